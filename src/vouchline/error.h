@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace vouchline {
+
+// What went wrong, where and why; turned into a message only at the edge.
+struct Error {
+  std::string kind;     // "manifest_error", "io_error", "usage_error"
+  std::string where;    // "vouchline.toml:5:11", a path, or empty
+  std::string message;  // the reason, without the kind or the place
+};
+
+// Renders an error as one diagnostic line: "<where>: <kind>: <message>".
+std::string describe(const Error& error);
+
+// A value or the error that prevented it.
+template <class T>
+class Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}       // NOLINT(google-explicit-constructor)
+  Result(Error error) : state_(std::move(error)) {}   // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  const Error& error() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+}  // namespace vouchline

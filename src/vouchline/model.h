@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vouchline {
+
+// The four stages a requirement passes through, in their natural order.
+enum class Stage { doc, impl, unit, int_ };
+
+inline constexpr std::array<Stage, 4> kAllStages = {Stage::doc, Stage::impl, Stage::unit,
+                                                    Stage::int_};
+
+// "doc", "impl", "unit" or "int".
+std::string_view stage_name(Stage stage);
+// The stage of that exact name, or nothing.
+std::optional<Stage> parse_stage(std::string_view name);
+// Unit and int tags cover tests; impl tags cover code.
+inline bool is_test_stage(Stage s) { return s == Stage::unit || s == Stage::int_; }
+inline bool is_code_stage(Stage s) { return s != Stage::doc; }
+
+// Placement settings from the manifest's [placement] section.
+struct PlacementRules {
+  bool enforce = true;               // enforce = "on" | "off"
+  bool accept_module_banner = false;  // module_banner = "accept" | "reject"
+};
+
+// A trace tag "[stage->id]" found inside a comment. `stage` is the text as
+// written; it may name no known stage.
+struct Tag {
+  std::string stage;
+  std::string requirement_id;
+  std::size_t line = 0;    // from 1
+  std::size_t column = 0;  // byte column of "[", from 1
+};
+
+// A language grammar's verdict on one tag: in place, or misplaced and why.
+struct Verdict {
+  bool in_place = true;
+  std::string message;  // empty when in place; names the item the tag landed on
+};
+
+}  // namespace vouchline

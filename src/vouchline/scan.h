@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vouchline/model.h"
+
+namespace vouchline {
+
+struct Language;
+
+// What one file holds: its tags in text order and, when its language has a
+// placement grammar, one verdict per tag (same order). Tags whose stage is not
+// a known stage get an in-place verdict; they are reported elsewhere.
+struct FileScan {
+  std::vector<Tag> tags;
+  std::vector<Verdict> verdicts;  // empty when the language has no grammar
+  bool judged = false;            // the language has a placement grammar
+};
+
+// Finds the tags inside comments of `text` and judges their placement.
+FileScan scan_file(const Language& language, std::string_view text, const PlacementRules& rules);
+
+}  // namespace vouchline
