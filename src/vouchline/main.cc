@@ -1,7 +1,28 @@
-// Placeholder until the checker lands: says so and exits with the usage-error code.
 #include <cstdio>
+#include <string>
+#include <variant>
 
-int main() {
-  std::fputs("vouchline: not implemented yet\n", stderr);
-  return 2;
+#include "vouchline/cli.h"
+
+namespace {
+
+bool write_all(std::FILE* stream, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+         std::fflush(stream) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto parsed = vouchline::parse_command_line(argc, argv);
+  const vouchline::Outcome outcome = std::holds_alternative<vouchline::Outcome>(parsed)
+                                         ? std::get<vouchline::Outcome>(parsed)
+                                         : vouchline::run(std::get<vouchline::Invocation>(parsed));
+  write_all(stderr, outcome.err);
+  // A report that cannot be written in full must not pass as a clean run.
+  if (!write_all(stdout, outcome.out)) {
+    std::fputs("vouchline: io_error: cannot write the report to standard output\n", stderr);
+    return vouchline::kExitError;
+  }
+  return outcome.exit_code;
 }

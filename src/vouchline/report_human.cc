@@ -1,0 +1,68 @@
+#include <fmt/format.h>
+
+#include <map>
+
+#include "vouchline/report.h"
+
+namespace vouchline {
+namespace {
+
+// Control bytes would let a file name rewrite the terminal; show them escaped.
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += fmt::format("\\x{:02x}", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string render_human(const CheckReport& report) {
+  std::string out;
+  std::map<std::string, std::size_t> by_code;
+  for (const Finding& f : report.findings) {
+    ++by_code[f.code];
+    out += fmt::format("{}:{}: error[{}]: {} criterion={} stage={} severity={}: {}\n",
+                       printable(f.path), f.line, f.code, printable(f.requirement_id), f.criterion,
+                       printable(f.stage), f.severity, printable(f.message));
+  }
+  if (!report.unjudged_files.empty()) {
+    out +=
+        fmt::format("{} tag-carrying file(s) not placement-judged\n", report.unjudged_files.size());
+    for (const UnjudgedFile& file : report.unjudged_files) {
+      out += fmt::format("  {}: {} has no placement grammar ({})\n", printable(file.path),
+                         file.language, plural(file.tags, "tag", "tags"));
+    }
+  }
+  const Summary& s = report.summary;
+  std::string codes;
+  for (const auto& [code, n] : by_code) {
+    codes += fmt::format("{}{} {}", codes.empty() ? " (" : ", ", n, code);
+  }
+  if (!codes.empty()) codes += ")";
+  std::string notes;
+  if (!report.scoped_ids.empty()) {
+    notes += fmt::format("; coverage scoped to {}", fmt::join(report.scoped_ids, ", "));
+  }
+  if (!report.placement.enforce) notes += "; placement enforcement off";
+  out += fmt::format(
+      "vouchline: {}: {}{}; {} of {} complete; {} in {} of {} scanned{}\n",
+      report.failed() ? "FAIL" : "ok", plural(report.findings.size(), "finding", "findings"), codes,
+      s.requirements_complete, plural(s.requirements_in_scope, "requirement", "requirements"),
+      plural(s.tags, "tag", "tags"), s.tagged_files, plural(s.files_scanned, "file", "files"),
+      notes);
+  return out;
+}
+
+}  // namespace vouchline

@@ -1,0 +1,94 @@
+#include "vouchline/report.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace vouchline {
+namespace {
+
+CheckReport sample() {
+  CheckReport r;
+  r.findings.push_back(Finding{"misplaced_tag", "tag-placement", "must", "REQ-A-001", "unit",
+                               "src/lib.rs", 1, "unit tag stands above `const CASES` (line 2)"});
+  RequirementStatus req;
+  req.id = "REQ-A-001";
+  req.title = "Placement subject";
+  for (std::size_t i = 0; i < 4; ++i) req.stages[i].stage = kAllStages[i];
+  req.stages[2].required = true;
+  req.stages[2].complete = true;
+  req.stages[2].tags.push_back(TagSite{"src/lib.rs", 1, true});
+  r.requirements.push_back(req);
+  r.unjudged_files.push_back(UnjudgedFile{"specs/Model.tla", "TLA+", 1});
+  r.summary = Summary{3, 2, 2, 1, 1};
+  return r;
+}
+
+TEST(JsonReport, CarriesFindingsRequirementsAndSummaryInFixedKeyOrder) {
+  const std::string text = render_json(sample());
+  const auto json = nlohmann::json::parse(text);
+  const auto& f = json["findings"][0];
+  EXPECT_EQ(f["code"], "misplaced_tag");
+  EXPECT_EQ(f["criterion"], "tag-placement");
+  EXPECT_EQ(f["severity"], "must");
+  EXPECT_EQ(f["requirementId"], "REQ-A-001");
+  EXPECT_EQ(f["stage"], "unit");
+  EXPECT_EQ(f["path"], "src/lib.rs");
+  EXPECT_TRUE(f["line"].is_number_integer());
+  EXPECT_EQ(f["line"], 1);
+  const auto& req = json["requirements"][0];
+  EXPECT_EQ(req["stages"]["unit"]["complete"], true);
+  EXPECT_EQ(req["stages"]["doc"]["complete"], false);
+  EXPECT_EQ(req["stages"]["unit"]["tags"][0]["misplaced"], true);
+  EXPECT_EQ(req["requiredStages"], nlohmann::json::array({"unit"}));
+  EXPECT_EQ(json["passed"], false);
+  EXPECT_EQ(json["unjudgedFiles"][0]["path"], "specs/Model.tla");
+  EXPECT_EQ(json["summary"]["findings"], 1);
+  // Key order is part of the format.
+  EXPECT_LT(text.find("\"tool\""), text.find("\"findings\""));
+  EXPECT_LT(text.find("\"findings\""), text.find("\"requirements\""));
+  EXPECT_LT(text.find("\"code\""), text.find("\"criterion\""));
+  EXPECT_EQ(text.find("placement-judged"), std::string::npos);
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(JsonReport, AwkwardTextsStillGiveValidJson) {
+  CheckReport r = sample();
+  r.findings[0].path = std::string("src/we\"ird\\na\x01me\xff\xfe.rs");
+  r.findings[0].message = "tab\there";
+  const auto json = nlohmann::json::parse(render_json(r));
+  EXPECT_EQ(json["findings"][0]["path"], "src/we\"ird\\na\x01me\xEF\xBF\xBD\xEF\xBF\xBD.rs");
+  EXPECT_EQ(json["findings"][0]["message"], "tab\there");
+}
+
+TEST(HumanReport, FindingLineNoteAndSummary) {
+  const std::string text = render_human(sample());
+  EXPECT_NE(text.find("src/lib.rs:1: error[misplaced_tag]: REQ-A-001 criterion=tag-placement "
+                      "stage=unit severity=must: unit tag stands above `const CASES` (line 2)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("1 tag-carrying file(s) not placement-judged\n  specs/Model.tla"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("vouchline: FAIL: 1 finding (1 misplaced_tag)"), std::string::npos) << text;
+}
+
+TEST(HumanReport, CleanRunHasNoNoteAndSaysOk) {
+  CheckReport r = sample();
+  r.findings.clear();
+  r.unjudged_files.clear();
+  const std::string text = render_human(r);
+  EXPECT_EQ(text.find("placement-judged"), std::string::npos);
+  EXPECT_EQ(text.rfind("vouchline: ok: 0 findings;", 0), 0u) << text;
+}
+
+TEST(HumanReport, ControlBytesInPathsAreEscaped) {
+  CheckReport r = sample();
+  r.findings[0].path = "src/\x1b[31mred.rs";
+  const std::string text = render_human(r);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_NE(text.find("src/\\x1b[31mred.rs:1:"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vouchline
