@@ -512,6 +512,7 @@ std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Man
   std::error_code ec;
   const fs::path real_project = fs::canonical(project_root, ec);
   if (ec) return io_error(absolute_form(project_root), "cannot resolve the project root", ec);
+  std::vector<fs::path> real_roots;
   for (std::size_t i = 0; i < manifest.roots.size(); ++i) {
     const std::string& root = manifest.roots[i];
     const SourcePosition at = manifest.root_positions[i];
@@ -538,6 +539,18 @@ std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Man
           fmt::format("which resolves to {} outside the project", real.string()),
           fmt::format("a directory whose real path lies inside {}", real_project.string()));
     }
+    // Roots that differ in text may still meet through symbolic links.
+    for (std::size_t j = 0; j < i; ++j) {
+      const fs::path& other = real_roots[j];
+      if (!lies_within(real, other) && !lies_within(other, real)) continue;
+      const std::string_view relation = real == other              ? "the same directory as"
+                                        : lies_within(real, other) ? "inside"
+                                                                   : "around";
+      return fault(fmt::format("which resolves to {}, {} the root {}", real.string(), relation,
+                               quote(manifest.roots[j])),
+                   "each directory once, with no root inside another");
+    }
+    real_roots.push_back(real);
   }
   return std::nullopt;
 }

@@ -498,6 +498,9 @@ TEST_F(LoadManifest, RejectsRootsThatAreNotDirectoriesInsideTheProject) {
   link("out", outside.root() / "elsewhere");
   link("sub/up", "../..");
   link("dangling", tree.root() / "missing");
+  link("alias", "sub");
+  link("whole", ".");
+  const fs::path real = fs::canonical(tree.root());
   struct Case {
     std::string name;
     std::string roots;
@@ -518,6 +521,14 @@ TEST_F(LoadManifest, RejectsRootsThatAreNotDirectoriesInsideTheProject) {
        "outside the project"},
       {"lexically inside, physically outside", "[\"out/..\"]", "vouchline.toml:2:10",
        "which resolves to " + fs::canonical(outside.root()).string() + " outside"},
+      {"two names for one directory", "[\"sub\", \"alias\"]", "vouchline.toml:2:17",
+       "found \"alias\", which resolves to " + (real / "sub").string() +
+           ", the same directory as the root \"sub\""},
+      {"link to the project around another root", "[\"sub\", \"whole\"]", "vouchline.toml:2:17",
+       "found \"whole\", which resolves to " + real.string() + ", around the root \"sub\""},
+      {"link into another root", "[\"whole\", \"sub\"]", "vouchline.toml:2:19",
+       "found \"sub\", which resolves to " + (real / "sub").string() +
+           ", inside the root \"whole\""},
       {"dangling symbolic link", "[\"dangling\"]", "vouchline.toml:2:10",
        "found \"dangling\", which does not exist"},
   };
