@@ -583,8 +583,10 @@ Result<Manifest> load_manifest(const std::filesystem::path& project_root) {
   const fs::path path = project_root / kManifestName;
   FileText file = read_file(path);
   if (file.error == ENOENT || file.error == ENOTDIR) {
-    return Error{std::string(kManifestError), absolute_form(path).string(),
-                 "manifest not found; run check in the project root, next to its vouchline.toml"};
+    return Error{
+        std::string(kManifestError), absolute_form(path).string(),
+        "no manifest at this path; run check in the project root, the directory that holds "
+        "vouchline.toml"};
   }
   if (file.error != 0) {
     return io_error(absolute_form(path), "cannot read the manifest",

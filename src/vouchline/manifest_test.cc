@@ -558,7 +558,7 @@ TEST_F(LoadManifest, MissingManifestNamesTheFullPathLookedAt) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind, "manifest_error");
   EXPECT_EQ(result.error().where, (tree.root() / "vouchline.toml").string());
-  EXPECT_NE(result.error().message.find("not found"), std::string::npos);
+  EXPECT_NE(result.error().message.find("no manifest at this path"), std::string::npos);
 }
 
 TEST_F(LoadManifest, MissingManifestUnderARelativeRootIsNamedAbsolutely) {
