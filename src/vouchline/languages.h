@@ -3,12 +3,20 @@
 #include <span>
 #include <string_view>
 
+#include "vouchline/syntax.h"
+
 namespace vouchline {
 
 // One row per language: how to recognise its files, how to find its comments,
 // and optionally the grammar that judges where its tags stand.
-// (The row's full layout is defined here by the scanning code.)
-struct Language;
+struct Language {
+  std::string_view name = {};
+  std::span<const std::string_view> extensions = {};  // with the dot: ".rs"
+  std::span<const std::string_view> file_names = {};  // exact names: "Makefile"
+  Syntax syntax = {};
+  Reader reader = nullptr;    // null: the table-driven lexer reads `syntax`
+  Grammar grammar = nullptr;  // null: tags are found but their placement is not judged
+};
 
 // Every known language, in table order.
 std::span<const Language> languages();

@@ -1,0 +1,257 @@
+#include "vouchline/languages.h"
+
+#include <array>
+
+#include "vouchline/markdown.h"
+#include "vouchline/rust_grammar.h"
+
+namespace vouchline {
+
+namespace {
+
+using Names = std::string_view;
+
+// Comment syntaxes shared by several rows.
+constexpr std::array<Names, 1> kSlashSlash = {"//"};
+constexpr std::array<Names, 1> kHash = {"#"};
+constexpr std::array<Names, 1> kDashDash = {"--"};
+constexpr std::array<BlockComment, 1> kSlashStar = {BlockComment{"/*", "*/", false}};
+constexpr std::array<BlockComment, 1> kSlashStarNested = {BlockComment{"/*", "*/", true}};
+
+// Literal syntaxes shared by several rows.
+constexpr Quote kDouble{.open = "\"", .close = "\"", .multiline = false};
+constexpr Quote kDoubleMultiline{.open = "\"", .close = "\""};
+constexpr Quote kSingle{.open = "'", .close = "'", .multiline = false};
+constexpr Quote kTripleDouble{.open = "\"\"\"", .close = "\"\"\""};
+constexpr std::array<Names, 4> kCCharPrefixes = {"L", "u", "U", "u8"};
+constexpr Quote kCChar{.open = "'",
+                       .close = "'",
+                       .multiline = false,
+                       .not_after_word = true,
+                       .prefixes = kCCharPrefixes};
+
+// Rust
+constexpr std::array<Names, 1> kRustExt = {".rs"};
+constexpr std::array<Names, 1> kRustCharPrefixes = {"b"};
+constexpr std::array<Quote, 3> kRustQuotes = {
+    Quote{.kind = QuoteKind::rust_raw},
+    kDoubleMultiline,
+    Quote{.not_after_word = true, .prefixes = kRustCharPrefixes, .kind = QuoteKind::rust_char},
+};
+
+// Markdown
+constexpr std::array<Names, 3> kMarkdownExt = {".md", ".markdown", ".mdx"};
+
+// TLA+
+constexpr std::array<Names, 1> kTlaExt = {".tla"};
+constexpr std::array<Names, 1> kTlaLine = {"\\*"};
+constexpr std::array<BlockComment, 1> kTlaBlock = {BlockComment{"(*", "*)", true}};
+constexpr std::array<Quote, 1> kTlaQuotes = {kDouble};
+
+// C and C++
+constexpr std::array<Names, 12> kCExt = {".c",  ".h",   ".cc",  ".cpp", ".cxx", ".hpp",
+                                         ".hh", ".hxx", ".c++", ".h++", ".ipp", ".inl"};
+constexpr std::array<Quote, 3> kCQuotes = {Quote{.kind = QuoteKind::cpp_raw}, kDouble, kCChar};
+
+// Python
+constexpr std::array<Names, 2> kPythonExt = {".py", ".pyi"};
+constexpr std::array<Quote, 4> kPythonQuotes = {kTripleDouble, Quote{.open = "'''", .close = "'''"},
+                                                kDouble, kSingle};
+
+// Go
+constexpr std::array<Names, 1> kGoExt = {".go"};
+constexpr std::array<Quote, 3> kGoQuotes = {Quote{.open = "`", .close = "`", .escape = 0}, kDouble,
+                                            kSingle};
+
+// Java, Kotlin, C#, Swift, Scala: text blocks and raw strings before plain ones.
+constexpr std::array<Names, 1> kJavaExt = {".java"};
+constexpr std::array<Quote, 3> kJavaQuotes = {kTripleDouble, kDouble, kSingle};
+constexpr std::array<Names, 2> kKotlinExt = {".kt", ".kts"};
+constexpr std::array<Names, 1> kCSharpExt = {".cs"};
+constexpr std::array<Quote, 4> kCSharpQuotes = {
+    kTripleDouble, Quote{.open = "@\"", .close = "\"", .escape = 0}, kDouble, kSingle};
+constexpr std::array<Names, 1> kSwiftExt = {".swift"};
+constexpr std::array<Names, 2> kScalaExt = {".scala", ".sc"};
+
+// JavaScript and TypeScript
+constexpr std::array<Names, 8> kJsExt = {".js", ".mjs", ".cjs", ".jsx",
+                                         ".ts", ".mts", ".cts", ".tsx"};
+constexpr std::array<Quote, 3> kJsQuotes = {Quote{.open = "`", .kind = QuoteKind::template_literal},
+                                            kDouble, kSingle};
+
+// Shell: '…' has no escapes; both kinds span lines.
+constexpr std::array<Names, 4> kShellExt = {".sh", ".bash", ".zsh", ".ksh"};
+constexpr std::array<Quote, 2> kShellQuotes = {kDoubleMultiline,
+                                               Quote{.open = "'", .close = "'", .escape = 0}};
+
+// TOML
+constexpr std::array<Names, 1> kTomlExt = {".toml"};
+constexpr std::array<Quote, 4> kTomlQuotes = {
+    kTripleDouble, Quote{.open = "'''", .close = "'''", .escape = 0}, kDouble,
+    Quote{.open = "'", .close = "'", .escape = 0, .multiline = false}};
+
+// YAML: quotes open a scalar only at its start ("it's" is plain text);
+// '' inside '…' closes and reopens, which leaves the span whole.
+constexpr std::array<Names, 2> kYamlExt = {".yaml", ".yml"};
+constexpr std::array<Quote, 2> kYamlQuotes = {
+    Quote{.open = "\"", .close = "\"", .word_start = true},
+    Quote{.open = "'", .close = "'", .escape = 0, .word_start = true}};
+
+// CMake: bracket comments before line comments.
+constexpr std::array<Names, 1> kCMakeExt = {".cmake"};
+constexpr std::array<Names, 1> kCMakeNames = {"CMakeLists.txt"};
+constexpr std::array<BlockComment, 1> kCMakeBlock = {BlockComment{"#[[", "]]", false}};
+constexpr std::array<Quote, 1> kCMakeQuotes = {kDoubleMultiline};
+
+// Make and Docker: "#" comments, no literals worth skipping.
+constexpr std::array<Names, 1> kMakeExt = {".mk"};
+constexpr std::array<Names, 3> kMakeNames = {"Makefile", "makefile", "GNUmakefile"};
+constexpr std::array<Names, 1> kDockerExt = {".dockerfile"};
+constexpr std::array<Names, 2> kDockerNames = {"Dockerfile", "Containerfile"};
+
+// SQL: '' doubles a quote, which leaves the span whole.
+constexpr std::array<Names, 1> kSqlExt = {".sql"};
+constexpr std::array<Quote, 2> kSqlQuotes = {Quote{.open = "'", .close = "'", .escape = 0},
+                                             Quote{.open = "\"", .close = "\"", .escape = 0}};
+
+// Ruby
+constexpr std::array<Names, 2> kRubyExt = {".rb", ".rake"};
+constexpr std::array<Quote, 2> kRubyQuotes = {kDoubleMultiline, Quote{.open = "'", .close = "'"}};
+
+// Lua: long comments before line comments.
+constexpr std::array<Names, 1> kLuaExt = {".lua"};
+constexpr std::array<BlockComment, 1> kLuaBlock = {BlockComment{"--[[", "]]", false}};
+constexpr std::array<Quote, 2> kLuaQuotes = {kDouble, kSingle};
+
+// Haskell: a quote right after a word is a prime (x'), not a character.
+constexpr std::array<Names, 1> kHaskellExt = {".hs"};
+constexpr std::array<BlockComment, 1> kHaskellBlock = {BlockComment{"{-", "-}", true}};
+constexpr std::array<Quote, 2> kHaskellQuotes = {
+    kDouble, Quote{.open = "'", .close = "'", .multiline = false, .not_after_word = true}};
+
+constexpr std::array<Language, 22> kLanguages = {{
+    {.name = "Rust",
+     .extensions = kRustExt,
+     .syntax = {.block_comments = kSlashStarNested,
+                .line_comments = kSlashSlash,
+                .quotes = kRustQuotes},
+     .grammar = judge_rust},
+    {.name = "Markdown",
+     .extensions = kMarkdownExt,
+     .reader = read_markdown,
+     .grammar = judge_markdown},
+    {.name = "TLA+",
+     .extensions = kTlaExt,
+     .syntax = {.block_comments = kTlaBlock, .line_comments = kTlaLine, .quotes = kTlaQuotes}},
+    {.name = "C/C++",
+     .extensions = kCExt,
+     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kCQuotes}},
+    {.name = "Python",
+     .extensions = kPythonExt,
+     .syntax = {.line_comments = kHash, .quotes = kPythonQuotes}},
+    {.name = "Go",
+     .extensions = kGoExt,
+     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kGoQuotes}},
+    {.name = "Java",
+     .extensions = kJavaExt,
+     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kJavaQuotes}},
+    {.name = "Kotlin",
+     .extensions = kKotlinExt,
+     .syntax = {.block_comments = kSlashStarNested,
+                .line_comments = kSlashSlash,
+                .quotes = kJavaQuotes}},
+    {.name = "C#",
+     .extensions = kCSharpExt,
+     .syntax = {.block_comments = kSlashStar,
+                .line_comments = kSlashSlash,
+                .quotes = kCSharpQuotes}},
+    {.name = "Swift",
+     .extensions = kSwiftExt,
+     .syntax = {.block_comments = kSlashStarNested,
+                .line_comments = kSlashSlash,
+                .quotes = kJavaQuotes}},
+    {.name = "Scala",
+     .extensions = kScalaExt,
+     .syntax = {.block_comments = kSlashStarNested,
+                .line_comments = kSlashSlash,
+                .quotes = kJavaQuotes}},
+    {.name = "JavaScript/TypeScript",
+     .extensions = kJsExt,
+     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kJsQuotes}},
+    {.name = "Shell",
+     .extensions = kShellExt,
+     .syntax = {.line_comments = kHash,
+                .line_comment_at_word_start = true,
+                .word_breaks = ";&|()<>",
+                .quotes = kShellQuotes}},
+    {.name = "TOML",
+     .extensions = kTomlExt,
+     .syntax = {.line_comments = kHash, .quotes = kTomlQuotes}},
+    {.name = "YAML",
+     .extensions = kYamlExt,
+     .syntax = {.line_comments = kHash,
+                .line_comment_at_word_start = true,
+                .word_breaks = "[{,",
+                .quotes = kYamlQuotes}},
+    {.name = "CMake",
+     .extensions = kCMakeExt,
+     .file_names = kCMakeNames,
+     .syntax = {.block_comments = kCMakeBlock, .line_comments = kHash, .quotes = kCMakeQuotes}},
+    {.name = "Make",
+     .extensions = kMakeExt,
+     .file_names = kMakeNames,
+     .syntax = {.line_comments = kHash}},
+    {.name = "Dockerfile",
+     .extensions = kDockerExt,
+     .file_names = kDockerNames,
+     .syntax = {.line_comments = kHash, .line_comment_at_word_start = true}},
+    {.name = "SQL",
+     .extensions = kSqlExt,
+     .syntax = {.block_comments = kSlashStar, .line_comments = kDashDash, .quotes = kSqlQuotes}},
+    {.name = "Ruby",
+     .extensions = kRubyExt,
+     .syntax = {.line_comments = kHash, .quotes = kRubyQuotes}},
+    {.name = "Lua",
+     .extensions = kLuaExt,
+     .syntax = {.block_comments = kLuaBlock, .line_comments = kDashDash, .quotes = kLuaQuotes}},
+    {.name = "Haskell",
+     .extensions = kHaskellExt,
+     .syntax = {.block_comments = kHaskellBlock,
+                .line_comments = kDashDash,
+                .quotes = kHaskellQuotes}},
+}};
+
+}  // namespace
+
+std::span<const Language> languages() {
+  return kLanguages;
+}
+
+const Language* language_for_path(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = file.rfind('.');
+  // A leading dot names a hidden file, not an extension: ".rs" alone is not Rust.
+  const std::string_view ext =
+      dot == std::string_view::npos || dot == 0 ? std::string_view{} : file.substr(dot);
+  for (const Language& language : kLanguages) {
+    for (std::string_view name : language.file_names) {
+      if (file == name) return &language;
+    }
+    if (ext.empty()) continue;
+    for (std::string_view e : language.extensions) {
+      if (ext == e) return &language;
+    }
+  }
+  return nullptr;
+}
+
+std::string_view language_name(const Language& language) {
+  return language.name;
+}
+
+bool has_grammar(const Language& language) {
+  return language.grammar != nullptr;
+}
+
+}  // namespace vouchline

@@ -1,0 +1,278 @@
+#include "vouchline/lexer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+namespace vouchline {
+
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool starts_at(std::string_view text, std::size_t i, std::string_view what) {
+  return !what.empty() && text.size() - i >= what.size() &&
+         std::memcmp(text.data() + i, what.data(), what.size()) == 0;
+}
+
+// Length of the UTF-8 sequence that starts with `lead` (1 for stray bytes).
+std::size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+class Lexer {
+ public:
+  Lexer(const Syntax& syntax, std::string_view text) : s_(syntax), t_(text), n_(text.size()) {
+    for (const BlockComment& b : s_.block_comments) mark(b.open);
+    for (std::string_view l : s_.line_comments) mark(l);
+    for (const Quote& q : s_.quotes) {
+      switch (q.kind) {
+        case QuoteKind::plain:
+          mark(q.open);
+          break;
+        case QuoteKind::rust_raw:
+          interesting_['r'] = interesting_['b'] = interesting_['c'] = true;
+          break;
+        case QuoteKind::rust_char:
+          interesting_['\''] = true;
+          break;
+        case QuoteKind::cpp_raw:
+          interesting_['R'] = true;
+          break;
+        case QuoteKind::template_literal:
+          mark(q.open);
+          interesting_['{'] = interesting_['}'] = true;
+          break;
+      }
+    }
+  }
+
+  std::vector<Span> run() {
+    std::size_t i = 0;
+    while (i < n_) {
+      const auto c = static_cast<unsigned char>(t_[i]);
+      if (!interesting_[c]) {
+        ++i;
+        continue;
+      }
+      if (!template_depths_.empty() && (c == '{' || c == '}')) {
+        i = brace(i);
+        continue;
+      }
+      if (const std::size_t end = comment_or_literal(i); end != kNone) {
+        i = end;
+        continue;
+      }
+      ++i;
+    }
+    return std::move(spans_);
+  }
+
+ private:
+  void mark(std::string_view opener) {
+    if (!opener.empty()) interesting_[static_cast<unsigned char>(opener[0])] = true;
+  }
+
+  bool at_word_start(std::size_t i) const {
+    if (i == 0) return true;
+    const char prev = t_[i - 1];
+    return is_space(prev) || s_.word_breaks.find(prev) != std::string_view::npos;
+  }
+
+  // True when position i follows a word that is not one of `prefixes`.
+  bool after_foreign_word(std::size_t i, std::span<const std::string_view> prefixes) const {
+    if (i == 0 || !is_word_char(t_[i - 1])) return false;
+    std::size_t k = i;
+    while (k > 0 && is_word_char(t_[k - 1]) && i - k <= 2) --k;
+    if (k > 0 && is_word_char(t_[k - 1])) return true;
+    const std::string_view word = t_.substr(k, i - k);
+    return std::find(prefixes.begin(), prefixes.end(), word) == prefixes.end();
+  }
+
+  void emit(std::size_t begin, std::size_t end, SpanKind kind) {
+    spans_.push_back(Span{begin, std::min(end, n_), kind});
+  }
+
+  // Tries every opener of the row at i; returns where scanning resumes, or kNone.
+  std::size_t comment_or_literal(std::size_t i) {
+    for (const BlockComment& b : s_.block_comments) {
+      if (starts_at(t_, i, b.open)) {
+        const std::size_t end = block_end(b, i + b.open.size());
+        emit(i, end, SpanKind::block_comment);
+        return end;
+      }
+    }
+    for (std::string_view l : s_.line_comments) {
+      if (starts_at(t_, i, l) && (!s_.line_comment_at_word_start || at_word_start(i))) {
+        const std::size_t nl = t_.find('\n', i + l.size());
+        const std::size_t end = nl == kNone ? n_ : nl;
+        emit(i, end, SpanKind::line_comment);
+        return end;
+      }
+    }
+    for (const Quote& q : s_.quotes) {
+      if (q.word_start && !at_word_start(i)) continue;
+      if (q.not_after_word && after_foreign_word(i, q.prefixes)) continue;
+      if (const std::size_t end = literal(q, i); end != kNone) return end;
+    }
+    return kNone;
+  }
+
+  std::size_t block_end(const BlockComment& b, std::size_t i) const {
+    std::size_t depth = 1;
+    while (i < n_) {
+      if (starts_at(t_, i, b.close)) {
+        i += b.close.size();
+        if (--depth == 0) return i;
+      } else if (b.nests && starts_at(t_, i, b.open)) {
+        i += b.open.size();
+        ++depth;
+      } else {
+        ++i;
+      }
+    }
+    return n_;
+  }
+
+  // Scans a literal of rule q opening at i; kNone when q does not open there.
+  std::size_t literal(const Quote& q, std::size_t i) {
+    switch (q.kind) {
+      case QuoteKind::plain:
+        if (!starts_at(t_, i, q.open)) return kNone;
+        return emit_literal(i, plain_end(q, i + q.open.size()));
+      case QuoteKind::rust_raw:
+        return rust_raw(i);
+      case QuoteKind::rust_char:
+        return rust_char(i);
+      case QuoteKind::cpp_raw:
+        return cpp_raw(i);
+      case QuoteKind::template_literal:
+        if (!starts_at(t_, i, q.open)) return kNone;
+        return template_body(i, i + q.open.size());
+    }
+    return kNone;
+  }
+
+  std::size_t emit_literal(std::size_t begin, std::size_t end) {
+    emit(begin, end, SpanKind::literal);
+    return std::min(end, n_);
+  }
+
+  std::size_t plain_end(const Quote& q, std::size_t i) const {
+    while (i < n_) {
+      const char c = t_[i];
+      if (q.escape != 0 && c == q.escape) {
+        i += 2;
+      } else if (starts_at(t_, i, q.close)) {
+        return i + q.close.size();
+      } else if (!q.multiline && c == '\n') {
+        return i;
+      } else {
+        ++i;
+      }
+    }
+    return n_;
+  }
+
+  std::size_t rust_raw(std::size_t i) {
+    if (i > 0 && is_word_char(t_[i - 1])) return kNone;
+    std::size_t j = i;
+    if (t_[j] == 'b' || t_[j] == 'c') ++j;
+    if (j >= n_ || t_[j] != 'r') return kNone;
+    ++j;
+    std::size_t hashes = 0;
+    while (j < n_ && t_[j] == '#') ++j, ++hashes;
+    if (j >= n_ || t_[j] != '"') return kNone;
+    for (std::size_t k = t_.find('"', j + 1); k != kNone; k = t_.find('"', k + 1)) {
+      std::size_t h = 0;
+      while (h < hashes && k + 1 + h < n_ && t_[k + 1 + h] == '#') ++h;
+      if (h == hashes) return emit_literal(i, k + 1 + hashes);
+    }
+    return emit_literal(i, n_);
+  }
+
+  // 'x' and '\n' are characters; 'a followed by anything but a quote is a
+  // lifetime or a label and stays code.
+  std::size_t rust_char(std::size_t i) {
+    if (t_[i] != '\'' || i + 1 >= n_) return kNone;
+    if (t_[i + 1] == '\\') {
+      std::size_t j = i + 3;  // past the escaped character
+      while (j < n_ && t_[j] != '\'' && t_[j] != '\n') ++j;
+      return emit_literal(i, j < n_ && t_[j] == '\'' ? j + 1 : j);
+    }
+    const std::size_t close = i + 1 + utf8_length(static_cast<unsigned char>(t_[i + 1]));
+    if (t_[i + 1] == '\n' || close >= n_ || t_[close] != '\'') return kNone;
+    return emit_literal(i, close + 1);
+  }
+
+  std::size_t cpp_raw(std::size_t i) {
+    if (t_[i] != 'R' || i + 1 >= n_ || t_[i + 1] != '"') return kNone;
+    static constexpr std::array<std::string_view, 4> kPrefixes = {"u8", "u", "U", "L"};
+    if (after_foreign_word(i, kPrefixes)) return kNone;
+    const std::size_t open_paren = t_.find('(', i + 2);
+    if (open_paren == kNone || open_paren - (i + 2) > 16) return kNone;
+    const std::string_view delim = t_.substr(i + 2, open_paren - (i + 2));
+    for (char c : delim) {
+      if (is_space(c) || c == ')' || c == '\\' || c == '"') return kNone;
+    }
+    for (std::size_t k = t_.find(')', open_paren + 1); k != kNone; k = t_.find(')', k + 1)) {
+      if (starts_at(t_, k + 1, delim) && k + 1 + delim.size() < n_ &&
+          t_[k + 1 + delim.size()] == '"') {
+        return emit_literal(i, k + 2 + delim.size());
+      }
+    }
+    return emit_literal(i, n_);
+  }
+
+  // The text part of a template literal from `body` on; "${" hands over to
+  // code until its matching "}".
+  std::size_t template_body(std::size_t begin, std::size_t body) {
+    std::size_t i = body;
+    while (i < n_) {
+      const char c = t_[i];
+      if (c == '\\') {
+        i += 2;
+      } else if (c == '`') {
+        return emit_literal(begin, i + 1);
+      } else if (c == '$' && i + 1 < n_ && t_[i + 1] == '{') {
+        template_depths_.push_back(0);
+        return emit_literal(begin, i + 2);
+      } else {
+        ++i;
+      }
+    }
+    return emit_literal(begin, n_);
+  }
+
+  std::size_t brace(std::size_t i) {
+    if (t_[i] == '{') {
+      ++template_depths_.back();
+      return i + 1;
+    }
+    if (template_depths_.back() > 0) {
+      --template_depths_.back();
+      return i + 1;
+    }
+    template_depths_.pop_back();
+    return template_body(i, i + 1);
+  }
+
+  const Syntax& s_;
+  std::string_view t_;
+  std::size_t n_;
+  std::array<bool, 256> interesting_{};
+  std::vector<std::size_t> template_depths_;
+  std::vector<Span> spans_;
+};
+
+}  // namespace
+
+std::vector<Span> lex(const Syntax& syntax, std::string_view text) {
+  return Lexer(syntax, text).run();
+}
+
+}  // namespace vouchline

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "vouchline/syntax.h"
+
+namespace vouchline {
+
+// What a Markdown line is, as far as placement cares.
+enum class MdLine : std::uint8_t {
+  blank,
+  comment,  // only HTML comments (or the inside of one) and whitespace
+  heading,  // an ATX heading, or a line of a setext heading or its underline
+  paragraph,
+  list,
+  quote,
+  code,  // fenced or indented code, fences included
+  thematic_break,
+  html,
+  table,
+};
+
+// The HTML comments of a Markdown text (outside code) and the kind of every line.
+struct MarkdownBlocks {
+  std::vector<Span> comments;
+  std::vector<MdLine> lines;  // index 0 is line 1; no entry past a final line end
+};
+
+// Reads the block structure that placement needs: fenced code (``` and ~~~,
+// longer fences, up to 3 spaces of indent, open to the end when unclosed),
+// indented code outside paragraph continuations, inline code spans on one
+// line, single- and multi-line HTML comments, ATX and setext headings.
+MarkdownBlocks read_markdown_blocks(std::string_view text);
+
+// The reader of the Markdown row: its HTML comments.
+std::vector<Span> read_markdown(const Syntax& syntax, std::string_view text);
+
+// A doc tag is in place in a heading line or directly above a heading, with
+// only other comments between; a blank line ends its reach. Code-stage tags
+// never belong in Markdown.
+std::vector<Verdict> judge_markdown(const GrammarInput& input);
+
+}  // namespace vouchline

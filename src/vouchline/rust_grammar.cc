@@ -1,0 +1,484 @@
+#include "vouchline/rust_grammar.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "vouchline/lexer.h"
+
+namespace vouchline {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Tokens: code split into words and single punctuation bytes, with comments
+// and literals as whole tokens. Lines are counted once, as the tokens are made.
+
+enum class TokKind : std::uint8_t { word, punct, literal, comment };
+enum class CommentClass : std::uint8_t { plain, outer_doc, inner_doc };
+
+struct Token {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t line = 0;
+  std::size_t end_line = 0;
+  std::size_t span = 0;  // for comments: index of their span
+  TokKind kind = TokKind::word;
+};
+
+std::vector<Token> tokenize(std::string_view text, std::span<const Span> spans) {
+  std::vector<Token> tokens;
+  tokens.reserve(text.size() / 4 + 1);
+  std::size_t line = 1;
+  std::size_t i = 0;
+  auto code_until = [&](std::size_t stop) {
+    while (i < stop) {
+      const char c = text[i];
+      if (c == '\n') {
+        ++line;
+        ++i;
+      } else if (is_space(c)) {
+        ++i;
+      } else if (is_word_char(c)) {
+        const std::size_t begin = i;
+        while (i < stop && is_word_char(text[i])) ++i;
+        tokens.push_back(Token{begin, i, line, line, 0, TokKind::word});
+      } else {
+        tokens.push_back(Token{i, i + 1, line, line, 0, TokKind::punct});
+        ++i;
+      }
+    }
+  };
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const Span& span = spans[k];
+    code_until(span.begin);
+    const auto breaks = static_cast<std::size_t>(
+        std::count(text.begin() + static_cast<std::ptrdiff_t>(span.begin),
+                   text.begin() + static_cast<std::ptrdiff_t>(span.end), '\n'));
+    tokens.push_back(Token{span.begin, span.end, line, line + breaks, k,
+                           span.is_comment() ? TokKind::comment : TokKind::literal});
+    line += breaks;
+    i = span.end;
+  }
+  code_until(text.size());
+  return tokens;
+}
+
+CommentClass classify(std::string_view comment) {
+  auto starts = [&](std::string_view p) { return comment.substr(0, p.size()) == p; };
+  if (starts("//!") || starts("/*!")) return CommentClass::inner_doc;
+  if (starts("///")) return starts("////") ? CommentClass::plain : CommentClass::outer_doc;
+  if (starts("/**") && !starts("/**/") && !starts("/***")) return CommentClass::outer_doc;
+  return CommentClass::plain;
+}
+
+bool is_test_attribute(std::string_view last_segment) {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "test",  "rstest",  "test_case", "test_matrix", "quickcheck", "wasm_bindgen_test",
+      "bench", "proptest"};
+  return std::find(kNames.begin(), kNames.end(), last_segment) != kNames.end();
+}
+
+// ---------------------------------------------------------------------------
+// Item heads: what a tag lands on, read from its first token.
+
+enum class ItemKind : std::uint8_t {
+  function,
+  type_like,  // struct, enum, union, trait, impl, type, mod, macro_rules!
+  constant,
+  static_item,
+  use_decl,
+  extern_crate,
+  extern_block,
+  let_binding,
+  closing_brace,
+  macro_call,
+  expression,
+  nothing,
+};
+
+struct Item {
+  ItemKind kind = ItemKind::nothing;
+  std::string label;  // "fn covers", "const CASES", "use std::fmt"
+  std::size_t line = 0;
+};
+
+class HeadReader {
+ public:
+  HeadReader(std::string_view text, std::span<const Token> tokens) : text_(text), tokens_(tokens) {}
+
+  Item read(std::size_t k) const {
+    std::size_t j = code(k);
+    if (j >= tokens_.size()) return Item{};
+    // Qualifiers that may stand before `fn` (and before impl/trait for unsafe).
+    for (int guard = 0; guard < 8; ++guard) {
+      if (is(j, "pub")) {
+        j = code(j + 1);
+        if (is(j, "(")) j = code(skip_group(j));
+      } else if (is(j, "const") || is(j, "default")) {
+        const std::size_t n = code(j + 1);
+        if (!(is(n, "fn") || is(n, "async") || is(n, "unsafe") || is(n, "extern") ||
+              is(n, "impl") || is(n, "type"))) {
+          break;
+        }
+        j = n;
+      } else if (is(j, "async") || is(j, "unsafe") || is(j, "safe")) {
+        j = code(j + 1);
+      } else if (is(j, "extern")) {
+        std::size_t n = code(j + 1);
+        if (n < tokens_.size() && tokens_[n].kind == TokKind::literal) n = code(n + 1);
+        if (is(n, "crate")) return item(ItemKind::extern_crate, j, joined(j, 3, ";"));
+        if (is(n, "{")) return item(ItemKind::extern_block, j, "extern block");
+        j = n;
+      } else {
+        break;
+      }
+    }
+    if (j >= tokens_.size()) return Item{};
+    const std::string_view kw = word(j);
+    const std::size_t n = code(j + 1);
+    if (kw == "fn") return item(ItemKind::function, j, joined(j, 2, "("));
+    if (kw == "struct" || kw == "enum" || kw == "trait" || kw == "type" || kw == "mod" ||
+        (kw == "union" && n < tokens_.size() && tokens_[n].kind == TokKind::word)) {
+      return item(ItemKind::type_like, j, joined(j, 2, "<{(;:="));
+    }
+    if (kw == "impl") return item(ItemKind::type_like, j, joined(j, 12, "{;"));
+    if (kw == "macro_rules" && is(n, "!")) {
+      return item(ItemKind::type_like, j, fmt::format("macro_rules! {}", word(code(n + 1))));
+    }
+    if (kw == "const") return item(ItemKind::constant, j, joined(j, 2, ":=;"));
+    if (kw == "static")
+      return item(ItemKind::static_item, j, joined(j, is(n, "mut") ? 3 : 2, ":=;"));
+    if (kw == "use") return item(ItemKind::use_decl, j, joined(j, 24, ";"));
+    if (kw == "let") return item(ItemKind::let_binding, j, joined(j, 6, "=:;"));
+    if (kw == "}") return item(ItemKind::closing_brace, j, "}");
+    if (tokens_[j].kind == TokKind::word && is(n, "!")) {
+      return item(ItemKind::macro_call, j, fmt::format("{}!", kw));
+    }
+    return item(ItemKind::expression, j, joined(j, 6, ";{"));
+  }
+
+ private:
+  std::size_t code(std::size_t j) const {
+    while (j < tokens_.size() && tokens_[j].kind == TokKind::comment) ++j;
+    return j;
+  }
+  std::string_view word(std::size_t j) const {
+    if (j >= tokens_.size()) return {};
+    return text_.substr(tokens_[j].begin, tokens_[j].end - tokens_[j].begin);
+  }
+  bool is(std::size_t j, std::string_view w) const {
+    return j < tokens_.size() && tokens_[j].kind != TokKind::comment && word(j) == w;
+  }
+  // Past the parenthesised group opening at j, looking at a bounded number of tokens.
+  std::size_t skip_group(std::size_t j) const {
+    int depth = 0;
+    for (std::size_t end = std::min(tokens_.size(), j + 32); j < end; ++j) {
+      if (is(j, "(")) ++depth;
+      if (is(j, ")") && --depth == 0) return j + 1;
+    }
+    return j;
+  }
+  // Up to `count` code tokens from j, stopping before any of `stops`, with
+  // the spacing of the source collapsed to single spaces.
+  std::string joined(std::size_t j, std::size_t count, std::string_view stops) const {
+    std::string out;
+    std::size_t prev_end = 0;
+    std::size_t prev_line = 0;
+    for (std::size_t taken = 0; j < tokens_.size() && taken < count; j = code(j + 1), ++taken) {
+      const std::string_view w = word(j);
+      if (taken > 0 && w.size() == 1 && stops.find(w[0]) != std::string_view::npos) break;
+      if (taken > 0 && tokens_[j].line != prev_line) break;
+      if (taken > 0 && tokens_[j].begin > prev_end) out += ' ';
+      out.append(w.substr(0, 40));
+      prev_end = tokens_[j].end;
+      prev_line = tokens_[j].end_line;
+    }
+    return out;
+  }
+  Item item(ItemKind kind, std::size_t j, std::string label) const {
+    return Item{kind, std::move(label), tokens_[j].line};
+  }
+
+  std::string_view text_;
+  std::span<const Token> tokens_;
+};
+
+std::string describe(const Item& item) {
+  switch (item.kind) {
+    case ItemKind::nothing:
+      return "nothing";
+    case ItemKind::closing_brace:
+      return fmt::format("a closing brace (line {})", item.line);
+    case ItemKind::macro_call:
+      return fmt::format("the macro call `{}` (line {})", item.label, item.line);
+    case ItemKind::expression:
+      return fmt::format("the expression `{}` (line {})", item.label, item.line);
+    default:
+      return fmt::format("`{}` (line {})", item.label, item.line);
+  }
+}
+
+bool is_item(ItemKind kind) {
+  return kind != ItemKind::let_binding && kind != ItemKind::closing_brace &&
+         kind != ItemKind::expression && kind != ItemKind::nothing;
+}
+
+// ---------------------------------------------------------------------------
+// Verdicts
+
+struct TagContext {
+  CommentClass comment = CommentClass::plain;
+  bool banner = false;  // in the comments before the file's first code token
+};
+
+struct Landing {
+  Item item;
+  bool test_attribute = false;
+  std::optional<std::size_t> blank_line;  // a blank line cut the tag off here
+};
+
+Verdict misplaced(std::string message) {
+  return Verdict{false, std::move(message)};
+}
+
+Verdict judge(Stage stage, const TagContext& where, const Landing& at,
+              const PlacementRules& rules) {
+  const std::string_view name = stage_name(stage);
+  if (stage == Stage::doc && where.comment == CommentClass::inner_doc) return {};
+  const bool reaches = !at.blank_line && at.item.kind != ItemKind::nothing;
+  if (where.banner && !reaches) {
+    if (rules.accept_module_banner) return {};
+    return misplaced(
+        at.blank_line
+            ? fmt::format("{} tag stands in the file's comment header, not above an item; a blank "
+                          "line (line {}) ends its reach",
+                          name, *at.blank_line)
+            : fmt::format("{} tag stands in the file's comment header, not above an item; "
+                          "nothing follows it",
+                          name));
+  }
+  if (at.blank_line) {
+    if (at.item.kind == ItemKind::nothing) {
+      return misplaced(
+          fmt::format("{} tag: a blank line (line {}) ends the tag's reach and nothing follows it",
+                      name, *at.blank_line));
+    }
+    return misplaced(fmt::format("{} tag: a blank line (line {}) ends the tag's reach before {}",
+                                 name, *at.blank_line, describe(at.item)));
+  }
+  if (at.item.kind == ItemKind::nothing) {
+    return misplaced(fmt::format("nothing follows the tag; a {} tag belongs directly above {}",
+                                 name,
+                                 is_test_stage(stage)   ? "a test function"
+                                 : stage == Stage::impl ? "a function or type"
+                                                        : "a documented item"));
+  }
+  const bool function = at.item.kind == ItemKind::function;
+  switch (stage) {
+    case Stage::unit:
+    case Stage::int_:
+      if (function && at.test_attribute) return {};
+      if (function) {
+        return misplaced(
+            fmt::format("{} tag stands above {}, which has no test attribute such as #[test]", name,
+                        describe(at.item)));
+      }
+      return misplaced(fmt::format("{} tag stands above {}, not above a test function", name,
+                                   describe(at.item)));
+    case Stage::impl:
+      if (function && at.test_attribute) {
+        return misplaced(
+            fmt::format("impl tag stands above the test function {}; tests carry unit or int tags",
+                        describe(at.item)));
+      }
+      if (function || at.item.kind == ItemKind::type_like) return {};
+      return misplaced(
+          fmt::format("impl tag stands above {}, not above a function or type", describe(at.item)));
+    case Stage::doc:
+      if (where.comment == CommentClass::outer_doc && is_item(at.item.kind)) return {};
+      if (where.comment == CommentClass::outer_doc) {
+        return misplaced(fmt::format("doc tag stands in a doc comment above {}, not above an item",
+                                     describe(at.item)));
+      }
+      return misplaced(fmt::format(
+          "doc tag stands in a plain comment above {}; doc tags belong in a module header, an "
+          "item's doc comment or a Markdown heading",
+          describe(at.item)));
+  }
+  return {};
+}
+
+// A run of tags in one comment.
+struct TagRun {
+  std::size_t token = 0;  // the comment
+  std::size_t first = 0;  // tag indices [first, last)
+  std::size_t last = 0;
+  std::optional<std::size_t> anchor;  // trailing comment: the first code token of its line
+};
+
+// Groups the tags by comment and finds, for comments that follow code on their
+// line, the token that opens that line.
+std::vector<TagRun> tag_runs(std::span<const Token> tokens, std::span<const FoundTag> tags) {
+  std::vector<TagRun> runs;
+  std::size_t t = 0;
+  std::optional<std::size_t> last_code;
+  std::optional<std::size_t> line_first;
+  for (std::size_t k = 0; k < tokens.size() && t < tags.size(); ++k) {
+    const Token& tok = tokens[k];
+    if (tok.kind != TokKind::comment) {
+      if (!last_code || tokens[*last_code].end_line != tok.line) line_first = k;
+      last_code = k;
+      continue;
+    }
+    TagRun run{k, t, t, std::nullopt};
+    while (t < tags.size() && tags[t].span == tok.span) ++t;
+    run.last = t;
+    if (run.first == run.last) continue;
+    if (last_code && tokens[*last_code].end_line == tok.line) {
+      run.anchor = tokens[*line_first].line == tok.line ? *line_first : *last_code;
+    }
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+class RustJudge {
+ public:
+  explicit RustJudge(const GrammarInput& in)
+      : in_(in),
+        tokens_(tokenize(in.text, in.spans)),
+        heads_(in.text, tokens_),
+        verdicts_(in.tags.size()),
+        context_(in.tags.size()) {}
+
+  std::vector<Verdict> run() {
+    const std::vector<TagRun> runs = tag_runs(tokens_, in_.tags);
+    std::vector<const TagRun*> trailing;
+    for (const TagRun& r : runs) {
+      if (r.anchor) trailing.push_back(&r);
+    }
+    std::size_t next_run = 0;
+    std::size_t next_trailing = 0;
+    std::size_t prev_end_line = 0;
+    for (std::size_t k = 0; k < tokens_.size(); ++k) {
+      const Token& tok = tokens_[k];
+      if (prev_end_line > 0 && tok.line > prev_end_line + 1) cut_off(prev_end_line + 1);
+      prev_end_line = tok.end_line;
+      for (; next_trailing < trailing.size() && *trailing[next_trailing]->anchor <= k;
+           ++next_trailing) {
+        enter(*trailing[next_trailing], false);
+      }
+      if (tok.kind == TokKind::comment) {
+        if (next_run < runs.size() && runs[next_run].token == k) {
+          if (!runs[next_run].anchor) enter(runs[next_run], !seen_code_);
+          ++next_run;
+        }
+        continue;
+      }
+      seen_code_ = true;
+      if (attribute_depth_ > 0) {
+        attribute_token(k);
+        continue;
+      }
+      if (is_punct(k, '#')) {
+        if (is_punct(k + 1, '[')) {
+          open_attribute();
+          k += 1;
+          continue;
+        }
+        if (is_punct(k + 1, '!') && is_punct(k + 2, '[')) {
+          open_attribute();
+          k += 2;
+          continue;
+        }
+      }
+      if (!reach_.empty() || !cut_.empty()) land(heads_.read(k));
+      test_attribute_ = false;
+    }
+    land(Item{});
+    return std::move(verdicts_);
+  }
+
+ private:
+  bool is_punct(std::size_t k, char c) const {
+    return k < tokens_.size() && tokens_[k].kind == TokKind::punct &&
+           in_.text[tokens_[k].begin] == c;
+  }
+
+  void enter(const TagRun& run, bool banner) {
+    const Token& comment = tokens_[run.token];
+    const CommentClass cls = classify(in_.text.substr(comment.begin, comment.end - comment.begin));
+    for (std::size_t t = run.first; t < run.last; ++t) {
+      context_[t] = TagContext{cls, banner};
+      reach_.push_back(t);
+    }
+  }
+
+  void cut_off(std::size_t blank_line) {
+    for (std::size_t t : reach_) cut_.push_back({t, blank_line});
+    reach_.clear();
+  }
+
+  void land(const Item& item) {
+    for (std::size_t t : reach_) decide(t, Landing{item, test_attribute_, std::nullopt});
+    for (const auto& [t, blank] : cut_) decide(t, Landing{item, false, blank});
+    reach_.clear();
+    cut_.clear();
+  }
+
+  void decide(std::size_t t, const Landing& landing) {
+    const std::optional<Stage> stage = parse_stage(in_.tags[t].tag.stage);
+    if (!stage || !in_.rules.enforce) return;
+    verdicts_[t] = judge(*stage, context_[t], landing, in_.rules);
+  }
+
+  void open_attribute() {
+    attribute_depth_ = 1;
+    attribute_path_open_ = true;
+    attribute_last_segment_ = {};
+  }
+
+  // Follows an attribute's brackets and reads its path, e.g. tokio::test.
+  void attribute_token(std::size_t k) {
+    const Token& tok = tokens_[k];
+    if (is_punct(k, '[')) {
+      ++attribute_depth_;
+      attribute_path_open_ = false;
+    } else if (is_punct(k, ']')) {
+      if (--attribute_depth_ == 0 && is_test_attribute(attribute_last_segment_)) {
+        test_attribute_ = true;
+      }
+    } else if (attribute_path_open_) {
+      if (tok.kind == TokKind::word) {
+        attribute_last_segment_ = in_.text.substr(tok.begin, tok.end - tok.begin);
+      } else if (!is_punct(k, ':')) {
+        attribute_path_open_ = false;
+      }
+    }
+  }
+
+  const GrammarInput& in_;
+  std::vector<Token> tokens_;
+  HeadReader heads_;
+  std::vector<Verdict> verdicts_;
+  std::vector<TagContext> context_;
+  std::vector<std::size_t> reach_;                        // tags still reaching down
+  std::vector<std::pair<std::size_t, std::size_t>> cut_;  // tags and the blank line
+  bool seen_code_ = false;
+  bool test_attribute_ = false;  // among the attributes since the last code token
+  std::size_t attribute_depth_ = 0;
+  bool attribute_path_open_ = false;
+  std::string_view attribute_last_segment_;
+};
+
+}  // namespace
+
+std::vector<Verdict> judge_rust(const GrammarInput& input) {
+  return RustJudge(input).run();
+}
+
+}  // namespace vouchline

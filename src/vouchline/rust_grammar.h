@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "vouchline/syntax.h"
+
+namespace vouchline {
+
+// Judges the tags of a Rust file: each tag reaches down over comments, doc
+// comments and attributes to the next item, and a blank line ends its reach.
+//   unit, int  in place above a function with a test attribute
+//   impl       in place above a function that is not a test, or above a
+//              struct, enum, union, trait, impl block, type alias, mod or
+//              macro_rules! definition
+//   doc        in place in an inner doc comment (//!, /*! */) anywhere, and in
+//              an outer doc comment (///, /** */) that reaches any item
+// A tag in the file's leading comment banner that reaches no item is
+// misplaced as a "comment header" tag unless the rules accept the banner.
+// A tag in a comment after code on the same line is judged against the item
+// that line opens. Tags of unknown stages, and every tag when enforcement is
+// off, are in place.
+std::vector<Verdict> judge_rust(const GrammarInput& input);
+
+}  // namespace vouchline

@@ -1,0 +1,30 @@
+#include "vouchline/scan.h"
+
+#include "vouchline/languages.h"
+#include "vouchline/lexer.h"
+#include "vouchline/tags.h"
+
+namespace vouchline {
+
+FileScan scan_file(const Language& language, std::string_view text, const PlacementRules& rules) {
+  // A byte order mark is no part of line 1: columns there count from after it.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+
+  const std::vector<Span> spans = language.reader != nullptr
+                                      ? language.reader(language.syntax, text)
+                                      : lex(language.syntax, text);
+  const LineIndex lines(text);
+  std::vector<FoundTag> found = find_tags(text, spans, lines);
+
+  FileScan scan;
+  scan.judged = has_grammar(language);
+  if (scan.judged && !found.empty()) {
+    scan.verdicts = language.grammar(GrammarInput{text, spans, found, lines, rules});
+  }
+  scan.tags.reserve(found.size());
+  for (FoundTag& f : found) scan.tags.push_back(std::move(f.tag));
+  return scan;
+}
+
+}  // namespace vouchline

@@ -1,0 +1,288 @@
+#include "vouchline/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vouchline/languages.h"
+
+namespace vouchline {
+namespace {
+
+// "stage->id@line:column" for every tag found, in order.
+std::vector<std::string> found(std::string_view path, std::string_view text) {
+  const Language* language = language_for_path(path);
+  if (language == nullptr) return {"<no language>"};
+  std::vector<std::string> out;
+  for (const Tag& t : scan_file(*language, text, PlacementRules{}).tags) {
+    out.push_back(t.stage + "->" + t.requirement_id + "@" + std::to_string(t.line) + ":" +
+                  std::to_string(t.column));
+  }
+  return out;
+}
+
+struct TagCase {
+  std::string_view name;
+  std::string_view path;
+  std::string_view text;
+  std::vector<std::string> tags;
+};
+
+void PrintTo(const TagCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TagsInComments : public testing::TestWithParam<TagCase> {};
+
+TEST_P(TagsInComments, FindsExactlyTheTagsInComments) {
+  const TagCase& c = GetParam();
+  EXPECT_EQ(found(c.path, c.text), c.tags) << c.text;
+}
+
+// Each case pairs a tag in a comment with tag-like text the reader must skip.
+const TagCase kTagCases[] = {
+    // Rust
+    {"rust_line_and_doc_comments",
+     "a.rs",
+     "// [impl->A]\n/// [doc->B]\n//! [doc->C]\n",
+     {"impl->A@1:4", "doc->B@2:5", "doc->C@3:5"}},
+    {"rust_string_with_escaped_quote",
+     "a.rs",
+     "let s = \"\\\" [impl->X] // [impl->Y]\"; // [impl->A]\n",
+     {"impl->A@1:41"}},
+    {"rust_raw_strings_any_hashes",
+     "a.rs",
+     "let a = r\"[impl->X] \\\"; let b = r#\"\" // [impl->Y]\"#; let c = r##\"\"# [impl->Z]\"##;\n"
+     "// [unit->A]\n",
+     {"unit->A@2:4"}},
+    {"rust_byte_and_c_strings",
+     "a.rs",
+     "let a = b\"[impl->X]\"; let b = br#\"[impl->Y]\"#; let c = c\"[impl->Z]\"; let d = "
+     "cr#\"/* [impl->W] */\"#; let e = b'['; // [impl->A]\n",
+     {"impl->A@1:118"}},
+    {"rust_char_quote_is_not_a_string_opener",
+     "a.rs",
+     "let q = '\"'; // [impl->A]\nlet e = '\\''; let u = '\\u{1F600}'; // [impl->B]\n",
+     {"impl->A@1:17", "impl->B@2:39"}},
+    {"rust_lifetimes_and_labels_are_code",
+     "a.rs",
+     "fn f<'a>(x: &'a str) -> &'static str { 'outer: loop { break 'outer; } } // [impl->A]\n",
+     {"impl->A@1:76"}},
+    {"rust_nested_block_comment",
+     "a.rs",
+     "/* outer /* inner */ still comment [impl->A] */ let s = \"[impl->X]\";\n",
+     {"impl->A@1:36"}},
+    {"rust_block_doc_comments",
+     "a.rs",
+     "/** [doc->A] */\n/*! [doc->B] */\n/***/ // [impl->C]\n",
+     {"doc->A@1:5", "doc->B@2:5", "impl->C@3:10"}},
+    {"rust_attribute_string_is_not_a_comment",
+     "a.rs",
+     "#[doc = \"// [impl->X]\"]\n#[cfg(feature = \"]\")] // [unit->A]\n",
+     {"unit->A@2:26"}},
+    {"rust_unterminated_string_swallows_the_rest", "a.rs", "let s = \"open\n// [impl->X]\n", {}},
+    {"rust_unterminated_block_comment_runs_to_the_end",
+     "a.rs",
+     "/* /* [impl->A] */\n[impl->B]",
+     {"impl->A@1:7", "impl->B@2:1"}},
+    {"several_tags_in_one_comment",
+     "a.rs",
+     "// [impl->A] [unit->B-1.2:x_y][doc->C]\n",
+     {"impl->A@1:4", "unit->B-1.2:x_y@1:14", "doc->C@1:31"}},
+    {"malformed_tags_are_not_tags",
+     "a.rs",
+     "// [impl-> A] [impl ->A] [->A] [impl->] [impl->-A] [impl->A [1->A] [im pl->A] [UNIT->a]\n",
+     {"UNIT->a@1:79"}},
+    {"bom_does_not_shift_columns",
+     "a.rs",
+     "\xEF\xBB\xBF// [impl->A]\n  // [impl->B]\n",
+     {"impl->A@1:4", "impl->B@2:6"}},
+    {"crlf_is_one_line_end_and_lone_cr_is_not",
+     "a.rs",
+     "// [impl->A]\r\n// x\r// [impl->B]\r\n",
+     {"impl->A@1:4", "impl->B@2:9"}},
+    // Markdown
+    {"markdown_html_comments",
+     "a.md",
+     "<!-- [doc->A] -->\n# T\n\nText <!-- [doc->B] --> more\n<!--\n[doc->C]\n-->\n",
+     {"doc->A@1:6", "doc->B@4:11", "doc->C@6:1"}},
+    {"markdown_plain_text_is_not_a_comment", "a.md", "[doc->X] is mentioned in prose.\n", {}},
+    {"markdown_fenced_code_backticks_and_tildes",
+     "a.md",
+     "```rust\n<!-- [doc->X] -->\n```\n~~~~\n<!-- [doc->Y] -->\n~~~\n~~~~\n<!-- [doc->A] -->\n",
+     {"doc->A@8:6"}},
+    {"markdown_longer_fence_needs_longer_close",
+     "a.md",
+     "````\n```\n<!-- [doc->X] -->\n````\n<!-- [doc->A] -->\n",
+     {"doc->A@5:6"}},
+    {"markdown_indented_fence_up_to_three_spaces",
+     "a.md",
+     "   ```\n<!-- [doc->X] -->\n   ```\n    ```\n\n<!-- [doc->A] -->\n",
+     {"doc->A@6:6"}},
+    {"markdown_unclosed_fence_runs_to_the_end", "a.md", "```\n<!-- [doc->X] -->\n", {}},
+    {"markdown_indented_code",
+     "a.md",
+     "Text\n\n    <!-- [doc->X] -->\n\t<!-- [doc->Y] -->\n\n<!-- [doc->A] -->\n",
+     {"doc->A@6:6"}},
+    {"markdown_indent_continuing_a_paragraph_is_not_code",
+     "a.md",
+     "Text\n    more <!-- [doc->A] -->\n",
+     {"doc->A@2:15"}},
+    {"markdown_inline_code",
+     "a.md",
+     "Use `<!-- [doc->X] -->` or ``a ` <!-- [doc->Y] -->`` then <!-- [doc->A] -->\n",
+     {"doc->A@1:64"}},
+    {"markdown_unmatched_backticks_are_text",
+     "a.md",
+     "A ``` b <!-- [doc->A] -->\n",
+     {"doc->A@1:14"}},
+    {"markdown_unterminated_comment", "a.md", "<!-- [doc->A]\n", {"doc->A@1:6"}},
+    // TLA+
+    {"tla_line_and_nested_block_comments",
+     "M.tla",
+     "---- MODULE M ----\n\\* [impl->A]\n(* (* [impl->B] *) [impl->C] *)\nx == \"[impl->X]\"\n",
+     {"impl->A@2:4", "impl->B@3:7", "impl->C@3:20"}},
+    // C and C++
+    {"cpp_comments_strings_chars",
+     "a.cc",
+     "auto s = \"// [impl->X]\"; char c = '\"'; // [impl->A]\n/* [impl->B] */\n",
+     {"impl->A@1:43", "impl->B@2:4"}},
+    {"cpp_raw_string",
+     "a.hpp",
+     "auto r = R\"x(\" // [impl->X] )\")x\"; // [impl->A]\n",
+     {"impl->A@1:39"}},
+    {"cpp_digit_separator_is_not_a_char",
+     "a.cpp",
+     "int n = 1'000'000; // [impl->A]\nauto w = L'\"'; // [impl->B]\n",
+     {"impl->A@1:23", "impl->B@2:19"}},
+    {"c_block_comments_do_not_nest", "a.c", "/* /* */ int x; /* [impl->A] */\n", {"impl->A@1:20"}},
+    // Python
+    {"python_comments_and_strings",
+     "a.py",
+     "s = '# [impl->X]' # [impl->A]\nt = \"\\\"# [impl->Y]\" # [impl->B]\n",
+     {"impl->A@1:21", "impl->B@2:23"}},
+    {"python_triple_quotes_with_prefixes",
+     "a.py",
+     "d = r\"\"\"\n# [impl->X]\n\"\"\"\ne = b'''# [impl->Y]'''\nf = f\"{x}# [impl->Z]\"\n# "
+     "[impl->A]\n",
+     {"impl->A@6:3"}},
+    // Go
+    {"go_raw_strings_and_runes",
+     "a.go",
+     "s := `\n// [impl->X]\\`\nr := '\"' // [impl->A]\n",
+     {"impl->A@3:13"}},
+    // Java, JavaScript and TypeScript
+    {"java_text_block",
+     "A.java",
+     "String s = \"\"\"\n// [impl->X]\n\"\"\"; // [impl->A]\n",
+     {"impl->A@3:9"}},
+    {"js_template_literal_with_code_inside",
+     "a.ts",
+     "const t = `// [impl->X] ${ {a: 1}['a'] /* [impl->A] */ } ${`// [impl->Y]`}`; // [impl->B]\n",
+     {"impl->A@1:43", "impl->B@1:81"}},
+    {"js_strings",
+     "a.mjs",
+     "let a = '// [impl->X]', b = \"/* [impl->Y] */\"; // [impl->A]\n",
+     {"impl->A@1:51"}},
+    // Shell
+    {"shell_hash_at_word_start_only",
+     "a.sh",
+     "echo $# ${#x} a#b '# [impl->X]' \"# [impl->Y]\" # [impl->A]\n#[impl->B]\n",
+     {"impl->A@1:49", "impl->B@2:2"}},
+    // TOML and YAML
+    {"toml_strings_and_comments",
+     "a.toml",
+     "a = \"# [impl->X]\" # [impl->A]\nb = '''\n# [impl->Y]\n'''\n",
+     {"impl->A@1:21"}},
+    {"yaml_hash_needs_a_word_start",
+     "a.yaml",
+     "url: http://x#[impl->X]\nkey: it's # [impl->A]\nq: '# [impl->Y]' # [impl->B]\n",
+     {"impl->A@2:13", "impl->B@3:20"}},
+    // Others from the table
+    {"cmake_bracket_comment",
+     "CMakeLists.txt",
+     "#[[ [impl->A]\n]] set(X \"# [impl->X]\") # [impl->B]\n",
+     {"impl->A@1:5", "impl->B@2:27"}},
+    {"sql_dash_comment", "a.sql", "select '-- [impl->X]'; -- [impl->A]\n", {"impl->A@1:27"}},
+    {"makefile_by_name", "sub/Makefile", "all: # [impl->A]\n", {"impl->A@1:8"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, TagsInComments, testing::ValuesIn(kTagCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScanFile, UnknownFilesAreNotScannedAndJudgedFollowsTheGrammar) {
+  EXPECT_EQ(language_for_path("notes.txt"), nullptr);
+  const Language* tla = language_for_path("specs/Model.tla");
+  ASSERT_NE(tla, nullptr);
+  const FileScan scan = scan_file(*tla, "\\* [impl->A]\n", PlacementRules{});
+  EXPECT_FALSE(scan.judged);
+  EXPECT_TRUE(scan.verdicts.empty());
+  EXPECT_EQ(scan.tags.size(), 1u);
+  const FileScan rust = scan_file(*language_for_path("a.rs"), "// [impl->A]\nfn f() {}\n", {});
+  EXPECT_TRUE(rust.judged);
+  EXPECT_EQ(rust.verdicts.size(), 1u);
+}
+
+// Inputs that once upset readers: nothing may crash, hang or read past the end.
+TEST(ScanFile, PathologicalInputsDoNotCrash) {
+  const std::string long_line(1 << 20, 'x');
+  std::string many_brackets(1 << 20, '[');
+  std::string many_ticks;
+  for (int run = 1; many_ticks.size() < (1 << 20); ++run)
+    many_ticks += std::string(run % 200, '`') + " ";
+  std::string alternating;
+  while (alternating.size() < (1 << 20)) alternating += "/*[impl->A]*/x";
+  const std::vector<std::string> inputs = {
+      "",
+      "[",
+      "\xEF\xBB\xBF",
+      "\r\n",
+      "\r",
+      "// [impl->",
+      "/*",
+      "/* /* /*",
+      "\"",
+      "r#\"",
+      "'",
+      "'\\",
+      "#[",
+      "#![",
+      "<!--",
+      "```",
+      "`",
+      "R\"x(",
+      "`${",
+      "`${ { `",
+      "\"\"\"",
+      "pub(",
+      "// [impl->A]\npub(in a::b",
+      "// [impl->A]\nextern \"C\"",
+      "// [impl->A]\nmacro_rules!",
+      "/// [doc->A]\n#[test",
+      "// [unit->A]\n#[test]",
+      "fn f() {} // [impl->A]",
+      "x\n// [impl->A] ",
+      long_line,
+      "// " + long_line + " [impl->A]",
+      many_brackets,
+      "// " + many_brackets,
+      "<!-- " + many_brackets + " -->",
+      many_ticks,
+      alternating,
+  };
+  for (const Language& language : languages()) {
+    for (const std::string& input : inputs) {
+      SCOPED_TRACE(std::string(language_name(language)) + ": " + input.substr(0, 40));
+      const FileScan scan = scan_file(language, input, PlacementRules{});
+      if (scan.judged) EXPECT_EQ(scan.verdicts.size(), scan.tags.size());
+      for (const Tag& t : scan.tags) {
+        EXPECT_GE(t.line, 1u);
+        EXPECT_GE(t.column, 1u);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vouchline

@@ -1,0 +1,108 @@
+#pragma once
+
+// The pieces a language row is made of, and what its readers and grammars
+// exchange: spans of comments and literals, the tags found in them, and a line
+// index over the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "vouchline/model.h"
+
+namespace vouchline {
+
+// A block comment delimiter pair, e.g. "/*" "*/"; `nests` when an inner
+// opener needs its own closer (Rust, TLA+, Swift, Kotlin).
+struct BlockComment {
+  std::string_view open = {};
+  std::string_view close = {};
+  bool nests = false;
+};
+
+// Literals whose opener needs more than a fixed delimiter.
+enum class QuoteKind : std::uint8_t {
+  plain,             // `open` ... `close`
+  rust_raw,          // r"…", r#"…"#, br##"…"##, cr"…" (open/close unused)
+  rust_char,         // 'x', '\n', '\u{..}' are literals; 'a, 'static, 'outer: are not
+  cpp_raw,           // R"delim(…)delim" with an optional u8/u/U/L prefix
+  template_literal,  // `…${ code }…`, the code inside braces is lexed as code
+};
+
+// One kind of string or character literal the comment finder must skip.
+struct Quote {
+  std::string_view open = {};
+  std::string_view close = {};
+  char escape = '\\';       // 0 when the literal has no escapes
+  bool multiline = true;    // false: an unescaped line end closes it
+  bool word_start = false;  // opens only at the start of a word (YAML)
+  // Does not open right after a word character (C++ digit separators
+  // 1'000), unless that word is one of `prefixes` (L'x', u8'x', b'x').
+  bool not_after_word = false;
+  std::span<const std::string_view> prefixes = {};
+  QuoteKind kind = QuoteKind::plain;
+};
+
+// How a language writes comments and literals. Rows list block comments,
+// line comments and quotes in priority order: the first opener that matches
+// at a position wins.
+struct Syntax {
+  std::span<const BlockComment> block_comments = {};
+  std::span<const std::string_view> line_comments = {};
+  // Line comments open only at the start of a word: "#" in shell is not a
+  // comment in `$#` or `${#x}`. A word starts after whitespace, at the start
+  // of the text, or after one of `word_breaks`.
+  bool line_comment_at_word_start = false;
+  std::string_view word_breaks = {};
+  std::span<const Quote> quotes = {};
+};
+
+enum class SpanKind : std::uint8_t { line_comment, block_comment, literal };
+
+// A comment or literal as byte offsets [begin, end) into the text; a comment
+// span includes its delimiters. Code is what lies between spans.
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  SpanKind kind = SpanKind::line_comment;
+
+  bool is_comment() const { return kind != SpanKind::literal; }
+};
+
+// A tag with where it was found: its byte offset and the comment span holding it.
+struct FoundTag {
+  Tag tag;
+  std::size_t offset = 0;
+  std::size_t span = 0;  // index into the spans the tag was found in
+};
+
+// Line starts of a text, so offsets turn into lines (from 1) in log time.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text);
+  std::size_t line_of(std::size_t offset) const;
+  std::size_t line_start(std::size_t line) const { return starts_[line - 1]; }
+  std::size_t line_count() const { return starts_.size(); }
+
+ private:
+  std::vector<std::size_t> starts_;
+};
+
+// What a placement grammar is given for one file. Tags are in text order.
+struct GrammarInput {
+  std::string_view text;
+  std::span<const Span> spans;
+  std::span<const FoundTag> tags;
+  const LineIndex& lines;
+  PlacementRules rules;
+};
+
+// Finds the comments and literals of a text; a row without its own reader
+// uses the table-driven lexer.
+using Reader = std::vector<Span> (*)(const Syntax& syntax, std::string_view text);
+// One verdict per tag, in the same order.
+using Grammar = std::vector<Verdict> (*)(const GrammarInput& input);
+
+}  // namespace vouchline

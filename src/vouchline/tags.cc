@@ -1,0 +1,63 @@
+#include "vouchline/tags.h"
+
+#include <cstring>
+
+namespace vouchline {
+
+namespace {
+
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_id_char(char c) {
+  return is_letter(c) || is_digit(c) || c == '-' || c == '_' || c == '.' || c == ':';
+}
+
+// Reads a tag whose "[" stands at `at`; the scan stops at the first byte that
+// does not fit, so a failed attempt costs no more than the bytes it passed.
+bool read_tag(std::string_view s, std::size_t at, std::string_view& stage, std::string_view& id) {
+  std::size_t i = at + 1;
+  const std::size_t stage_begin = i;
+  while (i < s.size() && is_letter(s[i])) ++i;
+  if (i == stage_begin || s.size() - i < 2 || s[i] != '-' || s[i + 1] != '>') return false;
+  stage = s.substr(stage_begin, i - stage_begin);
+  i += 2;
+  const std::size_t id_begin = i;
+  if (i >= s.size() || !(is_letter(s[i]) || is_digit(s[i]))) return false;
+  while (i < s.size() && is_id_char(s[i])) ++i;
+  if (i >= s.size() || s[i] != ']') return false;
+  id = s.substr(id_begin, i - id_begin);
+  return true;
+}
+
+}  // namespace
+
+std::vector<FoundTag> find_tags(std::string_view text, std::span<const Span> spans,
+                                const LineIndex& lines) {
+  std::vector<FoundTag> found;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const Span& span = spans[k];
+    if (!span.is_comment()) continue;
+    const std::string_view body = text.substr(span.begin, span.end - span.begin);
+    const char* data = body.data();
+    for (const void* hit = std::memchr(data, '[', body.size()); hit != nullptr;) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+      std::string_view stage;
+      std::string_view id;
+      if (read_tag(body, at, stage, id)) {
+        const std::size_t offset = span.begin + at;
+        const std::size_t line = lines.line_of(offset);
+        found.push_back(FoundTag{
+            Tag{std::string(stage), std::string(id), line, offset - lines.line_start(line) + 1},
+            offset, k});
+      }
+      hit = at + 1 < body.size() ? std::memchr(data + at + 1, '[', body.size() - at - 1) : nullptr;
+    }
+  }
+  return found;
+}
+
+}  // namespace vouchline

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "vouchline/syntax.h"
+
+namespace vouchline {
+
+// Every "[stage->id]" inside the comment spans of `text`, in text order.
+// A stage is a run of ASCII letters kept as written; an id starts with an
+// ASCII letter or digit and goes on with letters, digits, '-', '_', '.', ':'.
+std::vector<FoundTag> find_tags(std::string_view text, std::span<const Span> spans,
+                                const LineIndex& lines);
+
+}  // namespace vouchline
