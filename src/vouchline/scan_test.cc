@@ -275,7 +275,9 @@ TEST(ScanFile, PathologicalInputsDoNotCrash) {
     for (const std::string& input : inputs) {
       SCOPED_TRACE(std::string(language_name(language)) + ": " + input.substr(0, 40));
       const FileScan scan = scan_file(language, input, PlacementRules{});
-      if (scan.judged) EXPECT_EQ(scan.verdicts.size(), scan.tags.size());
+      if (scan.judged) {
+        EXPECT_EQ(scan.verdicts.size(), scan.tags.size());
+      }
       for (const Tag& t : scan.tags) {
         EXPECT_GE(t.line, 1u);
         EXPECT_GE(t.column, 1u);

@@ -1,0 +1,105 @@
+// Throughput of the scanners on large synthetic files: a Rust source with
+// tags, strings, raw strings, attributes and nested comments, and a Markdown
+// document with headings, fenced code, inline code and comments.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "vouchline/languages.h"
+#include "vouchline/scan.h"
+
+namespace {
+
+std::string rust_source(std::size_t bytes) {
+  static constexpr std::string_view kChunk =
+      "/// Adds things.\n"
+      "/// [doc->REQ-B-002]\n"
+      "// [impl->REQ-A-001]\n"
+      "#[inline]\n"
+      "pub(crate) fn add<'a>(x: &'a str, y: u32) -> u32 {\n"
+      "    let s = \"// [impl->NOT-A-TAG] \\\" escaped\";\n"
+      "    let r = r#\"raw \" [unit->NOT] \"#;\n"
+      "    let c = '\\n'; /* block /* nested */ comment */\n"
+      "    y + s.len() as u32 + r.len() as u32 + c as u32\n"
+      "}\n"
+      "\n"
+      "// [unit->REQ-A-001]\n"
+      "#[tokio::test(flavor = \"multi_thread\")]\n"
+      "async fn adds() {\n"
+      "    assert_eq!(add(\"a\", 1), 2);\n"
+      "}\n"
+      "\n"
+      "// [unit->REQ-A-002]\n"
+      "const DRIFTED: usize = 3;\n\n";
+  std::string text;
+  text.reserve(bytes + kChunk.size());
+  while (text.size() < bytes) text += kChunk;
+  return text;
+}
+
+std::string markdown_document(std::size_t bytes) {
+  static constexpr std::string_view kChunk =
+      "<!-- [doc->REQ-A-001] -->\n"
+      "# A heading\n"
+      "\n"
+      "Prose with `inline <!-- [doc->NOT] --> code` and a [link](http://x).\n"
+      "<!-- [unit->REQ-A-002] -->\n"
+      "More prose.\n"
+      "\n"
+      "```rust\n"
+      "// <!-- [doc->NOT] -->\n"
+      "fn f() {}\n"
+      "```\n"
+      "\n"
+      "- a list item\n"
+      "- another\n"
+      "\n"
+      "Setext title\n"
+      "------------\n\n";
+  std::string text;
+  text.reserve(bytes + kChunk.size());
+  while (text.size() < bytes) text += kChunk;
+  return text;
+}
+
+void scan(benchmark::State& state, std::string_view path, const std::string& text) {
+  const vouchline::Language& language = *vouchline::language_for_path(path);
+  for (auto _ : state) {
+    vouchline::FileScan result = vouchline::scan_file(language, text, vouchline::PlacementRules{});
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+void BM_ScanRust(benchmark::State& state) {
+  static const std::string text = rust_source(8u << 20);
+  scan(state, "src/lib.rs", text);
+}
+BENCHMARK(BM_ScanRust)->Unit(benchmark::kMillisecond);
+
+void BM_ScanMarkdown(benchmark::State& state) {
+  static const std::string text = markdown_document(8u << 20);
+  scan(state, "docs/a.md", text);
+}
+BENCHMARK(BM_ScanMarkdown)->Unit(benchmark::kMillisecond);
+
+// A file without a grammar: only the comment finder runs.
+void BM_ScanPython(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "def f(x):  # [impl->REQ-A-001]\n"
+        "    s = '''# [impl->NOT]'''\n"
+        "    return f\"{x} # not\" + r'\\d+'\n\n";
+    std::string t;
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t;
+  }();
+  scan(state, "tool.py", text);
+}
+BENCHMARK(BM_ScanPython)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,66 @@
+#include "vouchline/languages.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace vouchline {
+namespace {
+
+TEST(Languages, PathsMapToTheirRow) {
+  const struct {
+    std::string_view path;
+    std::string_view language;  // empty: not scanned
+  } cases[] = {
+      {"src/lib.rs", "Rust"},
+      {"docs/login.md", "Markdown"},
+      {"specs/Model.tla", "TLA+"},
+      {"a/b.cc", "C/C++"},
+      {"x.h", "C/C++"},
+      {"x.hxx", "C/C++"},
+      {"tool.py", "Python"},
+      {"main.go", "Go"},
+      {"A.java", "Java"},
+      {"app.tsx", "JavaScript/TypeScript"},
+      {"lib.cjs", "JavaScript/TypeScript"},
+      {"run.bash", "Shell"},
+      {"Cargo.toml", "TOML"},
+      {".github/workflows/ci.yml", "YAML"},
+      {"CMakeLists.txt", "CMake"},
+      {"sub/dir/CMakeLists.txt", "CMake"},
+      {"Makefile", "Make"},
+      {"docker/Dockerfile", "Dockerfile"},
+      {"q.sql", "SQL"},
+      {"notes.txt", ""},
+      {"README", ""},
+      {".rs", ""},
+      {"src/lib.rs.orig", ""},
+      {"lib.RS", ""},
+      {"dir.rs/file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Language* language = language_for_path(c.path);
+    EXPECT_EQ(language == nullptr ? std::string_view{} : language_name(*language), c.language);
+  }
+}
+
+TEST(Languages, OnlyRustAndMarkdownCarryGrammars) {
+  for (const Language& language : languages()) {
+    const bool expected = language.name == "Rust" || language.name == "Markdown";
+    EXPECT_EQ(has_grammar(language), expected) << language.name;
+  }
+}
+
+// Two rows claiming one extension would make the lookup depend on table order.
+TEST(Languages, ExtensionsAndFileNamesAreUnique) {
+  std::set<std::string_view> seen;
+  for (const Language& language : languages()) {
+    for (std::string_view e : language.extensions) EXPECT_TRUE(seen.insert(e).second) << e;
+    for (std::string_view f : language.file_names) EXPECT_TRUE(seen.insert(f).second) << f;
+  }
+}
+
+}  // namespace
+}  // namespace vouchline

@@ -1,0 +1,228 @@
+#include "vouchline/rust_grammar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vouchline/languages.h"
+#include "vouchline/scan.h"
+
+namespace vouchline {
+namespace {
+
+// What one tag's verdict must be: in place, or misplaced with a message that
+// holds every one of `words`.
+struct Expect {
+  bool in_place = true;
+  std::vector<std::string_view> words = {};
+};
+const Expect ok{};
+Expect bad(std::vector<std::string_view> words) {
+  return Expect{false, std::move(words)};
+}
+
+struct PlacementCase {
+  std::string_view name;
+  std::string_view text;
+  std::vector<Expect> expect;
+  PlacementRules rules = {};
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void check_verdicts(std::string_view path, const PlacementCase& c) {
+  const FileScan scan = scan_file(*language_for_path(path), c.text, c.rules);
+  ASSERT_TRUE(scan.judged);
+  ASSERT_EQ(scan.verdicts.size(), c.expect.size()) << c.text;
+  for (std::size_t i = 0; i < c.expect.size(); ++i) {
+    SCOPED_TRACE("tag " + std::to_string(i + 1) + " at line " + std::to_string(scan.tags[i].line) +
+                 ": " + scan.verdicts[i].message);
+    EXPECT_EQ(scan.verdicts[i].in_place, c.expect[i].in_place) << c.text;
+    EXPECT_EQ(scan.verdicts[i].message.empty(), c.expect[i].in_place);
+    for (std::string_view w : c.expect[i].words) {
+      EXPECT_NE(scan.verdicts[i].message.find(w), std::string::npos) << "missing: " << w;
+    }
+  }
+}
+
+class RustPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(RustPlacement, JudgesEachTag) {
+  check_verdicts("src/lib.rs", GetParam());
+}
+
+constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
+constexpr PlacementRules kOff{.enforce = false, .accept_module_banner = false};
+
+const PlacementCase kRustCases[] = {
+    // unit and int: test functions
+    {"unit_above_test", "// [unit->A]\n#[test]\nfn rejects() {\n}\n", {ok}},
+    {"int_above_tokio_test_with_arguments",
+     "// [int->A]\n#[tokio::test(flavor = \"multi_thread\", worker_threads = 2)]\nasync fn "
+     "flow() {}\n",
+     {ok}},
+    {"comments_doc_comments_and_other_attributes_between",
+     "fn a() {}\n// [unit->A]\n// why this test\n/// Checks it.\n#[should_panic]\n/* x "
+     "*/\n#[test]\n"
+     "#[ignore]\n#[cfg(unix)]\npub(crate) fn t() {}\n",
+     {ok}},
+    {"test_attribute_above_the_tag_counts",
+     "fn a() {}\n/// docs\n#[tokio::test]\n// [int->A]\npub async fn t() {}\n",
+     {ok}},
+    {"attribute_spanning_lines_with_brackets_and_strings",
+     "// [unit->A]\n#[test_case(vec![1, 2], \"]\" ; \"x\")]\n#[cfg_attr(\n    feature = \"]\",\n"
+     "    ignore\n)]\nfn t(v: Vec<u8>, s: &str) {}\n",
+     {ok}},
+    {"unit_above_const_names_it",
+     "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n\n#[test]\nfn covers_req_a() {\n    "
+     "assert_eq!(CASES, 3);\n}\n",
+     {bad({"`const CASES` (line 2)", "test function"})}},
+    {"one_displaced_among_two",
+     "// [unit->A]\n#[test]\nfn three() {}\n\n// [unit->A]\nconst DRIFTED: u8 = 4;\n\n#[test]\nfn "
+     "four() {}\n",
+     {ok, bad({"DRIFTED"})}},
+    {"unit_above_plain_function",
+     "fn a() {}\n// [unit->A]\npub fn helper() {}\n",
+     {bad({"`fn helper`", "no test attribute"})}},
+    {"cfg_test_is_not_a_test_attribute",
+     "fn a() {}\n// [unit->A]\n#[cfg(test)]\nfn helper() {}\n",
+     {bad({"no test attribute"})}},
+    {"unit_above_test_module",
+     "fn a() {}\n// [unit->A]\n#[cfg(test)]\nmod tests {\n    #[test]\n    fn t() {}\n}\n",
+     {bad({"`mod tests`", "not above a test function"})}},
+    {"blank_line_ends_the_reach",
+     "fn a() {}\n// [unit->A]\n\n#[test]\nfn covers() {}\n",
+     {bad({"a blank line (line 3) ends the tag's reach before `fn covers` (line 5)"})}},
+    {"blank_line_after_attribute_ends_the_reach",
+     "fn a() {}\n// [unit->A]\n#[test]\n   \nfn covers() {}\n",
+     {bad({"blank line (line 4)"})}},
+    {"blank_line_between_comments_ends_the_reach",
+     "fn a() {}\n// [impl->A]\n// note\n\r\n// more\nfn f() {}\n",
+     {bad({"blank line (line 4)", "`fn f`"})}},
+    {"blank_line_inside_a_block_comment_is_not_a_gap",
+     "fn a() {}\n// [impl->A]\n/* one\n\n   two */\nfn f() {}\n",
+     {ok}},
+    {"stacked_tags_each_judged",
+     "fn a() {}\n// [impl->A]\n// [unit->B]\n#[test]\nfn t() {}\n",
+     {bad({"test function", "`fn t`"}), ok}},
+    {"raw_string_with_attribute_text_is_no_attribute",
+     "fn a() {}\n// [unit->A]\nconst S: &str = r#\"#[test]\"#;\nfn x() {}\n",
+     {bad({"`const S`"})}},
+    // impl: functions and type-like items
+    {"impl_above_functions_with_qualifiers",
+     "fn a() {}\n// [impl->A]\npub fn f() {}\n// [impl->A]\npub(crate) const fn g() {}\n"
+     "// [impl->A]\npub(in crate::a) unsafe extern \"C\" fn h() {}\n// [impl->A]\nasync unsafe fn "
+     "i() {}\n// [impl->A]\nextern fn j() {}\n",
+     {ok, ok, ok, ok, ok}},
+    {"impl_above_methods",
+     "impl Foo {\n    // [impl->A]\n    pub fn m(&self) {}\n    /// Docs.\n    // [impl->A]\n"
+     "    #[inline]\n    default fn n() {}\n}\ntrait T {\n    // [impl->A]\n    fn t(&self);\n}\n",
+     {ok, ok, ok}},
+    {"impl_above_type_like_items",
+     "fn a() {}\n// [impl->A]\npub struct S;\n// [impl->A]\nenum E {}\n// [impl->A]\nunion U { a: "
+     "u8 }\n// [impl->A]\npub trait T {}\n// [impl->A]\nunsafe impl<T> Send for S<T> {}\n"
+     "// [impl->A]\ntype X = u8;\n// [impl->A]\nmod m;\n// [impl->A]\nmacro_rules! mac { () => "
+     "{} }\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"impl_above_test_function",
+     "fn a() {}\n// [impl->A]\n#[test]\nfn covers() {}\n",
+     {bad({"test function `fn covers`"})}},
+    {"impl_above_other_items_names_them",
+     "fn a() {}\n// [impl->A]\nconst C: u8 = 1;\n// [impl->A]\nstatic mut X: u8 = 0;\n"
+     "// [impl->A]\nuse std::fmt;\n// [impl->A]\nextern crate core;\n// [impl->A]\nextern \"C\" "
+     "{}\n// [impl->A]\nlazy_static! {}\nfn b() {\n    // [impl->A]\n    let mut y = 2;\n"
+     "    // [impl->A]\n    y += 1;\n    // [impl->A]\n}\n// [impl->A]\n",
+     {bad({"`const C` (line 3)"}), bad({"`static mut X`"}), bad({"`use std::fmt`"}),
+      bad({"`extern crate core`"}), bad({"extern block"}), bad({"macro call `lazy_static!`"}),
+      bad({"`let mut y`"}), bad({"expression `y += 1` (line 18)"}),
+      bad({"closing brace (line 20)"}), bad({"nothing follows the tag"})}},
+    // doc
+    {"doc_in_module_header",
+     "//! The module docs are the documentation.\n//! [doc->REQ-A-001]\n\nuse std::fmt;\n\npub fn "
+     "f() {}\n",
+     {ok}},
+    {"doc_in_block_module_header_and_inner_doc_of_a_mod",
+     "/*! Docs\n    [doc->A]\n*/\n\nmod m {\n    //! [doc->B]\n\n    use x;\n}\n",
+     {ok, ok}},
+    {"doc_among_outer_doc_comments",
+     "fn a() {}\n/// Docs.\n/// [doc->A]\n#[derive(Debug)]\npub struct S;\n/** [doc->B] */\nconst "
+     "N: u8 = 1;\n",
+     {ok, ok}},
+    {"doc_in_plain_comment_is_misplaced",
+     "fn a() {}\n// [doc->A]\npub fn f() {}\n",
+     {bad({"module header, an item's doc comment or a Markdown heading"})}},
+    {"four_slashes_and_empty_block_are_plain",
+     "fn a() {}\n//// [doc->A]\nfn f() {}\n/***/ // [doc->B]\nfn g() {}\n",
+     {bad({"plain comment"}), bad({"plain comment"})}},
+    {"outer_doc_without_an_item",
+     "fn a() {\n    let x = 1;\n    /// [doc->A]\n}\n",
+     {bad({"closing brace", "not above an item"})}},
+    // the file's leading comment banner
+    {"banner_tags_cut_off_by_a_blank_line",
+     "//! Module docs.\n//!\n//! A long preamble that says what this file is for.\n// "
+     "[impl->REQ-A-001]\n// [unit->REQ-A-001]\n\nuse std::fmt;\n\npub fn work() {}\n\n#[test]\nfn "
+     "covers() {}\n",
+     {bad({"comment header", "a blank line (line 6)"}), bad({"comment header"})}},
+    {"banner_tags_accepted",
+     "//! Module docs.\n//!\n//! Preamble.\n// [impl->A]\n// [unit->A]\n\nuse std::fmt;\n",
+     {ok, ok},
+     kAccept},
+    {"banner_with_nothing_after",
+     "// Copyright\n/* [impl->A] */\n",
+     {bad({"comment header", "nothing follows"})}},
+    {"banner_tag_directly_above_an_item_is_judged_normally", "// [impl->A]\npub fn f() {}\n", {ok}},
+    {"accept_does_not_excuse_a_tag_above_a_const",
+     "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n\n#[test]\nfn covers() {}\n",
+     {bad({"CASES"})},
+     kAccept},
+    {"accept_leaves_tags_below_the_banner_judged",
+     "//! Docs.\n// [impl->A]\n\nuse std::fmt;\n\n// [impl->A]\n\nfn f() {}\n",
+     {ok, bad({"blank line (line 7)"})},
+     kAccept},
+    {"module_header_then_impl_tag_above_function",
+     "//! Authentication.\n\nuse std::fmt;\n\n// [impl->REQ-A-001]\npub fn authenticate(user: "
+     "&str) -> bool {\n    !user.is_empty()\n}\n",
+     {ok}},
+    // trailing comments are judged against the item their line opens
+    {"trailing_comments",
+     "fn f() {} // [impl->A]\n#[test]\nfn t() {} /* [unit->A] */\n#[test] fn u() {} // "
+     "[unit->A]\nconst X: u8 = 1; // [impl->A]\nfn g() {\n    let y = 2; // [impl->A]\n} // "
+     "[impl->A]\n",
+     {ok, ok, ok, bad({"`const X`"}), bad({"`let y`"}), bad({"closing brace"})}},
+    // settings and unknown stages
+    {"enforcement_off_accepts_everything",
+     "// [unit->A]\nconst CASES: usize = 3;\n// [doc->B]\n",
+     {ok, ok},
+     kOff},
+    {"unknown_stages_are_left_to_the_report",
+     "// [UNIT->A] [test->B]\nconst CASES: usize = 3;\n",
+     {ok, ok}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RustPlacement, testing::ValuesIn(kRustCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every test attribute users write makes the function below a test.
+TEST(RustPlacement, TestAttributes) {
+  const std::string_view attributes[] = {
+      "#[test]",       "#[tokio::test]",       "#[async_std::test]", "#[test_log::test]",
+      "#[rstest]",     "#[rstest::rstest]",    "#[test_case(1)]",    "#[test_matrix([1])]",
+      "#[quickcheck]", "#[wasm_bindgen_test]", "#[bench]",           "#[ ::tokio :: test ]",
+  };
+  for (std::string_view attribute : attributes) {
+    const std::string text = "// [unit->A]\n" + std::string(attribute) + "\nfn t() {}\n";
+    check_verdicts("a.rs", PlacementCase{attribute, text, {ok}});
+  }
+  const std::string_view not_tests[] = {"#[cfg(test)]", "#[testing]", "#[test_helper]",
+                                        "#[should_panic]", "#[doc = \"test\"]"};
+  for (std::string_view attribute : not_tests) {
+    const std::string text = "// [unit->A]\n" + std::string(attribute) + "\nfn t() {}\n";
+    check_verdicts("a.rs", PlacementCase{attribute, text, {bad({"no test attribute"})}});
+  }
+}
+
+}  // namespace
+}  // namespace vouchline
