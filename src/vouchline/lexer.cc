@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kNone = std::string_view::npos;
 
 bool starts_at(std::string_view text, std::size_t i, std::string_view what) {
-  return !what.empty() && text.size() - i >= what.size() &&
+  return !what.empty() && text.size() - i >= what.size() && text[i] == what[0] &&
          std::memcmp(text.data() + i, what.data(), what.size()) == 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -20,18 +21,27 @@ namespace {
 enum class TokKind : std::uint8_t { word, punct, literal, comment };
 enum class CommentClass : std::uint8_t { plain, outer_doc, inner_doc };
 
+// 32-bit fields keep a token in 24 bytes: the token array is the largest
+// allocation of a scan, and judge_rust refuses texts past 4 GiB.
 struct Token {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::size_t line = 0;
-  std::size_t end_line = 0;
-  std::size_t span = 0;  // for comments: index of their span
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  std::uint32_t line = 0;
+  std::uint32_t end_line = 0;
+  std::uint32_t span = 0;  // for comments: index of their span
   TokKind kind = TokKind::word;
 };
 
+Token make_token(std::size_t begin, std::size_t end, std::size_t line, std::size_t end_line,
+                 std::size_t span, TokKind kind) {
+  return Token{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end),
+               static_cast<std::uint32_t>(line),  static_cast<std::uint32_t>(end_line),
+               static_cast<std::uint32_t>(span),  kind};
+}
+
 std::vector<Token> tokenize(std::string_view text, std::span<const Span> spans) {
   std::vector<Token> tokens;
-  tokens.reserve(text.size() / 4 + 1);
+  tokens.reserve(text.size() / 8 + 16);
   std::size_t line = 1;
   std::size_t i = 0;
   auto code_until = [&](std::size_t stop) {
@@ -45,9 +55,9 @@ std::vector<Token> tokenize(std::string_view text, std::span<const Span> spans) 
       } else if (is_word_char(c)) {
         const std::size_t begin = i;
         while (i < stop && is_word_char(text[i])) ++i;
-        tokens.push_back(Token{begin, i, line, line, 0, TokKind::word});
+        tokens.push_back(make_token(begin, i, line, line, 0, TokKind::word));
       } else {
-        tokens.push_back(Token{i, i + 1, line, line, 0, TokKind::punct});
+        tokens.push_back(make_token(i, i + 1, line, line, 0, TokKind::punct));
         ++i;
       }
     }
@@ -58,8 +68,8 @@ std::vector<Token> tokenize(std::string_view text, std::span<const Span> spans) 
     const auto breaks = static_cast<std::size_t>(
         std::count(text.begin() + static_cast<std::ptrdiff_t>(span.begin),
                    text.begin() + static_cast<std::ptrdiff_t>(span.end), '\n'));
-    tokens.push_back(Token{span.begin, span.end, line, line + breaks, k,
-                           span.is_comment() ? TokKind::comment : TokKind::literal});
+    tokens.push_back(make_token(span.begin, span.end, line, line + breaks, k,
+                                span.is_comment() ? TokKind::comment : TokKind::literal));
     line += breaks;
     i = span.end;
   }
@@ -478,6 +488,10 @@ class RustJudge {
 }  // namespace
 
 std::vector<Verdict> judge_rust(const GrammarInput& input) {
+  if (input.text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    return std::vector<Verdict>(
+        input.tags.size(), Verdict{false, "file too large to judge placement (4 GiB or more)"});
+  }
   return RustJudge(input).run();
 }
 
