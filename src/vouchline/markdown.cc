@@ -244,41 +244,13 @@ class BlockReader {
   std::array<std::size_t, 64> failed_line_{};
 };
 
+// What each line kind is called in messages, in the order of MdLine.
+constexpr std::array<std::string_view, 10> kLineNames = {
+    "a blank line",  "a comment",    "a heading",        "a paragraph",   "a list",
+    "a block quote", "a code block", "a thematic break", "an HTML block", "a table"};
+
 std::string describe(MdLine kind, std::size_t line) {
-  std::string_view what = "a paragraph";
-  switch (kind) {
-    case MdLine::blank:
-      what = "a blank line";
-      break;
-    case MdLine::comment:
-      what = "a comment";
-      break;
-    case MdLine::heading:
-      what = "a heading";
-      break;
-    case MdLine::paragraph:
-      what = "a paragraph";
-      break;
-    case MdLine::list:
-      what = "a list";
-      break;
-    case MdLine::quote:
-      what = "a block quote";
-      break;
-    case MdLine::code:
-      what = "a code block";
-      break;
-    case MdLine::thematic_break:
-      what = "a thematic break";
-      break;
-    case MdLine::html:
-      what = "an HTML block";
-      break;
-    case MdLine::table:
-      what = "a table";
-      break;
-  }
-  return fmt::format("{} (line {})", what, line);
+  return fmt::format("{} (line {})", kLineNames[static_cast<std::size_t>(kind)], line);
 }
 
 }  // namespace

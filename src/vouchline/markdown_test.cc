@@ -16,38 +16,7 @@ namespace {
 std::string kinds(std::string_view text) {
   std::string out;
   for (MdLine kind : read_markdown_blocks(text).lines) {
-    switch (kind) {
-      case MdLine::blank:
-        out += 'b';
-        break;
-      case MdLine::comment:
-        out += 'c';
-        break;
-      case MdLine::heading:
-        out += 'h';
-        break;
-      case MdLine::paragraph:
-        out += 'p';
-        break;
-      case MdLine::list:
-        out += 'l';
-        break;
-      case MdLine::quote:
-        out += 'q';
-        break;
-      case MdLine::code:
-        out += 'k';
-        break;
-      case MdLine::thematic_break:
-        out += 't';
-        break;
-      case MdLine::html:
-        out += 'x';
-        break;
-      case MdLine::table:
-        out += '|';
-        break;
-    }
+    out += std::string_view("bchplqktx|")[static_cast<std::size_t>(kind)];
   }
   return out;
 }
