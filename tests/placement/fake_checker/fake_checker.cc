@@ -5,6 +5,9 @@
 //   FAKE_PLAIN_STDOUT / FAKE_PLAIN_EXIT  output and exit code without it
 //   FAKE_STDERR    written to standard error in "answer" mode
 //   FAKE_FLOOD_BYTES  bytes per stream in "flood" mode
+//   FAKE_LOG       when set, a file to which each run appends a line: its
+//                  directory, a tab, and its arguments joined by spaces
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -92,6 +95,14 @@ int answer(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string log = env("FAKE_LOG");
+  if (!log.empty()) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    std::string line = std::filesystem::current_path().string() + "\t";
+    for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
+    write_all(fd, line + "\n");
+    ::close(fd);
+  }
   const std::string mode = env("FAKE_MODE");
   if (mode == "echo") return echo(argc, argv);
   if (mode == "flood") return flood();

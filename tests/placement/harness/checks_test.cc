@@ -42,13 +42,14 @@ TEST(Checks, EqualityReportLayout) {
   // A custom message that formats to nothing still adds ": ".
   EXPECT_EQ(failure_of([] { check_eq(Code(2), Code(1), "{}", std::string()); }).message,
             "assertion `left == right` failed: \n  left: Some(2)\n right: Some(1)");
-  EXPECT_EQ(failure_of([] { check_eq(std::size_t{2}, 1, "one finding per displaced tag"); }).message,
-            "assertion `left == right` failed: one finding per displaced tag\n  left: 2\n right: 1");
+  EXPECT_EQ(
+      failure_of([] { check_eq(std::size_t{2}, 1, "one finding per displaced tag"); }).message,
+      "assertion `left == right` failed: one finding per displaced tag\n  left: 2\n right: 1");
   const std::vector<std::string_view> codes = {"uncovered", "misplaced_tag"};
-  EXPECT_EQ(failure_of([&] { check_eq(codes, std::vector<std::string_view>{"misplaced_tag"}); })
-                .message,
-            "assertion `left == right` failed\n  left: [\"uncovered\", \"misplaced_tag\"]\n right: "
-            "[\"misplaced_tag\"]");
+  EXPECT_EQ(
+      failure_of([&] { check_eq(codes, std::vector<std::string_view>{"misplaced_tag"}); }).message,
+      "assertion `left == right` failed\n  left: [\"uncovered\", \"misplaced_tag\"]\n right: "
+      "[\"misplaced_tag\"]");
 }
 
 TEST(Checks, InequalityReportLayout) {
@@ -93,15 +94,18 @@ TEST(Checks, LazyMessageIsBuiltOnlyOnFailure) {
   int built = 0;
   expect_passes([&] { check_lazy(true, [&] { return std::to_string(++built); }); });
   EXPECT_EQ(built, 0);
-  EXPECT_EQ(failure_of([&] { check_lazy(false, [&] { return "built " + std::to_string(++built); }); })
-                .message,
+  EXPECT_EQ(failure_of([&] {
+              check_lazy(false, [&] { return "built " + std::to_string(++built); });
+            }).message,
             "built 1");
 }
 
 struct Problem {
   int code;
 };
-std::string debug_value(const Problem& p) { return "Problem(" + std::to_string(p.code) + ")"; }
+std::string debug_value(const Problem& p) {
+  return "Problem(" + std::to_string(p.code) + ")";
+}
 
 TEST(Checks, TakingValuesOutOfOutcomes) {
   using Outcome = std::variant<int, Problem>;

@@ -21,12 +21,13 @@ nlohmann::json read(std::string_view text) {
 
 TEST(Json, LookupsNeverFail) {
   const auto value = read(R"({"a": {"b": [10, {"c": 1}]}, "s": "x"})");
-  EXPECT_EQ(debug(member(member(value, "a"), "b")), "Array [Number(10), Object {\"c\": Number(1)}]");
+  EXPECT_EQ(debug(member(member(value, "a"), "b")),
+            "Array [Number(10), Object {\"c\": Number(1)}]");
   EXPECT_TRUE(member(value, "missing").is_null());
-  EXPECT_TRUE(member(member(value, "s"), "b").is_null());  // into a string
-  EXPECT_TRUE(member(member(value, "missing"), "b").is_null());  // into null
+  EXPECT_TRUE(member(member(value, "s"), "b").is_null());              // into a string
+  EXPECT_TRUE(member(member(value, "missing"), "b").is_null());        // into null
   EXPECT_TRUE(element(member(member(value, "a"), "b"), 2).is_null());  // out of range
-  EXPECT_TRUE(element(value, 0).is_null());  // an object is no array
+  EXPECT_TRUE(element(value, 0).is_null());                            // an object is no array
   EXPECT_TRUE(json_equals_integer(member(element(member(member(value, "a"), "b"), 1), "c"), 1));
 }
 
@@ -39,10 +40,12 @@ struct EqualityCase {
 
 TEST(Json, EqualityFollowsKindAndSpelling) {
   const EqualityCase cases[] = {
-      {"1", false, true, false},       {"1.0", false, false, false}, {"1e0", false, false, false},
-      {"10e-1", false, false, false},  {"\"1\"", true, false, false}, {"true", false, false, true},
-      {"\"true\"", false, false, false}, {"null", false, false, false}, {"[1]", false, false, false},
-      {"{\"1\": 1}", false, false, false}, {"-0", false, false, false},
+      {"1", false, true, false},         {"1.0", false, false, false},
+      {"1e0", false, false, false},      {"10e-1", false, false, false},
+      {"\"1\"", true, false, false},     {"true", false, false, true},
+      {"\"true\"", false, false, false}, {"null", false, false, false},
+      {"[1]", false, false, false},      {"{\"1\": 1}", false, false, false},
+      {"-0", false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.json));
@@ -119,7 +122,8 @@ TEST(Json, ReadingErrorsNameReasonAndPlace) {
       {"1.x", "invalid number at line 1 column 3"},
       {"1e999", "number out of range at line 1 column 5"},
       {"\"\\q\"", "invalid escape at line 1 column 3"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
   };
   for (const auto& c : cases) {

@@ -22,7 +22,8 @@ TEST(Utf8, EachInvalidSequenceBecomesOneReplacement) {
   const std::string r(R);
   const DecodeCase cases[] = {
       {"ascii", "plain {}\n", "plain {}\n"},
-      {"valid multibyte", "\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80"},
+      {"valid multibyte", "\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80"},
       {"replacement char kept", R, r},
       {"lone continuation", "a\x80z", "a" + r + "z"},
       {"two continuations", "\x80\xBF", r + r},

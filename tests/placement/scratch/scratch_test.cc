@@ -57,7 +57,8 @@ TEST(Scratch, SameClockReadingsNeverShareADirectory) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&seen, t] {
-      for (int i = 0; i < kEach; ++i) seen[t].push_back(std::get<std::uint64_t>(next_scratch_nanos()));
+      for (int i = 0; i < kEach; ++i)
+        seen[t].push_back(std::get<std::uint64_t>(next_scratch_nanos()));
     });
   }
   for (auto& thread : threads) thread.join();
@@ -102,12 +103,14 @@ TEST(Scratch, ManifestTemplate) {
        "[scan]\nroots = [\".\"]\ngit = \"off\"\n[[requirements]]\nid = \"REQ-A-001\"\ntitle = "
        "\"Placement subject\"\nrequired_stages = [\"doc\"]\n"},
       {"[\"unit\"]", "[placement]\nenforce = \"off\"\n",
-       "[scan]\nroots = [\".\"]\ngit = \"off\"\n[placement]\nenforce = \"off\"\n[[requirements]]\nid "
+       "[scan]\nroots = [\".\"]\ngit = \"off\"\n[placement]\nenforce = "
+       "\"off\"\n[[requirements]]\nid "
        "= \"REQ-A-001\"\ntitle = \"Placement subject\"\nrequired_stages = [\"unit\"]\n"},
       // An extra section without its final line feed is not mended.
       {"[\"doc\", \"impl\", \"unit\", \"int\"]", "[placement]\nmodule_banner = \"accept\"",
        "[scan]\nroots = [\".\"]\ngit = \"off\"\n[placement]\nmodule_banner = "
-       "\"accept\"[[requirements]]\nid = \"REQ-A-001\"\ntitle = \"Placement subject\"\nrequired_stages "
+       "\"accept\"[[requirements]]\nid = \"REQ-A-001\"\ntitle = \"Placement "
+       "subject\"\nrequired_stages "
        "= [\"doc\", \"impl\", \"unit\", \"int\"]\n"},
   };
   for (const auto& c : cases) {
@@ -133,8 +136,9 @@ TEST(Scratch, FailuresCarryTheSystemError) {
     write_file(project, "blocker/inner.rs", "x");
     FAIL() << "writing under a plain file succeeded";
   } catch (const Failure& failure) {
-    EXPECT_TRUE(failure.message.starts_with("unexpected error result: OsError { code: 20, kind: "
-                                            "ENOTDIR, message: \"Not a directory\""))
+    EXPECT_TRUE(
+        failure.message.starts_with("unexpected error result: OsError { code: 20, kind: "
+                                    "ENOTDIR, message: \"Not a directory\""))
         << failure.message;
     EXPECT_NE(failure.message.find((project / "blocker").string()), std::string::npos);
   }
