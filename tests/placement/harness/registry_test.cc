@@ -49,7 +49,9 @@ TEST(Registry, ThirteenDistinctCasesInAscendingByteOrder) {
     EXPECT_EQ(kCaseRegistry[i].name, kNames[i]);
     EXPECT_NE(kCaseRegistry[i].body, nullptr);
     bodies.insert(kCaseRegistry[i].body);
-    if (i > 0) EXPECT_LT(kCaseRegistry[i - 1].name, kCaseRegistry[i].name);
+    if (i > 0) {
+      EXPECT_LT(kCaseRegistry[i - 1].name, kCaseRegistry[i].name);
+    }
   }
   EXPECT_EQ(bodies.size(), kCaseRegistry.size());
 }
