@@ -1,0 +1,136 @@
+#include "vouchline/check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "support/temp_tree.h"
+
+namespace vouchline {
+namespace {
+
+constexpr std::string_view kOneRequirement =
+    "[scan]\nroots = [\".\"]\ngit = \"off\"\n{}[[requirements]]\nid = \"REQ-A-001\"\n"
+    "required_stages = [\"unit\"]\n";
+
+std::string manifest(std::string_view extra = "") {
+  std::string text(kOneRequirement);
+  text.replace(text.find("{}"), 2, extra);
+  return text;
+}
+
+constexpr std::string_view kDisplaced =
+    "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n\n#[test]\nfn covers() {}\n";
+constexpr std::string_view kWellPlaced = "// [unit->REQ-A-001]\n#[test]\nfn covers() {}\n";
+
+std::vector<std::string> codes(const CheckReport& report) {
+  std::vector<std::string> out;
+  for (const Finding& f : report.findings) out.push_back(f.code);
+  return out;
+}
+
+CheckReport check_ok(const test_support::TempTree& tree, std::vector<std::string> ids = {}) {
+  auto result = check_project(CheckOptions{tree.root(), std::move(ids), 1});
+  if (!result.ok()) {
+    ADD_FAILURE() << describe(result.error());
+    return {};
+  }
+  return result.value();
+}
+
+TEST(Check, DisplacedTagIsReportedAndStillCovers) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", manifest());
+  tree.write("src/lib.rs", kDisplaced);
+  const CheckReport r = check_ok(tree);
+  EXPECT_EQ(codes(r), std::vector<std::string>{"misplaced_tag"});
+  ASSERT_FALSE(r.findings.empty());
+  EXPECT_EQ(r.findings[0].path, "src/lib.rs");
+  EXPECT_EQ(r.findings[0].line, 1u);
+  EXPECT_NE(r.findings[0].message.find("CASES"), std::string::npos) << r.findings[0].message;
+  ASSERT_EQ(r.requirements.size(), 1u);
+  EXPECT_TRUE(r.requirements[0].stages[2].complete);
+  EXPECT_TRUE(r.failed());
+}
+
+TEST(Check, EnforceOffDropsOnlyPlacementFindings) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", manifest("[placement]\nenforce = \"off\"\n"));
+  tree.write("src/lib.rs", std::string(kDisplaced) + "// [tset->REQ-A-001]\nfn x() {}\n");
+  EXPECT_EQ(codes(check_ok(tree)), std::vector<std::string>{"unknown_stage"});
+}
+
+TEST(Check, TagsForUndeclaredRequirementsAndUnknownStagesAreFindings) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", manifest());
+  tree.write("src/lib.rs", std::string(kWellPlaced) +
+                               "\n// [unit->REQ-Z-999]\n#[test]\nfn z() {}\n"
+                               "\n// [Unit->REQ-A-001]\n#[test]\nfn y() {}\n");
+  const CheckReport r = check_ok(tree);
+  EXPECT_EQ(codes(r), (std::vector<std::string>{"unknown_requirement", "unknown_stage"}));
+  EXPECT_EQ(r.findings[0].line, 5u);
+  EXPECT_EQ(r.findings[1].line, 9u);
+}
+
+TEST(Check, ScopingJudgesCoverageOnlyForNamedIdsButKeepsTagFindings) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\"src\"]\n[[requirements]]\nid = \"A\"\nrequired_stages = "
+             "[\"unit\"]\n[[requirements]]\nid = \"B\"\nrequired_stages = [\"impl\", \"doc\"]\n");
+  tree.write("src/lib.rs", "// [unit->A]\nconst X: u8 = 1;\n\n// [impl->B]\npub fn b() {}\n");
+  EXPECT_EQ(codes(check_ok(tree, {"B"})),
+            (std::vector<std::string>{"misplaced_tag", "incomplete_stage"}));
+  EXPECT_EQ(codes(check_ok(tree, {"A"})), std::vector<std::string>{"misplaced_tag"});
+  auto unknown = check_project(CheckOptions{tree.root(), {"C"}, 1});
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error().kind, "usage_error");
+  EXPECT_NE(unknown.error().message.find("\"C\""), std::string::npos);
+}
+
+TEST(Check, UngrammaredTaggedFilesAreListedNotJudged) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\"specs\"]\n[[requirements]]\nid = \"REQ-A-001\"\n"
+             "required_stages = [\"impl\"]\n");
+  tree.write("specs/Model.tla", "---- MODULE Model ----\n\\* [impl->REQ-A-001]\n\n====\n");
+  tree.write("specs/Other.tla", "---- MODULE Other ----\n====\n");
+  const CheckReport r = check_ok(tree);
+  EXPECT_TRUE(r.findings.empty());
+  ASSERT_EQ(r.unjudged_files.size(), 1u);
+  EXPECT_EQ(r.unjudged_files[0].path, "specs/Model.tla");
+  EXPECT_EQ(r.summary.files_scanned, 2u);
+}
+
+TEST(Check, ManyFilesOnSeveralThreadsGiveTheSameReportAsOne) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", manifest());
+  for (int i = 0; i < 200; ++i) {
+    tree.write("src/m" + std::to_string(i) + ".rs", i % 7 == 0 ? kDisplaced : kWellPlaced);
+  }
+  auto one = check_project(CheckOptions{tree.root(), {}, 1});
+  auto four = check_project(CheckOptions{tree.root(), {}, 4});
+  ASSERT_TRUE(one.ok() && four.ok());
+  ASSERT_EQ(one.value().findings.size(), 29u);
+  for (std::size_t i = 0; i < one.value().findings.size(); ++i) {
+    EXPECT_EQ(one.value().findings[i].path, four.value().findings[i].path);
+  }
+  EXPECT_TRUE(std::is_sorted(one.value().findings.begin(), one.value().findings.end(),
+                             [](const Finding& a, const Finding& b) { return a.path < b.path; }));
+}
+
+TEST(Check, UnreadableFileIsAnErrorNamingIt) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", manifest());
+  tree.write("src/secret.rs", kWellPlaced);
+  chmod((tree.root() / "src/secret.rs").c_str(), 0);
+  auto result = check_project(CheckOptions{tree.root(), {}, 1});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, "io_error");
+  EXPECT_EQ(result.error().where, "src/secret.rs");
+}
+
+}  // namespace
+}  // namespace vouchline

@@ -1,0 +1,129 @@
+// End-to-end runs of the vouchline binary on small projects: exit codes, which
+// stream carries what, and both report forms.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "placement/runs/subprocess.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+placement::Finished run(const test_support::TempTree& tree, std::vector<std::string> args) {
+  auto result = placement::launch(VOUCHLINE_EXE, args, tree.root(), 60s);
+  if (auto* error = std::get_if<placement::LaunchError>(&result)) {
+    ADD_FAILURE() << placement::describe(*error);
+    return {};
+  }
+  return std::get<placement::Finished>(result);
+}
+
+constexpr std::string_view kManifest =
+    "[scan]\nroots = [\".\"]\ngit = \"off\"\n[[requirements]]\nid = \"REQ-A-001\"\n"
+    "title = \"Login\"\nrequired_stages = [\"impl\", \"unit\"]\n";
+
+TEST(EndToEnd, CleanProjectPassesWithBothReports) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs",
+             "// [impl->REQ-A-001]\npub fn login() {}\n\n#[cfg(test)]\nmod tests {\n"
+             "    // [unit->REQ-A-001]\n    #[test]\n    fn logs_in() {\n"
+             "        let s = \"[unit->REQ-A-001] in a string is no tag\";\n    }\n}\n");
+  const auto json_run = run(tree, {"check", "--json"});
+  EXPECT_EQ(json_run.exit_code, 0) << json_run.stdout_bytes << json_run.stderr_bytes;
+  const auto report = nlohmann::json::parse(json_run.stdout_bytes);
+  EXPECT_TRUE(report["findings"].empty());
+  EXPECT_EQ(report["summary"]["tags"], 2);
+  EXPECT_EQ(report["requirements"][0]["stages"]["unit"]["complete"], true);
+  EXPECT_TRUE(json_run.stderr_bytes.empty()) << json_run.stderr_bytes;
+
+  const auto human = run(tree, {"check"});
+  EXPECT_EQ(human.exit_code, 0);
+  EXPECT_EQ(human.stdout_bytes.rfind("vouchline: ok: 0 findings", 0), 0u) << human.stdout_bytes;
+}
+
+TEST(EndToEnd, FindingsExitOneAndShowInBothReports) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  const auto json_run = run(tree, {"check", "--json"});
+  EXPECT_EQ(json_run.exit_code, 1);
+  const auto report = nlohmann::json::parse(json_run.stdout_bytes);
+  ASSERT_EQ(report["findings"].size(), 2u) << report.dump(2);
+  EXPECT_EQ(report["findings"][0]["code"], "misplaced_tag");
+  EXPECT_EQ(report["findings"][1]["code"], "incomplete_stage");
+  EXPECT_EQ(report["findings"][1]["stage"], "impl");
+
+  const auto human = run(tree, {"check"});
+  EXPECT_EQ(human.exit_code, 1);
+  EXPECT_NE(human.stdout_bytes.find("src/lib.rs:1: error[misplaced_tag]: REQ-A-001 "
+                                    "criterion=tag-placement stage=unit severity=must: "),
+            std::string::npos)
+      << human.stdout_bytes;
+  EXPECT_NE(human.stdout_bytes.find("vouchline.toml:4: error[incomplete_stage]: REQ-A-001"),
+            std::string::npos)
+      << human.stdout_bytes;
+}
+
+TEST(EndToEnd, ErrorsExitTwoWithNothingOnStandardOutput) {
+  struct Row {
+    const char* name;
+    std::string manifest;  // empty: no manifest at all
+    std::vector<std::string> args;
+    const char* in_stderr;
+  };
+  const Row rows[] = {
+      {"bad setting",
+       std::string(kManifest) + "[placement]\nenforce = \"maybe\"\n",
+       {"check", "--json"},
+       "manifest_error: placement enforce: found \"maybe\""},
+      {"typo key",
+       std::string(kManifest) + "[placement]\nenforced = \"off\"\n",
+       {"check"},
+       "placement enforced"},
+      {"missing manifest", "", {"check"}, "vouchline.toml: manifest_error"},
+      {"unknown id", std::string(kManifest), {"check", "--ids", "REQ-NOPE"}, "usage_error"},
+      {"usage", std::string(kManifest), {"chek"}, "usage_error"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test_support::TempTree tree;
+    if (!row.manifest.empty()) tree.write("vouchline.toml", row.manifest);
+    const auto r = run(tree, row.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(r.stdout_bytes.empty()) << r.stdout_bytes;
+    EXPECT_NE(r.stderr_bytes.find(row.in_stderr), std::string::npos) << r.stderr_bytes;
+  }
+}
+
+TEST(EndToEnd, ReportThatCannotBeWrittenIsNotAPass) {
+  // A full standard output must not end with exit 0, or CI would read a green run.
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs",
+             "// [impl->REQ-A-001]\npub fn f() {}\n// [unit->REQ-A-001]\n#[test]\nfn t() {}\n");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, tree.root().c_str());
+  std::string exe = VOUCHLINE_EXE;
+  std::string check = "check";
+  std::string json = "--json";
+  char* argv[] = {exe.data(), check.data(), json.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+}  // namespace
