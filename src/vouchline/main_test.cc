@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-placement::Finished run(const test_support::TempTree& tree, std::vector<std::string> args) {
+placement::Finished run(const test_support::TempTree& tree, const std::vector<std::string>& args) {
   auto result = placement::launch(VOUCHLINE_EXE, args, tree.root(), 60s);
   if (auto* error = std::get_if<placement::LaunchError>(&result)) {
     ADD_FAILURE() << placement::describe(*error);

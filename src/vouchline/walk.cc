@@ -126,7 +126,7 @@ Result<std::vector<std::string>> walk_roots(const std::filesystem::path& project
   std::vector<std::string> out;
   for (const std::string& raw : roots) {
     const std::string rel = normalize_root(raw);
-    const std::string abs = rel.empty() ? root : root + "/" + rel;
+    const std::string abs = rel.empty() ? root : join(root, rel);
     struct stat st {};
     if (stat(abs.c_str(), &st) != 0) return io_error(raw, "scan root not found", errno);
     if (!S_ISDIR(st.st_mode)) return Error{"io_error", raw, "scan root is not a directory"};

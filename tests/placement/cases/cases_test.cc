@@ -300,7 +300,7 @@ std::vector<FaultCase> fault_table() {
   std::vector<FaultCase> rows;
   const json gone = json::value_t::discarded;
   const auto field_row = [&](std::string_view name, const std::string& key, const json& value,
-                             std::string left, std::string right) {
+                             const std::string& left, const std::string& right) {
     rows.push_back({name, key + " = " + value.dump(), with_finding_field(name, key, value),
                     eq_failed(std::nullopt, left, right)});
   };
@@ -465,7 +465,7 @@ std::vector<FaultCase> fault_table() {
     Fake f = correct(kInvalid);
     f.json_exit = 0;
     rows.push_back({kInvalid, "exit 0", f, eq_failed(std::nullopt, "Some(0)", "Some(0)", "!=")});
-    const auto stderr_row = [&](std::string label, std::string err) {
+    const auto stderr_row = [&](const std::string& label, const std::string& err) {
       Fake g = correct(kInvalid);
       g.stderr_text = err;
       rows.push_back({kInvalid, label, g, "expected a manifest_error naming the setting: " + err});
@@ -497,8 +497,8 @@ std::vector<FaultCase> fault_table() {
     rows.push_back({kHuman, "human exit " + std::to_string(code), f,
                     eq_failed(std::nullopt, "Some(" + std::to_string(code) + ")", "Some(1)")});
   }
-  const auto human_row = [&](std::string label, std::string out, int exit_code, std::string err,
-                             std::string_view piece) {
+  const auto human_row = [&](const std::string& label, const std::string& out, int exit_code,
+                             const std::string& err, std::string_view piece) {
     Fake f = correct(kHuman);
     f.plain_stdout = out;
     f.plain_exit = exit_code;

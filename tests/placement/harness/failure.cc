@@ -4,6 +4,7 @@
 
 namespace placement {
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): moved into the thrown failure
 void fail(std::string message, std::source_location where) {
   throw Failure{std::move(message), where};
 }

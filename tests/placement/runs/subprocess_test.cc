@@ -119,6 +119,7 @@ TEST(Subprocess, NoDescriptorOrChildOutlivesRunsFromSixteenThreads) {
   constexpr int kThreads = 16;
   std::vector<int> good(kThreads, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&good, t] {
       for (int i = 0; i < 4; ++i) {

@@ -18,8 +18,8 @@ namespace placement {
 
 namespace {
 
-OsError os_error(int code, std::string operation, const std::filesystem::path& path) {
-  return OsError{code, std::strerror(code), std::move(operation), path.string()};
+OsError os_error(int code, std::string_view operation, const std::filesystem::path& path) {
+  return OsError{code, std::strerror(code), std::string(operation), path.string()};
 }
 
 std::optional<OsError> make_directories(const std::filesystem::path& dir) {
