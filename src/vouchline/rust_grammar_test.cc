@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,98 @@ TEST(RustPlacement, TestAttributes) {
   for (std::string_view attribute : not_tests) {
     const std::string text = "// [unit->A]\n" + std::string(attribute) + "\nfn t() {}\n";
     check_verdicts("a.rs", PlacementCase{attribute, text, {bad({"no test attribute"})}});
+  }
+}
+
+// Shifts every "line N" in a message by `offset` lines.
+std::string shift_lines(std::string_view message, std::size_t offset) {
+  std::string out;
+  constexpr std::string_view kLine = "line ";
+  for (std::size_t i = 0; i < message.size();) {
+    if (message.substr(i, kLine.size()) != kLine) {
+      out += message[i++];
+      continue;
+    }
+    out += kLine;
+    i += kLine.size();
+    std::size_t end = i;
+    while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+    if (end > i)
+      out += std::to_string(std::stoul(std::string(message.substr(i, end - i))) + offset);
+    i = end;
+  }
+  return out;
+}
+
+// Pieces of Rust with the exact verdict of each tag in them ("" in place), lines
+// counted from the piece's first line. Each piece ends with a blank line so no
+// tag reaches into the next one.
+struct Piece {
+  std::string_view text;
+  std::vector<std::string_view> messages;
+};
+
+const Piece kPieces[] = {
+    {"// [impl->A]\npub fn f() {}\n\n", {""}},
+    {"// [unit->A]\n#[test]\nfn t() {}\n\n", {""}},
+    {"// [unit->A]\nconst C: u8 = 1;\n\n",
+     {"unit tag stands above `const C` (line 2), not above a test function"}},
+    {"fn f() {} // [impl->A]\n#[test] fn u() {} // [unit->A]\n\n", {"", ""}},
+    {"const X: u8 = 1; /* [impl->A] */ /* [unit->A] */\n\n",
+     {"impl tag stands above `const X` (line 1), not above a function or type",
+      "unit tag stands above `const X` (line 1), not above a test function"}},
+    {"fn g() {\n    let s = \"a\nb\"; // [impl->A]\n    f(\"c\n\", 1) /* [impl->A] */ // "
+     "[unit->A]\n}\n\n",
+     {"impl tag stands above the expression `;` (line 3), not above a function or type",
+      "impl tag stands above the expression `)` (line 5), not above a function or type",
+      "unit tag stands above the expression `)` (line 5), not above a test function"}},
+    {"#[test] // [unit->A]\nfn t() {}\n\n", {""}},
+    {"// [unit->A]\n#\n[test]\nfn t() {}\n\n", {""}},
+    {"// [unit->A]\n#\n\n[test]\nfn t() {}\n\n",
+     {"unit tag: a blank line (line 3) ends the tag's reach before `fn t` (line 5)"}},
+    {"#[ // [unit->A]\ntest]\nfn t() {}\n\n", {""}},
+    {"#\n[ // [unit->A]\ntest]\nfn t() {}\n\n", {""}},
+    {"#!\n[ /* [impl->A] */ allow(x)] // [unit->A]\nfn t() {}\n\n",
+     {"", "unit tag stands above `fn t` (line 3), which has no test attribute such as #[test]"}},
+    {"// [impl->A]\n\nfn g() {}\n\n",
+     {"impl tag: a blank line (line 2) ends the tag's reach before `fn g` (line 3)"}},
+    {"/// [doc->A]\n#[derive(Debug)]\npub struct S;\nmod m {\n    //! [doc->B]\n}\n\n", {"", ""}},
+    {"fn k() {\n    let x = 1; // [impl->A]\n    // [impl->A] [unit->B]\n}\n\n",
+     {"impl tag stands above `let x` (line 2), not above a function or type",
+      "impl tag stands above a closing brace (line 4), not above a function or type",
+      "unit tag stands above a closing brace (line 4), not above a test function"}},
+    {"impl S {\n    // [impl->A]\n    /* note */ pub(crate) fn m(&self) {}\n}\n\n", {""}},
+    {"/* [impl->A]\n*/ fn h() {} // [impl->B]\n\n", {"", ""}},
+    {"r#\"raw\n\"#; /* [impl->A] */ x // [impl->B]\n\n",
+     {"impl tag stands above the expression `; x` (line 2), not above a function or type",
+      "impl tag stands above the expression `x` (line 2), not above a function or type"}},
+};
+
+// Many pieces in one long file, between a comment banner and a tag at the very
+// end: each tag is judged as it is alone, whatever stands far before or after it.
+TEST(RustPlacement, LongFileJudgedPieceByPiece) {
+  std::string text = "//! Crate docs.\n// [impl->A]\n\n";
+  std::vector<std::string> expected = {
+      "impl tag stands in the file's comment header, not above an item; a blank line (line 3) "
+      "ends its reach"};
+  std::size_t line = 3;
+  for (int round = 0; round < 300; ++round) {
+    for (const Piece& piece : kPieces) {
+      for (std::string_view m : piece.messages) expected.push_back(shift_lines(m, line));
+      text += piece.text;
+      line += static_cast<std::size_t>(std::count(piece.text.begin(), piece.text.end(), '\n'));
+    }
+  }
+  text += "// [impl->A]\n";
+  expected.push_back(
+      "nothing follows the tag; a impl tag belongs directly above a function or type");
+
+  const FileScan scan = scan_file(*language_for_path("src/lib.rs"), text, PlacementRules{});
+  ASSERT_EQ(scan.verdicts.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("tag " + std::to_string(i + 1) + " at line " + std::to_string(scan.tags[i].line));
+    EXPECT_EQ(scan.verdicts[i].message, expected[i]);
+    EXPECT_EQ(scan.verdicts[i].in_place, expected[i].empty());
   }
 }
 
