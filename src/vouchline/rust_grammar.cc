@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,8 +22,7 @@ namespace {
 enum class TokKind : std::uint8_t { word, punct, literal, comment };
 enum class CommentClass : std::uint8_t { plain, outer_doc, inner_doc };
 
-// 32-bit fields keep a token in 24 bytes: the token array is the largest
-// allocation of a scan, and judge_rust refuses texts past 4 GiB.
+// 32-bit fields keep a token in 24 bytes; judge_rust refuses texts past 4 GiB.
 struct Token {
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
@@ -39,43 +39,68 @@ Token make_token(std::size_t begin, std::size_t end, std::size_t line, std::size
                static_cast<std::uint32_t>(span),  kind};
 }
 
-std::vector<Token> tokenize(std::string_view text, std::span<const Span> spans) {
-  std::vector<Token> tokens;
-  tokens.reserve(text.size() / 8 + 16);
-  std::size_t line = 1;
-  std::size_t i = 0;
-  auto code_until = [&](std::size_t stop) {
-    while (i < stop) {
-      const char c = text[i];
+// The tokens of a text, made as they are asked for. Tokens keep their index
+// in the whole text, but only those from the last drop_before() on are held,
+// so a reader walking forward holds no more than its look-ahead.
+class TokenStream {
+ public:
+  TokenStream(std::string_view text, std::span<const Span> spans) : text_(text), spans_(spans) {}
+
+  // Whether the text has a token k; makes the tokens up to it.
+  bool has(std::size_t k) {
+    while (k >= first_ + held_.size()) {
+      if (!make_next()) return false;
+    }
+    return true;
+  }
+  // Token k, once has(k) said it exists and while it is held.
+  const Token& operator[](std::size_t k) const { return held_[k - first_]; }
+  void drop_before(std::size_t k) {
+    for (; first_ < k && !held_.empty(); ++first_) held_.pop_front();
+  }
+
+ private:
+  bool make_next() {
+    const std::size_t stop = next_span_ < spans_.size() ? spans_[next_span_].begin : text_.size();
+    while (pos_ < stop) {
+      const char c = text_[pos_];
       if (c == '\n') {
-        ++line;
-        ++i;
+        ++line_;
+        ++pos_;
       } else if (is_space(c)) {
-        ++i;
+        ++pos_;
       } else if (is_word_char(c)) {
-        const std::size_t begin = i;
-        while (i < stop && is_word_char(text[i])) ++i;
-        tokens.push_back(make_token(begin, i, line, line, 0, TokKind::word));
+        const std::size_t begin = pos_;
+        while (pos_ < stop && is_word_char(text_[pos_])) ++pos_;
+        held_.push_back(make_token(begin, pos_, line_, line_, 0, TokKind::word));
+        return true;
       } else {
-        tokens.push_back(make_token(i, i + 1, line, line, 0, TokKind::punct));
-        ++i;
+        held_.push_back(make_token(pos_, pos_ + 1, line_, line_, 0, TokKind::punct));
+        ++pos_;
+        return true;
       }
     }
-  };
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const Span& span = spans[k];
-    code_until(span.begin);
+    if (next_span_ == spans_.size()) return false;
+    const Span& span = spans_[next_span_];
     const auto breaks = static_cast<std::size_t>(
-        std::count(text.begin() + static_cast<std::ptrdiff_t>(span.begin),
-                   text.begin() + static_cast<std::ptrdiff_t>(span.end), '\n'));
-    tokens.push_back(make_token(span.begin, span.end, line, line + breaks, k,
-                                span.is_comment() ? TokKind::comment : TokKind::literal));
-    line += breaks;
-    i = span.end;
+        std::count(text_.begin() + static_cast<std::ptrdiff_t>(span.begin),
+                   text_.begin() + static_cast<std::ptrdiff_t>(span.end), '\n'));
+    held_.push_back(make_token(span.begin, span.end, line_, line_ + breaks, next_span_,
+                               span.is_comment() ? TokKind::comment : TokKind::literal));
+    line_ += breaks;
+    pos_ = span.end;
+    ++next_span_;
+    return true;
   }
-  code_until(text.size());
-  return tokens;
-}
+
+  std::string_view text_;
+  std::span<const Span> spans_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+  std::size_t next_span_ = 0;
+  std::deque<Token> held_;
+  std::size_t first_ = 0;  // index of held_.front()
+};
 
 CommentClass classify(std::string_view comment) {
   auto starts = [&](std::string_view p) { return comment.substr(0, p.size()) == p; };
@@ -118,11 +143,11 @@ struct Item {
 
 class HeadReader {
  public:
-  HeadReader(std::string_view text, std::span<const Token> tokens) : text_(text), tokens_(tokens) {}
+  HeadReader(std::string_view text, TokenStream& tokens) : text_(text), tokens_(tokens) {}
 
-  Item read(std::size_t k) const {
+  Item read(std::size_t k) {
     std::size_t j = code(k);
-    if (j >= tokens_.size()) return Item{};
+    if (!tokens_.has(j)) return Item{};
     // Qualifiers that may stand before `fn` (and before impl/trait for unsafe).
     for (int guard = 0; guard < 8; ++guard) {
       if (is(j, "pub")) {
@@ -139,7 +164,7 @@ class HeadReader {
         j = code(j + 1);
       } else if (is(j, "extern")) {
         std::size_t n = code(j + 1);
-        if (n < tokens_.size() && tokens_[n].kind == TokKind::literal) n = code(n + 1);
+        if (tokens_.has(n) && tokens_[n].kind == TokKind::literal) n = code(n + 1);
         if (is(n, "crate")) return item(ItemKind::extern_crate, j, joined(j, 3, ";"));
         if (is(n, "{")) return item(ItemKind::extern_block, j, "extern block");
         j = n;
@@ -147,12 +172,12 @@ class HeadReader {
         break;
       }
     }
-    if (j >= tokens_.size()) return Item{};
+    if (!tokens_.has(j)) return Item{};
     const std::string_view kw = word(j);
     const std::size_t n = code(j + 1);
     if (kw == "fn") return item(ItemKind::function, j, joined(j, 2, "("));
     if (kw == "struct" || kw == "enum" || kw == "trait" || kw == "type" || kw == "mod" ||
-        (kw == "union" && n < tokens_.size() && tokens_[n].kind == TokKind::word)) {
+        (kw == "union" && tokens_.has(n) && tokens_[n].kind == TokKind::word)) {
       return item(ItemKind::type_like, j, joined(j, 2, "<{(;:="));
     }
     if (kw == "impl") return item(ItemKind::type_like, j, joined(j, 12, "{;"));
@@ -172,21 +197,21 @@ class HeadReader {
   }
 
  private:
-  std::size_t code(std::size_t j) const {
-    while (j < tokens_.size() && tokens_[j].kind == TokKind::comment) ++j;
+  std::size_t code(std::size_t j) {
+    while (tokens_.has(j) && tokens_[j].kind == TokKind::comment) ++j;
     return j;
   }
-  std::string_view word(std::size_t j) const {
-    if (j >= tokens_.size()) return {};
+  std::string_view word(std::size_t j) {
+    if (!tokens_.has(j)) return {};
     return text_.substr(tokens_[j].begin, tokens_[j].end - tokens_[j].begin);
   }
-  bool is(std::size_t j, std::string_view w) const {
-    return j < tokens_.size() && tokens_[j].kind != TokKind::comment && word(j) == w;
+  bool is(std::size_t j, std::string_view w) {
+    return tokens_.has(j) && tokens_[j].kind != TokKind::comment && word(j) == w;
   }
   // Past the parenthesised group opening at j, looking at a bounded number of tokens.
-  std::size_t skip_group(std::size_t j) const {
+  std::size_t skip_group(std::size_t j) {
     int depth = 0;
-    for (std::size_t end = std::min(tokens_.size(), j + 32); j < end; ++j) {
+    for (const std::size_t end = j + 32; j < end && tokens_.has(j); ++j) {
       if (is(j, "(")) ++depth;
       if (is(j, ")") && --depth == 0) return j + 1;
     }
@@ -194,11 +219,11 @@ class HeadReader {
   }
   // Up to `count` code tokens from j, stopping before any of `stops`, with
   // the spacing of the source collapsed to single spaces.
-  std::string joined(std::size_t j, std::size_t count, std::string_view stops) const {
+  std::string joined(std::size_t j, std::size_t count, std::string_view stops) {
     std::string out;
     std::size_t prev_end = 0;
     std::size_t prev_line = 0;
-    for (std::size_t taken = 0; j < tokens_.size() && taken < count; j = code(j + 1), ++taken) {
+    for (std::size_t taken = 0; tokens_.has(j) && taken < count; j = code(j + 1), ++taken) {
       const std::string_view w = word(j);
       if (taken > 0 && w.size() == 1 && stops.find(w[0]) != std::string_view::npos) break;
       if (taken > 0 && tokens_[j].line != prev_line) break;
@@ -209,12 +234,12 @@ class HeadReader {
     }
     return out;
   }
-  Item item(ItemKind kind, std::size_t j, std::string label) const {
+  Item item(ItemKind kind, std::size_t j, std::string label) {
     return Item{kind, std::move(label), tokens_[j].line};
   }
 
   std::string_view text_;
-  std::span<const Token> tokens_;
+  TokenStream& tokens_;
 };
 
 std::string describe(const Item& item) {
@@ -322,73 +347,33 @@ Verdict judge(Stage stage, const TagContext& where, const Landing& at,
   return {};
 }
 
-// A run of tags in one comment.
-struct TagRun {
-  std::size_t token = 0;  // the comment
-  std::size_t first = 0;  // tag indices [first, last)
-  std::size_t last = 0;
-  std::optional<std::size_t> anchor;  // trailing comment: the first code token of its line
-};
-
-// Groups the tags by comment and finds, for comments that follow code on their
-// line, the token that opens that line.
-std::vector<TagRun> tag_runs(std::span<const Token> tokens, std::span<const FoundTag> tags) {
-  std::vector<TagRun> runs;
-  std::size_t t = 0;
-  std::optional<std::size_t> last_code;
-  std::optional<std::size_t> line_first;
-  for (std::size_t k = 0; k < tokens.size() && t < tags.size(); ++k) {
-    const Token& tok = tokens[k];
-    if (tok.kind != TokKind::comment) {
-      if (!last_code || tokens[*last_code].end_line != tok.line) line_first = k;
-      last_code = k;
-      continue;
-    }
-    TagRun run{k, t, t, std::nullopt};
-    while (t < tags.size() && tags[t].span == tok.span) ++t;
-    run.last = t;
-    if (run.first == run.last) continue;
-    if (last_code && tokens[*last_code].end_line == tok.line) {
-      run.anchor = tokens[*line_first].line == tok.line ? *line_first : *last_code;
-    }
-    runs.push_back(run);
-  }
-  return runs;
-}
-
 class RustJudge {
  public:
   explicit RustJudge(const GrammarInput& in)
       : in_(in),
-        tokens_(tokenize(in.text, in.spans)),
+        tokens_(in.text, in.spans),
         heads_(in.text, tokens_),
         verdicts_(in.tags.size()),
-        context_(in.tags.size()) {}
+        context_(in.tags.size()) {
+    next_tag_moved();
+  }
 
   std::vector<Verdict> run() {
-    const std::vector<TagRun> runs = tag_runs(tokens_, in_.tags);
-    std::vector<const TagRun*> trailing;
-    for (const TagRun& r : runs) {
-      if (r.anchor) trailing.push_back(&r);
-    }
-    std::size_t next_run = 0;
-    std::size_t next_trailing = 0;
     std::size_t prev_end_line = 0;
-    for (std::size_t k = 0; k < tokens_.size(); ++k) {
-      const Token& tok = tokens_[k];
-      if (prev_end_line > 0 && tok.line > prev_end_line + 1) cut_off(prev_end_line + 1);
-      prev_end_line = tok.end_line;
-      for (; next_trailing < trailing.size() && *trailing[next_trailing]->anchor <= k;
-           ++next_trailing) {
-        enter(*trailing[next_trailing], false);
-      }
-      if (tok.kind == TokKind::comment) {
-        if (next_run < runs.size() && runs[next_run].token == k) {
-          if (!runs[next_run].anchor) enter(runs[next_run], !seen_code_);
-          ++next_run;
-        }
+    std::size_t skip = 0;  // tokens an attribute opener already read; follow() still sees them
+    for (std::size_t k = 0; !all_landed() && tokens_.has(k); ++k) {
+      tokens_.drop_before(k);
+      const Token tok = tokens_[k];
+      follow(k, tok);
+      if (skip > 0) {
+        --skip;
         continue;
       }
+      if (prev_end_line > 0 && tok.line > prev_end_line + 1) cut_off(prev_end_line + 1);
+      prev_end_line = tok.end_line;
+      reach_.insert(reach_.end(), entering_.begin(), entering_.end());
+      entering_.clear();
+      if (tok.kind == TokKind::comment) continue;
       seen_code_ = true;
       if (attribute_depth_ > 0) {
         attribute_token(k);
@@ -397,12 +382,12 @@ class RustJudge {
       if (is_punct(k, '#')) {
         if (is_punct(k + 1, '[')) {
           open_attribute();
-          k += 1;
+          skip = 1;
           continue;
         }
         if (is_punct(k + 1, '!') && is_punct(k + 2, '[')) {
           open_attribute();
-          k += 2;
+          skip = 2;
           continue;
         }
       }
@@ -414,17 +399,58 @@ class RustJudge {
   }
 
  private:
-  bool is_punct(std::size_t k, char c) const {
-    return k < tokens_.size() && tokens_[k].kind == TokKind::punct &&
-           in_.text[tokens_[k].begin] == c;
+  bool is_punct(std::size_t k, char c) {
+    return tokens_.has(k) && tokens_[k].kind == TokKind::punct && in_.text[tokens_[k].begin] == c;
   }
 
-  void enter(const TagRun& run, bool banner) {
-    const Token& comment = tokens_[run.token];
+  bool all_landed() const {
+    return next_tag_ == in_.tags.size() && entering_.empty() && reach_.empty() && cut_.empty();
+  }
+
+  // Lets in the tags that start reaching down at token k. A comment's tags
+  // start at the comment, but those of a comment after code on its line start
+  // at the code token that opens the line, so they land on what that line
+  // opens; when the line opens inside a multi-line literal, they start at the
+  // last code token before the comment. Looks ahead over this line only.
+  void follow(std::size_t k, const Token& tok) {
+    if (tok.kind == TokKind::comment) {
+      if (at_next_tag(tok.span)) take_tags(!seen_code_);
+      return;
+    }
+    const bool opens_line = last_code_end_line_ != tok.line;
+    if (opens_line) code_start_line_ = tok.line;
+    last_code_end_line_ = tok.end_line;
+    if (code_start_line_ != tok.end_line) {
+      for (std::size_t j = k + 1;
+           tokens_.has(j) && tokens_[j].kind == TokKind::comment && tokens_[j].line == tok.end_line;
+           ++j) {
+        if (at_next_tag(tokens_[j].span)) take_tags(false);
+      }
+    } else if (opens_line) {
+      while (next_tag_ < in_.tags.size() && next_comment_line_ == tok.line) take_tags(false);
+    }
+  }
+
+  bool at_next_tag(std::size_t span) const {
+    return next_tag_ < in_.tags.size() && in_.tags[next_tag_].span == span;
+  }
+
+  // Lets in the tags of the comment holding the next tag; they join the
+  // reaching tags at the next token the judge reads.
+  void take_tags(bool banner) {
+    const std::size_t span = in_.tags[next_tag_].span;
+    const Span& comment = in_.spans[span];
     const CommentClass cls = classify(in_.text.substr(comment.begin, comment.end - comment.begin));
-    for (std::size_t t = run.first; t < run.last; ++t) {
-      context_[t] = TagContext{cls, banner};
-      reach_.push_back(t);
+    for (; at_next_tag(span); ++next_tag_) {
+      context_[next_tag_] = TagContext{cls, banner};
+      entering_.push_back(next_tag_);
+    }
+    next_tag_moved();
+  }
+
+  void next_tag_moved() {
+    if (next_tag_ < in_.tags.size()) {
+      next_comment_line_ = in_.lines.line_of(in_.spans[in_.tags[next_tag_].span].begin);
     }
   }
 
@@ -472,11 +498,16 @@ class RustJudge {
   }
 
   const GrammarInput& in_;
-  std::vector<Token> tokens_;
+  TokenStream tokens_;
   HeadReader heads_;
   std::vector<Verdict> verdicts_;
   std::vector<TagContext> context_;
-  std::vector<std::size_t> reach_;                        // tags still reaching down
+  std::size_t next_tag_ = 0;           // the first tag not yet let in
+  std::size_t next_comment_line_ = 0;  // the line of the comment holding it
+  std::size_t last_code_end_line_ = 0;
+  std::size_t code_start_line_ = 0;    // where the code ending on the current line began
+  std::vector<std::size_t> entering_;  // tags let in, not yet reaching
+  std::vector<std::size_t> reach_;     // tags still reaching down
   std::vector<std::pair<std::size_t, std::size_t>> cut_;  // tags and the blank line
   bool seen_code_ = false;
   bool test_attribute_ = false;  // among the attributes since the last code token

@@ -19,6 +19,8 @@ namespace vouchline {
 // A tag in a comment after code on the same line is judged against the item
 // that line opens. Tags of unknown stages, and every tag when enforcement is
 // off, are in place.
+// Reads the tokens once, holding only a few at a time, and stops once the
+// last tag has landed.
 std::vector<Verdict> judge_rust(const GrammarInput& input);
 
 }  // namespace vouchline
