@@ -306,8 +306,8 @@ Verdict judge(Stage stage, const TagContext& where, const Landing& at,
                                  name, *at.blank_line, describe(at.item)));
   }
   if (at.item.kind == ItemKind::nothing) {
-    return misplaced(fmt::format("nothing follows the tag; a {} tag belongs directly above {}",
-                                 name,
+    return misplaced(fmt::format("nothing follows the tag; {} {} tag belongs directly above {}",
+                                 stage == Stage::impl ? "an" : "a", name,
                                  is_test_stage(stage)   ? "a test function"
                                  : stage == Stage::impl ? "a function or type"
                                                         : "a documented item"));

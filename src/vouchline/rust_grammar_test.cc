@@ -306,7 +306,7 @@ TEST(RustPlacement, LongFileJudgedPieceByPiece) {
   }
   text += "// [impl->A]\n";
   expected.push_back(
-      "nothing follows the tag; a impl tag belongs directly above a function or type");
+      "nothing follows the tag; an impl tag belongs directly above a function or type");
 
   const FileScan scan = scan_file(*language_for_path("src/lib.rs"), text, PlacementRules{});
   ASSERT_EQ(scan.verdicts.size(), expected.size());
