@@ -121,15 +121,21 @@ TEST(Check, ManyFilesOnSeveralThreadsGiveTheSameReportAsOne) {
 }
 
 TEST(Check, UnreadableFileIsAnErrorNamingIt) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   test_support::TempTree tree;
   tree.write("vouchline.toml", manifest());
   tree.write("src/secret.rs", kWellPlaced);
+  test_support::open_to_all(tree.root());
   chmod((tree.root() / "src/secret.rs").c_str(), 0);
-  auto result = check_project(CheckOptions{tree.root(), {}, 1});
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().kind, "io_error");
-  EXPECT_EQ(result.error().where, "src/secret.rs");
+  // Root reads any file, so the check runs without privileges.
+  const int status = test_support::run_unprivileged([&] {
+    auto result = check_project(CheckOptions{tree.root(), {}, 1});
+    return !result.ok() && result.error().kind == "io_error" &&
+                   result.error().where == "src/secret.rs"
+               ? 0
+               : 1;
+  });
+  if (status < 0) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(status, 0) << "expected an io_error naming src/secret.rs";
 }
 
 }  // namespace

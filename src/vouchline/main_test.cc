@@ -71,6 +71,20 @@ TEST(EndToEnd, FindingsExitOneAndShowInBothReports) {
       << human.stdout_bytes;
 }
 
+TEST(EndToEnd, AwkwardFileNamesStillGiveValidJson) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  const std::string name = "src/qu\"ote\\back\tslash\xff\xfe.rs";
+  tree.write(name, "// [unit->REQ-A-001]\nconst X: u8 = 1;\n");
+  const auto r = run(tree, {"check", "--json"});
+  EXPECT_EQ(r.exit_code, 1);
+  const auto report = nlohmann::json::parse(r.stdout_bytes);
+  EXPECT_EQ(report["findings"][0]["path"], "src/qu\"ote\\back\tslash\xEF\xBF\xBD\xEF\xBF\xBD.rs");
+  const auto human = run(tree, {"check"});
+  EXPECT_NE(human.stdout_bytes.find("src/qu\"ote\\back\\x09slash"), std::string::npos)
+      << human.stdout_bytes;
+}
+
 TEST(EndToEnd, ErrorsExitTwoWithNothingOnStandardOutput) {
   struct Row {
     const char* name;

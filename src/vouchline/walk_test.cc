@@ -76,14 +76,18 @@ TEST(Walk, MissingRootOrFileRootIsAnError) {
 }
 
 TEST(Walk, UnreadableDirectoryIsAnErrorNamingIt) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   test_support::TempTree tree;
   tree.write("src/locked/a.rs", "");
+  test_support::open_to_all(tree.root());
   chmod((tree.root() / "src/locked").c_str(), 0);
-  auto result = walk_roots(tree.root(), {"."}, is_source);
+  // Root reads any directory, so the walk runs without privileges.
+  const int status = test_support::run_unprivileged([&] {
+    auto result = walk_roots(tree.root(), {"."}, is_source);
+    return !result.ok() && result.error().where == "src/locked" ? 0 : 1;
+  });
   chmod((tree.root() / "src/locked").c_str(), 0755);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().where, "src/locked");
+  if (status < 0) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(status, 0) << "expected an error naming src/locked";
 }
 
 TEST(Walk, NormalizeRoot) {

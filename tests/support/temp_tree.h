@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace test_support {
@@ -23,5 +24,17 @@ class TempTree {
  private:
   std::filesystem::path root_;
 };
+
+}  // namespace test_support
+
+namespace test_support {
+
+// Runs `body` in a child process with the privileges of the user "nobody" when
+// this process is root (so file permissions bind), and as is otherwise.
+// Returns the child's exit status, or -1 when it could not be run that way.
+int run_unprivileged(const std::function<int()>& body);
+
+// Makes the whole tree readable by everyone, so an unprivileged child can use it.
+void open_to_all(const std::filesystem::path& root);
 
 }  // namespace test_support
