@@ -81,8 +81,9 @@ constexpr std::array<Quote, 3> kJsQuotes = {Quote{.open = "`", .kind = QuoteKind
 
 // Shell: '…' has no escapes; both kinds span lines.
 constexpr std::array<Names, 4> kShellExt = {".sh", ".bash", ".zsh", ".ksh"};
-constexpr std::array<Quote, 2> kShellQuotes = {kDoubleMultiline,
-                                               Quote{.open = "'", .close = "'", .escape = 0}};
+constexpr std::array<Quote, 3> kShellQuotes = {kDoubleMultiline,
+                                               Quote{.open = "'", .close = "'", .escape = 0},
+                                               Quote{.kind = QuoteKind::heredoc}};
 
 // TOML
 constexpr std::array<Names, 1> kTomlExt = {".toml"};

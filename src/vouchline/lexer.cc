@@ -47,6 +47,9 @@ class Lexer {
           mark(q.open);
           interesting_['{'] = interesting_['}'] = true;
           break;
+        case QuoteKind::heredoc:
+          interesting_['<'] = interesting_['\n'] = true;
+          break;
       }
     }
   }
@@ -61,6 +64,10 @@ class Lexer {
       }
       if (!template_depths_.empty() && (c == '{' || c == '}')) {
         i = brace(i);
+        continue;
+      }
+      if (c == '\n') {
+        i = heredoc_bodies(i + 1);
         continue;
       }
       if (const std::size_t end = comment_or_literal(i); end != kNone) {
@@ -153,8 +160,58 @@ class Lexer {
       case QuoteKind::template_literal:
         if (!starts_at(t_, i, q.open)) return kNone;
         return template_body(i, i + q.open.size());
+      case QuoteKind::heredoc:
+        return heredoc_opener(i);
     }
     return kNone;
+  }
+
+  // "<<WORD", "<<-WORD", "<<'WORD'" or "<<\"WORD\"": the body starts on the next
+  // line, so only the delimiter is noted here and the rest of this line is
+  // lexed as usual. "<<<" is a here-string and "<< 2" in arithmetic is a shift.
+  std::size_t heredoc_opener(std::size_t i) {
+    if (!starts_at(t_, i, "<<") || starts_at(t_, i + 2, "<") || (i > 0 && t_[i - 1] == '<')) {
+      return kNone;
+    }
+    std::size_t j = i + 2;
+    const bool strip_tabs = j < n_ && t_[j] == '-';
+    if (strip_tabs) ++j;
+    while (j < n_ && (t_[j] == ' ' || t_[j] == '\t')) ++j;
+    const char quote = j < n_ && (t_[j] == '\'' || t_[j] == '"') ? t_[j] : '\0';
+    if (quote != '\0') ++j;
+    const std::size_t word = j;
+    while (j < n_ && (is_word_char(t_[j]) || t_[j] == '-' || t_[j] == '.')) ++j;
+    if (j == word || (quote == '\0' && !is_word_char(t_[word])) ||
+        (quote == '\0' && t_[word] >= '0' && t_[word] <= '9')) {
+      return kNone;
+    }
+    const std::string_view delimiter = t_.substr(word, j - word);
+    if (quote != '\0') {
+      if (j >= n_ || t_[j] != quote) return kNone;
+      ++j;
+    }
+    heredocs_.push_back(Heredoc{delimiter, strip_tabs});
+    return j;
+  }
+
+  // At the start of a line: skips the bodies of the here-documents opened on
+  // the line before, each up to its delimiter line. A body whose delimiter
+  // never comes runs to the end of the text, as the shell reads it.
+  std::size_t heredoc_bodies(std::size_t i) {
+    for (const Heredoc& doc : heredocs_) {
+      const std::size_t begin = i;
+      while (i < n_) {
+        const std::size_t nl = t_.find('\n', i);
+        const std::size_t end = nl == kNone ? n_ : nl;
+        std::string_view line = t_.substr(i, end - i);
+        if (doc.strip_tabs) line.remove_prefix(std::min(line.find_first_not_of('\t'), line.size()));
+        i = nl == kNone ? n_ : nl + 1;
+        if (line == doc.delimiter) break;
+      }
+      emit(begin, i, SpanKind::literal);
+    }
+    heredocs_.clear();
+    return i;
   }
 
   std::size_t emit_literal(std::size_t begin, std::size_t end) {
@@ -266,6 +323,11 @@ class Lexer {
   std::size_t n_;
   std::array<bool, 256> interesting_{};
   std::vector<std::size_t> template_depths_;
+  struct Heredoc {
+    std::string_view delimiter;
+    bool strip_tabs = false;
+  };
+  std::vector<Heredoc> heredocs_;  // opened on the current line
   std::vector<Span> spans_;
 };
 

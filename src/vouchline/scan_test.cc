@@ -190,6 +190,15 @@ const TagCase kTagCases[] = {
      "a.sh",
      "echo $# ${#x} a#b '# [impl->X]' \"# [impl->Y]\" # [impl->A]\n#[impl->B]\n",
      {"impl->A@1:49", "impl->B@2:2"}},
+    {"shell_heredoc_bodies_are_text",
+     "a.sh",
+     "cat <<EOF # [impl->A]\n# [impl->X]\nEOF\ncat <<-'END' >f\n\t# [impl->Y]\n\tEND\n"
+     "cat <<< '# no' # [impl->B]\necho $((1 << 2)) # [impl->C]\n# [impl->D]\n",
+     {"impl->A@1:13", "impl->B@7:18", "impl->C@8:20", "impl->D@9:3"}},
+    {"shell_heredoc_two_on_one_line_and_unterminated",
+     "a.sh",
+     "paste <<A <<\"B\"\n# [impl->X]\nA\n# [impl->Y]\nB\n# [impl->E]\ncat <<Z\n# [impl->W]\n",
+     {"impl->E@6:3"}},
     // TOML and YAML
     {"toml_strings_and_comments",
      "a.toml",

@@ -29,6 +29,7 @@ enum class QuoteKind : std::uint8_t {
   rust_char,         // 'x', '\n', '\u{..}' are literals; 'a, 'static, 'outer: are not
   cpp_raw,           // R"delim(…)delim" with an optional u8/u/U/L prefix
   template_literal,  // `…${ code }…`, the code inside braces is lexed as code
+  heredoc,           // shell <<WORD, <<-WORD, <<'WORD': the lines up to WORD are text
 };
 
 // One kind of string or character literal the comment finder must skip.
