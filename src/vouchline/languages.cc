@@ -76,8 +76,8 @@ constexpr std::array<Names, 2> kScalaExt = {".scala", ".sc"};
 // JavaScript and TypeScript
 constexpr std::array<Names, 8> kJsExt = {".js", ".mjs", ".cjs", ".jsx",
                                          ".ts", ".mts", ".cts", ".tsx"};
-constexpr std::array<Quote, 3> kJsQuotes = {Quote{.open = "`", .kind = QuoteKind::template_literal},
-                                            kDouble, kSingle};
+constexpr std::array<Quote, 4> kJsQuotes = {Quote{.open = "`", .kind = QuoteKind::template_literal},
+                                            kDouble, kSingle, Quote{.kind = QuoteKind::js_regex}};
 
 // Shell: '…' has no escapes; both kinds span lines.
 constexpr std::array<Names, 4> kShellExt = {".sh", ".bash", ".zsh", ".ksh"};

@@ -50,6 +50,9 @@ class Lexer {
         case QuoteKind::heredoc:
           interesting_['<'] = interesting_['\n'] = true;
           break;
+        case QuoteKind::js_regex:
+          interesting_['/'] = true;
+          break;
       }
     }
   }
@@ -162,6 +165,50 @@ class Lexer {
         return template_body(i, i + q.open.size());
       case QuoteKind::heredoc:
         return heredoc_opener(i);
+      case QuoteKind::js_regex:
+        return js_regex(i);
+    }
+    return kNone;
+  }
+
+  // A "/" opens a regular expression where an operand is expected: after an
+  // operator, an opening bracket, a comma or a keyword such as `return`, not
+  // after a name, a number or a closing bracket (that "/" divides). The
+  // literal ends at the first "/" outside a character class, on the same line.
+  std::size_t js_regex(std::size_t i) {
+    if (t_[i] != '/') return kNone;
+    std::size_t k = i;
+    while (k > 0 && is_space(t_[k - 1])) --k;
+    if (k > 0) {
+      const char prev = t_[k - 1];
+      if (is_word_char(prev)) {
+        std::size_t w = k;
+        while (w > 0 && is_word_char(t_[w - 1])) --w;
+        static constexpr std::array<std::string_view, 8> kBeforeOperand = {
+            "return", "typeof", "case", "in", "of", "delete", "void", "yield"};
+        const std::string_view word = t_.substr(w, k - w);
+        if (std::find(kBeforeOperand.begin(), kBeforeOperand.end(), word) == kBeforeOperand.end()) {
+          return kNone;
+        }
+      } else if (prev == ')' || prev == ']' || prev == '}' || prev == '"' || prev == '\'' ||
+                 prev == '`' || prev == '.') {
+        return kNone;
+      }
+    }
+    bool in_class = false;
+    for (std::size_t j = i + 1; j < n_; ++j) {
+      const char c = t_[j];
+      if (c == '\n') return kNone;
+      if (c == '\\') {
+        ++j;
+      } else if (c == '[') {
+        in_class = true;
+      } else if (c == ']') {
+        in_class = false;
+      } else if (c == '/' && !in_class) {
+        while (j + 1 < n_ && is_word_char(t_[j + 1])) ++j;  // flags
+        return emit_literal(i, j + 1);
+      }
     }
     return kNone;
   }

@@ -185,6 +185,11 @@ const TagCase kTagCases[] = {
      "a.mjs",
      "let a = '// [impl->X]', b = \"/* [impl->Y] */\"; // [impl->A]\n",
      {"impl->A@1:51"}},
+    {"js_regex_literals_are_not_comments",
+     "a.js",
+     "const r = /[/*]\"'/g; // [impl->A]\nif (/a\\/b/.test(s)) {} /* [impl->B] */\n"
+     "const half = a / 2 / b; // [impl->C]\nx = f(/\\/\\/ [impl->X]/); // [impl->D]\n",
+     {"impl->A@1:25", "impl->B@2:27", "impl->C@3:28", "impl->D@4:29"}},
     // Shell
     {"shell_hash_at_word_start_only",
      "a.sh",

@@ -30,6 +30,7 @@ enum class QuoteKind : std::uint8_t {
   cpp_raw,           // R"delim(…)delim" with an optional u8/u/U/L prefix
   template_literal,  // `…${ code }…`, the code inside braces is lexed as code
   heredoc,           // shell <<WORD, <<-WORD, <<'WORD': the lines up to WORD are text
+  js_regex,          // /…/flags where an expression may start; one line at most
 };
 
 // One kind of string or character literal the comment finder must skip.
