@@ -1,5 +1,10 @@
 #include "placement/json/json.h"
 
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -131,6 +136,69 @@ TEST(Json, ReadingErrorsNameReasonAndPlace) {
     auto outcome = read_document(c.text);
     ASSERT_TRUE(std::holds_alternative<JsonError>(outcome));
     EXPECT_EQ(describe(std::get<JsonError>(outcome)), c.description);
+  }
+}
+
+// Documents written by nlohmann's own writer, pretty and compact, read back to
+// the same value and kinds: integers stay integers, floats stay floats.
+TEST(Json, ReadsBackWhatAWellKnownWriterWrites) {
+  std::mt19937_64 random(20261212);
+  const std::string alphabet[] = {"a",
+                                  "Z",
+                                  "0",
+                                  " ",
+                                  "\"",
+                                  "\\",
+                                  "/",
+                                  "\n",
+                                  "\t",
+                                  "\x01",
+                                  "\x1f",
+                                  "\x7f",
+                                  "\xc3\xa9",
+                                  "\xe2\x80\x94",
+                                  "\xf0\x9f\x98\x80"};
+  const auto text = [&] {
+    std::string out;
+    for (std::size_t n = random() % 8; n > 0; --n) out += alphabet[random() % std::size(alphabet)];
+    return out;
+  };
+  std::function<nlohmann::json(int)> value = [&](int depth) -> nlohmann::json {
+    switch (random() % (depth < 4 ? 9 : 6)) {
+      case 0:
+        return nullptr;
+      case 1:
+        return random() % 2 == 0;
+      case 2:
+        return static_cast<std::int64_t>(random());
+      case 3:
+        return std::numeric_limits<std::uint64_t>::max() - random() % 3;
+      case 4:
+        return std::ldexp(static_cast<double>(random() % 100000) - 50000.0,
+                          static_cast<int>(random() % 80) - 40);
+      case 5:
+        return text();
+      case 6:
+      case 7: {
+        nlohmann::json array = nlohmann::json::array();
+        for (std::size_t n = random() % 4; n > 0; --n) array.push_back(value(depth + 1));
+        return array;
+      }
+      default: {
+        nlohmann::json object = nlohmann::json::object();
+        for (std::size_t n = random() % 4; n > 0; --n) object[text()] = value(depth + 1);
+        return object;
+      }
+    }
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const nlohmann::json original = value(0);
+    for (const int indent : {-1, 2}) {
+      const std::string written = original.dump(indent);
+      SCOPED_TRACE(written);
+      const nlohmann::json back = read(written);
+      EXPECT_EQ(back.dump(), original.dump());
+    }
   }
 }
 
