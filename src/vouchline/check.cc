@@ -1,8 +1,5 @@
 #include "vouchline/check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "vouchline/coverage.h"
+#include "vouchline/file_io.h"
 #include "vouchline/languages.h"
 #include "vouchline/manifest.h"
 #include "vouchline/walk.h"
@@ -23,24 +21,9 @@ namespace {
 
 // Reads a whole file; the error names the project-relative path.
 Result<std::string> read_file(const std::filesystem::path& root, const std::string& rel) {
-  const std::string abs = (root / rel).string();
-  const int fd = open(abs.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{"io_error", rel, fmt::format("cannot open: {}", std::strerror(errno))};
-  std::string text;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      return Error{"io_error", rel, fmt::format("cannot read: {}", std::strerror(err))};
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
+  FileContent file = read_regular_file((root / rel).string());
+  if (file.error != 0) return Error{"io_error", rel, fmt::format("cannot read: {}", file.reason)};
+  return std::move(file.text);
 }
 
 // Scans `paths` on several threads; the result keeps the order of `paths`.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,13 +103,18 @@ TEST(EndToEnd, ErrorsExitTwoWithNothingOnStandardOutput) {
        {"check"},
        "placement enforced"},
       {"missing manifest", "", {"check"}, "vouchline.toml: manifest_error"},
+      {"manifest is a pipe", "fifo", {"check"}, "not a regular file"},
       {"unknown id", std::string(kManifest), {"check", "--ids", "REQ-NOPE"}, "usage_error"},
       {"usage", std::string(kManifest), {"chek"}, "usage_error"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     test_support::TempTree tree;
-    if (!row.manifest.empty()) tree.write("vouchline.toml", row.manifest);
+    if (row.manifest == "fifo") {
+      ASSERT_EQ(mkfifo((tree.root() / "vouchline.toml").c_str(), 0644), 0);
+    } else if (!row.manifest.empty()) {
+      tree.write("vouchline.toml", row.manifest);
+    }
     const auto r = run(tree, row.args);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_TRUE(r.stdout_bytes.empty()) << r.stdout_bytes;

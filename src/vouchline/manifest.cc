@@ -1,8 +1,5 @@
 #include "vouchline/manifest.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -16,6 +13,8 @@
 
 #include <fmt/format.h>
 #include <toml++/toml.h>
+
+#include "vouchline/file_io.h"
 
 namespace vouchline {
 namespace {
@@ -468,30 +467,6 @@ const Problem& first_in_text(const std::vector<Problem>& problems) {
                            [&](const Problem& a, const Problem& b) { return rank(a) < rank(b); });
 }
 
-struct FileText {
-  std::string text;
-  int error = 0;  // errno of the failed call, 0 on success
-};
-
-FileText read_file(const fs::path& path) {
-  FileText out;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    out.error = errno;
-    return out;
-  }
-  std::array<char, 1 << 16> buffer;
-  while (true) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) out.error = errno;
-    if (got <= 0) break;
-    out.text.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return out;
-}
-
 fs::path absolute_form(const fs::path& path) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
@@ -581,7 +556,7 @@ Result<Manifest> parse_manifest(std::string_view text, std::string_view source_n
 
 Result<Manifest> load_manifest(const std::filesystem::path& project_root) {
   const fs::path path = project_root / kManifestName;
-  FileText file = read_file(path);
+  const FileContent file = read_regular_file(path.string());
   if (file.error == ENOENT || file.error == ENOTDIR) {
     return Error{
         std::string(kManifestError), absolute_form(path).string(),
@@ -589,8 +564,8 @@ Result<Manifest> load_manifest(const std::filesystem::path& project_root) {
         "vouchline.toml"};
   }
   if (file.error != 0) {
-    return io_error(absolute_form(path), "cannot read the manifest",
-                    std::error_code(file.error, std::generic_category()));
+    return Error{"io_error", absolute_form(path).string(),
+                 fmt::format("cannot read the manifest: {}", file.reason)};
   }
   Result<Manifest> manifest = parse_manifest(file.text, kManifestName);
   if (!manifest) return manifest;
