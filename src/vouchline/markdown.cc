@@ -15,14 +15,44 @@ constexpr std::size_t kNone = std::string_view::npos;
 constexpr std::string_view kOpen = "<!--";
 constexpr std::string_view kClose = "-->";
 
+// Where reading stands on a line: a byte and the column it starts at. Tabs run
+// to the next multiple of four and a container may take only part of one, so
+// `col` can lie inside the tab at `pos`.
+struct Cursor {
+  std::size_t pos = 0;
+  std::size_t col = 0;
+};
+
+// The whitespace from a cursor: how many columns it spans and the first byte after it.
+struct Indent {
+  std::size_t columns = 0;
+  std::size_t first = 0;
+};
+
+// An open block quote or list item. A list item holds the lines indented at
+// least `width` columns past where its parent's content starts.
+struct Container {
+  bool quote = false;
+  std::size_t width = 0;
+};
+
+// Reads a Markdown text line by line, keeping the open block quotes and list
+// items on a stack: each line first continues as many of them as its prefix
+// allows (`>` markers, or indent up to an item's content column), may open new
+// ones, and what remains is read as a leaf line. Approximations, chosen for
+// speed and because real documents do not depend on them:
+// - inside an HTML comment, lines are comment up to the closing `-->`, whatever
+//   container markers they carry or miss;
+// - a list item that opens on a blank line does not end at a second blank line;
+// - tables and HTML blocks are recognised by their first character only;
+// - link reference definitions and loose/tight list distinctions are ignored.
 class BlockReader {
  public:
   explicit BlockReader(std::string_view text) : t_(text) {}
 
   MarkdownBlocks run() {
-    for (std::size_t pos = 0; pos < t_.size();) {
-      std::size_t end = t_.find('\n', pos);
-      if (end == kNone) end = t_.size();
+    for (std::size_t pos = skip_front_matter(); pos < t_.size();) {
+      const std::size_t end = line_end(pos);
       ++line_number_;
       out_.lines.push_back(line(pos, end));
       pos = end + 1;
@@ -33,82 +63,267 @@ class BlockReader {
   }
 
  private:
+  std::size_t line_end(std::size_t pos) const {
+    const std::size_t end = t_.find('\n', pos);
+    return end == kNone ? t_.size() : end;
+  }
+
+  std::size_t trim_end(std::size_t begin, std::size_t end) const {
+    while (end > begin && is_space(t_[end - 1])) --end;
+    return end;
+  }
+
+  // YAML front matter between a first line of "---" and a line of "---" or
+  // "...", or TOML front matter between "+++" lines. Marks its lines and
+  // returns where the text after it starts; 0 when there is none (an unclosed
+  // opener is ordinary Markdown).
+  std::size_t skip_front_matter() {
+    std::size_t end = line_end(0);
+    const std::string_view open = t_.substr(0, trim_end(0, end));
+    if (open != "---" && open != "+++") return 0;
+    std::size_t lines = 1;
+    for (std::size_t pos = end + 1; pos < t_.size(); pos = end + 1) {
+      end = line_end(pos);
+      ++lines;
+      const std::string_view here = t_.substr(pos, trim_end(pos, end) - pos);
+      if (here == open || (open == "---" && here == "...")) {
+        out_.lines.assign(lines, MdLine::front_matter);
+        line_number_ = lines;
+        return end + 1;
+      }
+    }
+    return 0;
+  }
+
+  Indent measure(Cursor c, std::size_t end) const {
+    std::size_t col = c.col;
+    std::size_t p = c.pos;
+    for (; p < end; ++p) {
+      if (t_[p] == ' ') {
+        ++col;
+      } else if (t_[p] == '\t') {
+        col = (col / 4 + 1) * 4;
+      } else {
+        break;
+      }
+    }
+    return Indent{col - c.col, p};
+  }
+
+  // Moves the cursor `n` columns over whitespace the caller has measured,
+  // taking part of a tab when it must.
+  void advance(Cursor& c, std::size_t n) const {
+    while (n > 0) {
+      if (t_[c.pos] != '\t') {
+        ++c.pos, ++c.col, --n;
+        continue;
+      }
+      const std::size_t stop = (c.col / 4 + 1) * 4;
+      if (stop - c.col > n) {
+        c.col += n;
+        return;
+      }
+      n -= stop - c.col;
+      c.col = stop;
+      ++c.pos;
+    }
+  }
+
+  // Moves the cursor past the `>` that `in` leads to and one column of the
+  // whitespace after it.
+  void pass_quote_marker(Cursor& c, Indent in, std::size_t end) const {
+    c = Cursor{in.first + 1, c.col + in.columns + 1};
+    if (c.pos < end && (t_[c.pos] == ' ' || t_[c.pos] == '\t')) advance(c, 1);
+  }
+
+  bool continues(const Container& box, Cursor& c, std::size_t end) const {
+    const Indent in = measure(c, end);
+    if (box.quote) {
+      if (in.columns > 3 || in.first == end || t_[in.first] != '>') return false;
+      pass_quote_marker(c, in, end);
+      return true;
+    }
+    if (in.first == end) return true;  // a blank line stays in the item
+    if (in.columns < box.width) return false;
+    advance(c, box.width);
+    return true;
+  }
+
+  // How many open containers a blank line continues: the list items before
+  // the first quote. Kept in constant time so runs of blank lines under deep
+  // nesting stay linear.
+  std::size_t continued_by_blank() const {
+    return first_quote_ == kNone ? stack_.size() : first_quote_;
+  }
+
+  void push(Container box) {
+    if (box.quote && first_quote_ == kNone) first_quote_ = stack_.size();
+    stack_.push_back(box);
+  }
+
+  void close_unmatched(std::size_t matched) {
+    if (matched >= stack_.size()) return;
+    stack_.resize(matched);
+    if (first_quote_ != kNone && first_quote_ >= matched) first_quote_ = kNone;
+    end_paragraph();
+  }
+
   void end_paragraph() {
+    para_open_ = false;
     paragraph_start_ = kNone;
-    lazy_ = false;
   }
 
   MdLine line(std::size_t begin, std::size_t end) {
     if (in_comment_) {
-      if (inline_text(begin, end)) return continue_paragraph(MdLine::paragraph);
-      end_paragraph();
-      return MdLine::comment;
+      if (!inline_text(begin, end)) {
+        end_paragraph();
+        return MdLine::comment;
+      }
+      if (!para_open_) open_paragraph(MdLine::paragraph, kNone);
+      return para_kind_;
+    }
+    const std::size_t content_end = trim_end(begin, end);
+    Cursor c{begin, 0};
+    Indent in = measure(c, content_end);
+    std::size_t matched = 0;
+    if (in.first == content_end) {
+      matched = continued_by_blank();
+    } else if (!stack_.empty()) {
+      while (matched < stack_.size() && continues(stack_[matched], c, content_end)) ++matched;
+      in = measure(c, content_end);
     }
     if (fence_length_ > 0) {
-      if (closes_fence(begin, end)) fence_length_ = 0;
+      // A fence belongs to the innermost container open when it started; a
+      // line that leaves that container ends the fence too.
+      if (matched == stack_.size()) {
+        if (closes_fence(c, content_end)) fence_length_ = 0;
+        return MdLine::code;
+      }
+      fence_length_ = 0;
+    }
+    const MdLine opened = open_containers(c, in, matched, content_end);
+    if (opened != MdLine::blank) matched = stack_.size();
+
+    if (in.first == content_end) {
+      close_unmatched(matched);
+      end_paragraph();
+      return opened == MdLine::list ? MdLine::list : MdLine::blank;
+    }
+    if (in.columns >= 4) {
+      if (para_open_) {  // a continuation line, lazy or not, never starts code
+        inline_text(in.first, end);
+        return para_kind_;
+      }
+      close_unmatched(matched);
       return MdLine::code;
     }
-    // Indent in columns, tabs to the next multiple of four.
-    std::size_t indent = 0;
-    std::size_t p = begin;
-    for (; p < end && (t_[p] == ' ' || t_[p] == '\t'); ++p)
-      indent = t_[p] == '\t' ? (indent / 4 + 1) * 4 : indent + 1;
-    std::size_t content_end = end;
-    while (content_end > p && is_space(t_[content_end - 1])) --content_end;
-    if (p == content_end) {
-      end_paragraph();
-      return MdLine::blank;
-    }
-    if (indent >= 4) {
-      if (!lazy_) return MdLine::code;
-      inline_text(p, end);
-      return continue_paragraph(last_kind_);
-    }
-    const std::string_view rest = t_.substr(p, content_end - p);
+    const std::string_view rest = t_.substr(in.first, content_end - in.first);
     if (opens_fence(rest)) {
+      close_unmatched(matched);
       end_paragraph();
       return MdLine::code;
     }
     if (is_atx_heading(rest)) {
-      inline_text(p, end);
+      close_unmatched(matched);
+      inline_text(in.first, end);
       end_paragraph();
       return MdLine::heading;
     }
-    if (paragraph_start_ != kNone && is_setext_underline(rest)) {
+    // An underline needs its paragraph in the same containers: it is never lazy.
+    if (paragraph_start_ != kNone && matched == stack_.size() && is_setext_underline(rest)) {
       for (std::size_t l = paragraph_start_; l < out_.lines.size(); ++l)
         out_.lines[l] = MdLine::heading;
       end_paragraph();
       return MdLine::heading;
     }
     if (is_thematic_break(rest)) {
+      close_unmatched(matched);
       end_paragraph();
       return MdLine::thematic_break;
     }
-    const bool has_text = inline_text(p, end);
-    if (!has_text) {
+    if (!inline_text(in.first, end)) {
+      close_unmatched(matched);
       end_paragraph();
       return MdLine::comment;
     }
-    if (is_list_marker(rest)) return start_block(MdLine::list);
-    if (rest[0] == '>') return start_block(MdLine::quote);
-    if (rest[0] == '|') return start_block(MdLine::table);
+    if (rest[0] == '|') {
+      close_unmatched(matched);
+      return open_paragraph(MdLine::table, kNone);
+    }
     if (rest[0] == '<' && rest.size() > 1 && (is_word_char(rest[1]) || rest[1] == '/')) {
+      close_unmatched(matched);
       end_paragraph();
       return MdLine::html;
     }
-    if (lazy_ && last_kind_ != MdLine::paragraph) return continue_paragraph(last_kind_);
-    if (paragraph_start_ == kNone) paragraph_start_ = out_.lines.size();
-    return continue_paragraph(MdLine::paragraph);
+    if (para_open_) return para_kind_;
+    close_unmatched(matched);
+    // Named after the item it opens or the quote it stands in, so messages
+    // say "a list" or "a block quote" where a reader sees one.
+    MdLine kind = MdLine::paragraph;
+    if (opened == MdLine::list) {
+      kind = MdLine::list;
+    } else if (!stack_.empty() && stack_.back().quote) {
+      kind = MdLine::quote;
+    }
+    return open_paragraph(kind, out_.lines.size());
   }
 
-  MdLine start_block(MdLine kind) {
-    paragraph_start_ = kNone;
-    return continue_paragraph(kind);
-  }
-  MdLine continue_paragraph(MdLine kind) {
-    lazy_ = true;
-    last_kind_ = kind;
+  MdLine open_paragraph(MdLine kind, std::size_t start) {
+    para_open_ = true;
+    para_kind_ = kind;
+    paragraph_start_ = start;
     return kind;
+  }
+
+  // Opens the block quotes and list items that start at the cursor, moving it
+  // (and `in`, the whitespace after it) to their content. Returns the kind of
+  // the innermost one opened (list or quote), blank when none.
+  MdLine open_containers(Cursor& c, Indent& in, std::size_t matched, std::size_t end) {
+    MdLine opened = MdLine::blank;
+    for (;; in = measure(c, end)) {
+      if (in.columns >= 4 || in.first == end) return opened;
+      const char first = t_[in.first];
+      if (first != '>' && first != '-' && first != '*' && first != '+' &&
+          (first < '0' || first > '9'))
+        return opened;
+      const std::size_t at_col = c.col + in.columns;
+      if (first == '>') {
+        close_unmatched(matched);
+        end_paragraph();
+        pass_quote_marker(c, in, end);
+        push(Container{true, 0});
+        matched = stack_.size();
+        opened = MdLine::quote;
+        continue;
+      }
+      const std::string_view rest = t_.substr(in.first, end - in.first);
+      // Both read "---" and "- - -" before a list item could.
+      const bool paragraph_here = para_open_ && matched == stack_.size();
+      if (paragraph_here && is_setext_underline(rest)) return opened;
+      if (is_thematic_break(rest)) return opened;
+      bool first_item = false;
+      const std::size_t marker = list_marker(rest, first_item);
+      if (marker == 0) return opened;
+      const Cursor after{in.first + marker, at_col + marker};
+      const Indent pad = measure(after, end);
+      const bool empty = pad.first == end;
+      // Only a non-empty item, numbered 1 when ordered, interrupts a paragraph.
+      if (paragraph_here && (empty || !first_item)) return opened;
+      close_unmatched(matched);
+      end_paragraph();
+      c = after;
+      std::size_t width = in.columns + marker;
+      if (empty || pad.columns > 4) {  // content in code or on the next line
+        width += 1;
+        if (!empty) advance(c, 1);
+      } else {
+        width += pad.columns;
+        c = Cursor{pad.first, after.col + pad.columns};
+      }
+      push(Container{false, width});
+      matched = stack_.size();
+      opened = MdLine::list;
+    }
   }
 
   bool opens_fence(std::string_view rest) {
@@ -123,14 +338,12 @@ class BlockReader {
     return true;
   }
 
-  bool closes_fence(std::size_t begin, std::size_t end) const {
-    std::size_t p = begin;
-    while (p < end && p - begin < 4 && t_[p] == ' ') ++p;
-    if (p - begin > 3) return false;
-    std::size_t n = 0;
-    while (p < end && t_[p] == fence_char_) ++p, ++n;
-    while (p < end && is_space(t_[p])) ++p;
-    return n >= fence_length_ && p == end;
+  bool closes_fence(Cursor c, std::size_t end) const {
+    const Indent in = measure(c, end);
+    if (in.columns > 3) return false;
+    std::size_t p = in.first;
+    while (p < end && t_[p] == fence_char_) ++p;
+    return p - in.first >= fence_length_ && p == end;
   }
 
   static bool is_atx_heading(std::string_view rest) {
@@ -159,16 +372,22 @@ class BlockReader {
     return marks >= 3;
   }
 
-  static bool is_list_marker(std::string_view rest) {
+  // The length of the list item marker `rest` starts with, 0 when none;
+  // `first_item` tells whether it is a bullet or the number 1.
+  static std::size_t list_marker(std::string_view rest, bool& first_item) {
     std::size_t n = 0;
     if (rest[0] == '-' || rest[0] == '*' || rest[0] == '+') {
       n = 1;
+      first_item = true;
     } else {
-      while (n < rest.size() && n < 9 && rest[n] >= '0' && rest[n] <= '9') ++n;
-      if (n == 0 || n >= rest.size() || (rest[n] != '.' && rest[n] != ')')) return false;
+      std::size_t value = 0;
+      while (n < rest.size() && n < 9 && rest[n] >= '0' && rest[n] <= '9')
+        value = value * 10 + static_cast<std::size_t>(rest[n++] - '0');
+      if (n == 0 || n >= rest.size() || (rest[n] != '.' && rest[n] != ')')) return 0;
       ++n;
+      first_item = value == 1;
     }
-    return n == rest.size() || rest[n] == ' ' || rest[n] == '\t';
+    return n == rest.size() || rest[n] == ' ' || rest[n] == '\t' ? n : 0;
   }
 
   // Walks the inline text of a line: code spans and HTML comments. Returns
@@ -236,18 +455,21 @@ class BlockReader {
   bool in_comment_ = false;
   std::size_t comment_begin_ = 0;
   char fence_char_ = 0;
-  std::size_t fence_length_ = 0;         // 0: not in a fence
-  std::size_t paragraph_start_ = kNone;  // first line (index) of an open plain paragraph
-  bool lazy_ = false;                    // the next line may continue the open block
-  MdLine last_kind_ = MdLine::blank;
+  std::size_t fence_length_ = 0;          // 0: not in a fence
+  std::vector<Container> stack_;          // open quotes and list items, outermost first
+  std::size_t first_quote_ = kNone;       // index in stack_ of the outermost quote
+  bool para_open_ = false;                // the next text line may continue the open block
+  MdLine para_kind_ = MdLine::paragraph;  // what that block's lines are
+  std::size_t paragraph_start_ = kNone;   // its first line (index) when an underline may follow
   std::array<std::size_t, 64> failed_{};
   std::array<std::size_t, 64> failed_line_{};
 };
 
 // What each line kind is called in messages, in the order of MdLine.
-constexpr std::array<std::string_view, 10> kLineNames = {
-    "a blank line",  "a comment",    "a heading",        "a paragraph",   "a list",
-    "a block quote", "a code block", "a thematic break", "an HTML block", "a table"};
+constexpr std::array<std::string_view, 11> kLineNames = {
+    "a blank line",  "a comment",     "a heading",    "a paragraph",
+    "a list",        "a block quote", "a code block", "a thematic break",
+    "an HTML block", "a table",       "front matter"};
 
 std::string describe(MdLine kind, std::size_t line) {
   return fmt::format("{} (line {})", kLineNames[static_cast<std::size_t>(kind)], line);

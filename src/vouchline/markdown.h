@@ -20,6 +20,7 @@ enum class MdLine : std::uint8_t {
   thematic_break,
   html,
   table,
+  front_matter,  // YAML or TOML front matter at the top, its delimiters included
 };
 
 // The HTML comments of a Markdown text (outside code) and the kind of every line.
@@ -28,10 +29,13 @@ struct MarkdownBlocks {
   std::vector<MdLine> lines;  // index 0 is line 1; no entry past a final line end
 };
 
-// Reads the block structure that placement needs: fenced code (``` and ~~~,
-// longer fences, up to 3 spaces of indent, open to the end when unclosed),
-// indented code outside paragraph continuations, inline code spans on one
-// line, single- and multi-line HTML comments, ATX and setext headings.
+// Reads the block structure that placement needs: front matter, block quotes
+// and list items (nested, with lazy continuation lines), and inside them fenced
+// code (``` and ~~~, open to the end of its container when unclosed), indented
+// code (4 columns past the container's content), inline code spans on one
+// line, single- and multi-line HTML comments, ATX and setext headings. A line
+// gets the kind of what it holds after its container markers; a paragraph that
+// opens a list item or stands in a quote has list or quote lines.
 MarkdownBlocks read_markdown_blocks(std::string_view text);
 
 // The reader of the Markdown row: its HTML comments.
