@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <thread>
 #include <unordered_set>
@@ -74,7 +72,7 @@ Finding tag_finding(std::string_view code, std::string_view criterion, const Sca
 }
 
 // Findings about the tags themselves: unknown stages, undeclared
-// requirements and, while enforcement is on, misplaced tags. Never scoped.
+// requirements and misplaced tags (none while enforcement is off). Never scoped.
 std::vector<Finding> tag_findings(const Manifest& manifest, const std::vector<ScannedFile>& files) {
   std::unordered_set<std::string_view> declared;
   for (const Requirement& req : manifest.requirements) declared.insert(req.id);
@@ -93,8 +91,7 @@ std::vector<Finding> tag_findings(const Manifest& manifest, const std::vector<Sc
                                   fmt::format("the tag names {}, which {} does not declare",
                                               tag.requirement_id, kManifestName)));
       }
-      const bool misplaced = i < file.scan.verdicts.size() && !file.scan.verdicts[i].in_place;
-      if (misplaced && manifest.placement.enforce) {
+      if (file.scan.misplaced(i)) {
         out.push_back(
             tag_finding(kMisplacedTag, "tag-placement", file, tag, file.scan.verdicts[i].message));
       }
@@ -151,10 +148,7 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   for (const RequirementStatus& req : report.requirements) {
     if (!req.in_scope) continue;
     ++summary.requirements_in_scope;
-    const bool complete =
-        std::all_of(req.stages.begin(), req.stages.end(),
-                    [](const StageStatus& s) { return !s.required || s.complete; });
-    if (complete) ++summary.requirements_complete;
+    if (req.complete()) ++summary.requirements_complete;
   }
   return report;
 }

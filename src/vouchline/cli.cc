@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
-#include <sstream>
-
 #include "vouchline/report.h"
 
 namespace vouchline {

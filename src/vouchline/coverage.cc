@@ -42,10 +42,9 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
       const auto stage = parse_stage(tag.stage);
       const auto req = by_id.find(tag.requirement_id);
       if (!stage || req == by_id.end()) continue;
-      const bool misplaced = i < file.scan.verdicts.size() && !file.scan.verdicts[i].in_place;
       StageStatus& status = out.requirements[req->second].stages[stage_index(*stage)];
       status.complete = true;
-      status.tags.push_back(TagSite{file.path, tag.line, misplaced});
+      status.tags.push_back(TagSite{file.path, tag.line, file.scan.misplaced(i)});
     }
   }
 

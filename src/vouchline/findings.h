@@ -30,7 +30,7 @@ struct Finding {
 struct TagSite {
   std::string path;
   std::size_t line = 0;
-  bool misplaced = false;  // judged misplaced (reported only while enforcement is on)
+  bool misplaced = false;  // judged misplaced; never while enforcement is off
 };
 
 struct StageStatus {
@@ -45,6 +45,14 @@ struct RequirementStatus {
   std::string title;
   bool in_scope = true;               // false when --ids names other requirements
   std::array<StageStatus, 4> stages;  // in kAllStages order
+
+  // True when every required stage is complete.
+  bool complete() const {
+    for (const StageStatus& s : stages) {
+      if (s.required && !s.complete) return false;
+    }
+    return true;
+  }
 };
 
 // A tag-carrying file whose language has no placement grammar.

@@ -487,7 +487,7 @@ std::vector<Span> read_markdown(const Syntax& /*syntax*/, std::string_view text)
 
 std::vector<Verdict> judge_markdown(const GrammarInput& input) {
   std::vector<Verdict> verdicts(input.tags.size());
-  if (!input.rules.enforce || input.tags.empty()) return verdicts;
+  if (input.tags.empty()) return verdicts;
   const std::vector<MdLine> lines = read_markdown_blocks(input.text).lines;
   const std::size_t count = lines.size();
   // For each line index, the first line at or after it that is not a comment,

@@ -17,13 +17,9 @@ Json finding_json(const Finding& f) {
 Json requirement_json(const RequirementStatus& req) {
   Json required = Json::array();
   Json stages = Json::object();
-  bool complete = true;
   for (const StageStatus& stage : req.stages) {
     const std::string name(stage_name(stage.stage));
-    if (stage.required) {
-      required.push_back(name);
-      complete = complete && stage.complete;
-    }
+    if (stage.required) required.push_back(name);
     Json tags = Json::array();
     for (const TagSite& site : stage.tags) {
       tags.push_back(Json{{"path", site.path}, {"line", site.line}, {"misplaced", site.misplaced}});
@@ -34,7 +30,7 @@ Json requirement_json(const RequirementStatus& req) {
               {"title", req.title},
               {"inScope", req.in_scope},
               {"requiredStages", required},
-              {"complete", complete},
+              {"complete", req.complete()},
               {"stages", stages}};
 }
 

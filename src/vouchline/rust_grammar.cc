@@ -468,7 +468,7 @@ class RustJudge {
 
   void decide(std::size_t t, const Landing& landing) {
     const std::optional<Stage> stage = parse_stage(in_.tags[t].tag.stage);
-    if (!stage || !in_.rules.enforce) return;
+    if (!stage) return;
     verdicts_[t] = judge(*stage, context_[t], landing, in_.rules);
   }
 

@@ -17,8 +17,7 @@ namespace vouchline {
 // A tag in the file's leading comment banner that reaches no item is
 // misplaced as a "comment header" tag unless the rules accept the banner.
 // A tag in a comment after code on the same line is judged against the item
-// that line opens. Tags of unknown stages, and every tag when enforcement is
-// off, are in place.
+// that line opens. Tags of unknown stages are in place.
 // Reads the tokens once, holding only a few at a time, and stops once the
 // last tag has landed.
 std::vector<Verdict> judge_rust(const GrammarInput& input);

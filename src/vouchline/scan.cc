@@ -20,7 +20,9 @@ FileScan scan_file(const Language& language, std::string_view text, const Placem
   FileScan scan;
   scan.judged = has_grammar(language);
   if (scan.judged && !found.empty()) {
-    scan.verdicts = language.grammar(GrammarInput{text, spans, found, lines, rules});
+    // With enforcement off every tag stands where it is; no grammar needs to run.
+    scan.verdicts = rules.enforce ? language.grammar(GrammarInput{text, spans, found, lines, rules})
+                                  : std::vector<Verdict>(found.size());
   }
   scan.tags.reserve(found.size());
   for (FoundTag& f : found) scan.tags.push_back(std::move(f.tag));

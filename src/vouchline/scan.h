@@ -16,9 +16,13 @@ struct FileScan {
   std::vector<Tag> tags;
   std::vector<Verdict> verdicts;  // empty when the language has no grammar
   bool judged = false;            // the language has a placement grammar
+
+  // True when tag `i` was judged and found out of place.
+  bool misplaced(std::size_t i) const { return i < verdicts.size() && !verdicts[i].in_place; }
 };
 
-// Finds the tags inside comments of `text` and judges their placement.
+// Finds the tags inside comments of `text` and judges their placement; with
+// enforcement off every verdict is in place.
 FileScan scan_file(const Language& language, std::string_view text, const PlacementRules& rules);
 
 }  // namespace vouchline
