@@ -1,9 +1,8 @@
 #include "vouchline/check.h"
 
 #include <algorithm>
-#include <atomic>
+#include <iterator>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -17,44 +16,51 @@
 namespace vouchline {
 namespace {
 
-// Reads a whole file; the error names the project-relative path.
-Result<std::string> read_file(const std::filesystem::path& root, const std::string& rel) {
-  FileContent file = read_regular_file((root / rel).string());
-  if (file.error != 0) return Error{"io_error", rel, fmt::format("cannot read: {}", file.reason)};
-  return std::move(file.text);
-}
+// What one worker gathers: the files that hold tags (nothing is kept of the
+// others) and how many files it scanned.
+struct WorkerScan {
+  ReadBuffer buffer;
+  std::vector<ScannedFile> tagged;
+  std::size_t files = 0;
+};
 
-// Scans `paths` on several threads; the result keeps the order of `paths`.
-Result<std::vector<ScannedFile>> scan_all(const std::filesystem::path& root,
-                                          const std::vector<std::string>& paths,
-                                          const PlacementRules& rules, unsigned threads) {
-  std::vector<ScannedFile> files(paths.size());
-  std::vector<std::optional<Error>> errors(paths.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < paths.size(); i = next++) {
-      const Language* language = language_for_path(paths[i]);
-      files[i].path = paths[i];
-      files[i].language = std::string(language_name(*language));
-      auto text = read_file(root, paths[i]);
-      if (!text) {
-        errors[i] = text.error();
-        continue;
-      }
-      files[i].scan = scan_file(*language, text.value(), rules);
+struct ScanResult {
+  std::vector<ScannedFile> tagged;  // path order
+  std::size_t files = 0;
+};
+
+// Reads and scans every file under the roots on all workers; the tagged files
+// come back in path order whatever the number of workers.
+Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest& manifest,
+                              unsigned threads) {
+  const unsigned workers = worker_count(threads);
+  std::vector<WorkerScan> scans(workers);
+  auto visit = [&](unsigned worker, const WalkedFile& file) -> std::optional<Error> {
+    WorkerScan& mine = scans[worker];
+    const Language* language = language_for_path(file.path);
+    const ReadStatus read = read_file_at(file.dir_fd, file.name.data(), file.follow, mine.buffer);
+    if (read.error != 0) {
+      return Error{"io_error", std::string(file.path), fmt::format("cannot read: {}", read.reason)};
     }
+    ++mine.files;
+    FileScan scan = scan_file(*language, mine.buffer.text(), manifest.placement);
+    if (!scan.tags.empty()) {
+      mine.tagged.push_back(ScannedFile{std::string(file.path),
+                                        std::string(language_name(*language)), std::move(scan)});
+    }
+    return std::nullopt;
   };
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(
-      std::min<std::size_t>(threads, std::max<std::size_t>(1, paths.size() / 8)));
-  std::vector<std::jthread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  pool.clear();
-  for (auto& error : errors) {
-    if (error) return *error;
+  auto wanted = [](std::string_view path) { return language_for_path(path) != nullptr; };
+  if (auto err = walk_files(root, manifest.roots, wanted, workers, visit)) return *std::move(err);
+
+  ScanResult out;
+  for (WorkerScan& scan : scans) {
+    out.files += scan.files;
+    std::move(scan.tagged.begin(), scan.tagged.end(), std::back_inserter(out.tagged));
   }
-  return files;
+  std::sort(out.tagged.begin(), out.tagged.end(),
+            [](const ScannedFile& a, const ScannedFile& b) { return a.path < b.path; });
+  return out;
 }
 
 Finding tag_finding(std::string_view code, std::string_view criterion, const ScannedFile& file,
@@ -119,25 +125,22 @@ Result<CheckReport> check_project(const CheckOptions& options) {
     }
   }
 
-  auto paths = walk_roots(options.project_root, m.roots,
-                          [](std::string_view path) { return language_for_path(path) != nullptr; });
-  if (!paths) return paths.error();
-  auto files = scan_all(options.project_root, paths.value(), m.placement, options.threads);
-  if (!files) return files.error();
+  auto scanned = scan_roots(options.project_root, m, options.threads);
+  if (!scanned) return scanned.error();
+  const std::vector<ScannedFile>& files = scanned.value().tagged;
 
   CheckReport report;
   report.placement = m.placement;
   report.scoped_ids = options.ids;
-  report.findings = tag_findings(m, files.value());
-  Coverage coverage = judge_coverage(m, files.value(), options.ids);
+  report.findings = tag_findings(m, files);
+  Coverage coverage = judge_coverage(m, files, options.ids);
   report.findings.insert(report.findings.end(), std::make_move_iterator(coverage.findings.begin()),
                          std::make_move_iterator(coverage.findings.end()));
   report.requirements = std::move(coverage.requirements);
 
   Summary& summary = report.summary;
-  summary.files_scanned = files.value().size();
-  for (const ScannedFile& file : files.value()) {
-    if (file.scan.tags.empty()) continue;
+  summary.files_scanned = scanned.value().files;
+  for (const ScannedFile& file : files) {
     ++summary.tagged_files;
     summary.tags += file.scan.tags.size();
     if (!file.scan.judged) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "support/temp_tree.h"
+#include "vouchline/report.h"
 
 namespace vouchline {
 namespace {
@@ -106,33 +107,48 @@ TEST(Check, UngrammaredTaggedFilesAreListedNotJudged) {
 TEST(Check, ManyFilesOnSeveralThreadsGiveTheSameReportAsOne) {
   test_support::TempTree tree;
   tree.write("vouchline.toml", manifest());
+  // More files in one directory than one worker takes at a time, nested
+  // directories, and files without tags, which leave nothing behind.
   for (int i = 0; i < 200; ++i) {
     tree.write("src/m" + std::to_string(i) + ".rs", i % 7 == 0 ? kDisplaced : kWellPlaced);
+    tree.write("src/d" + std::to_string(i % 9) + "/e" + std::to_string(i % 4) + "/n" +
+                   std::to_string(i) + ".rs",
+               i % 3 == 0 ? kDisplaced : "fn plain() -> u32 { 1 }\n");
   }
   auto one = check_project(CheckOptions{tree.root(), {}, 1});
-  auto four = check_project(CheckOptions{tree.root(), {}, 4});
-  ASSERT_TRUE(one.ok() && four.ok());
-  ASSERT_EQ(one.value().findings.size(), 29u);
-  for (std::size_t i = 0; i < one.value().findings.size(); ++i) {
-    EXPECT_EQ(one.value().findings[i].path, four.value().findings[i].path);
-  }
+  ASSERT_TRUE(one.ok());
+  ASSERT_EQ(one.value().findings.size(), 29u + 67u);
+  EXPECT_EQ(one.value().summary.files_scanned, 401u);  // the manifest is a TOML file too
   EXPECT_TRUE(std::is_sorted(one.value().findings.begin(), one.value().findings.end(),
                              [](const Finding& a, const Finding& b) { return a.path < b.path; }));
+  const std::string expected = render_json(one.value());
+  for (unsigned threads : {2u, 3u, 8u}) {
+    auto many = check_project(CheckOptions{tree.root(), {}, threads});
+    ASSERT_TRUE(many.ok());
+    EXPECT_EQ(render_json(many.value()), expected) << threads << " threads";
+  }
 }
 
-TEST(Check, UnreadableFileIsAnErrorNamingIt) {
+TEST(Check, UnreadableFileIsAnErrorNamingTheFirstOne) {
   test_support::TempTree tree;
   tree.write("vouchline.toml", manifest());
+  for (int i = 0; i < 100; ++i) tree.write("src/f" + std::to_string(i) + ".rs", kWellPlaced);
   tree.write("src/secret.rs", kWellPlaced);
+  tree.write("src/z/secret.rs", kWellPlaced);
   test_support::open_to_all(tree.root());
+  chmod((tree.root() / "src/z/secret.rs").c_str(), 0);
   chmod((tree.root() / "src/secret.rs").c_str(), 0);
-  // Root reads any file, so the check runs without privileges.
+  // Root reads any file, so the check runs without privileges. Whichever
+  // worker meets which file first, the error names the first path.
   const int status = test_support::run_unprivileged([&] {
-    auto result = check_project(CheckOptions{tree.root(), {}, 1});
-    return !result.ok() && result.error().kind == "io_error" &&
-                   result.error().where == "src/secret.rs"
-               ? 0
-               : 1;
+    for (unsigned threads : {1u, 4u}) {
+      auto result = check_project(CheckOptions{tree.root(), {}, threads});
+      if (result.ok() || result.error().kind != "io_error" ||
+          result.error().where != "src/secret.rs") {
+        return 1;
+      }
+    }
+    return 0;
   });
   if (status < 0) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_EQ(status, 0) << "expected an io_error naming src/secret.rs";

@@ -4,51 +4,74 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace vouchline {
 namespace {
 
-FileContent failed(int error, std::string reason = {}) {
-  FileContent out;
-  out.error = error;
-  out.reason = reason.empty() ? std::strerror(error) : std::move(reason);
-  return out;
+ReadStatus failed(int error, std::string reason = {}) {
+  return ReadStatus{error, reason.empty() ? std::strerror(error) : std::move(reason)};
 }
+
+// Closes a descriptor when the read is over, whichever way it ends.
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
-FileContent read_regular_file(const std::string& path) {
+ReadStatus read_file_at(int dir_fd, const char* name, bool follow, ReadBuffer& buffer) {
+  buffer.size_ = 0;
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failed(errno);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW);
+  const Fd file(::openat(dir_fd, name, flags));
+  if (file.fd < 0)
+    return errno == ELOOP && !follow ? failed(ELOOP, "not a regular file") : failed(errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return failed(err);
-  }
+  if (::fstat(file.fd, &st) != 0) return failed(errno);
   if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
     return S_ISDIR(st.st_mode) ? failed(EISDIR) : failed(EINVAL, "not a regular file");
   }
-  FileContent out;
-  out.text.reserve(static_cast<std::size_t>(st.st_size));
-  std::array<char, 1 << 16> buffer;
+  // Room for the whole file and one byte more, so the end shows in one read
+  // unless the file grew since fstat.
+  std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got == 0) break;
+    if (buffer.capacity_ < want) {
+      const std::size_t capacity = std::max(want, buffer.capacity_ * 2);
+      auto data = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(data.get(), buffer.data_.get(), buffer.size_);
+      buffer.data_ = std::move(data);
+      buffer.capacity_ = capacity;
+    }
+    const ssize_t got =
+        ::read(file.fd, buffer.data_.get() + buffer.size_, buffer.capacity_ - buffer.size_);
+    if (got == 0) return {};
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      ::close(fd);
+      buffer.size_ = 0;
       return failed(err);
     }
-    out.text.append(buffer.data(), static_cast<std::size_t>(got));
+    buffer.size_ += static_cast<std::size_t>(got);
+    if (buffer.size_ == buffer.capacity_) want = buffer.capacity_ + 1;
   }
-  ::close(fd);
+}
+
+FileContent read_regular_file(const std::string& path) {
+  ReadBuffer buffer;
+  ReadStatus status = read_file_at(AT_FDCWD, path.c_str(), true, buffer);
+  FileContent out;
+  out.error = status.error;
+  out.reason = std::move(status.reason);
+  if (status.error == 0) out.text = std::string(buffer.text());
   return out;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace vouchline {
 
@@ -14,5 +17,29 @@ struct FileContent {
 // Reads a regular file whole. Anything else (a FIFO, a device, a directory)
 // is refused without blocking, so a stray named pipe cannot hang a run.
 FileContent read_regular_file(const std::string& path);
+
+// Why a read failed; error 0 on success.
+struct ReadStatus {
+  int error = 0;
+  std::string reason;
+};
+
+// Storage reused from one file to the next, so reading many files allocates
+// only when a file is larger than any before it.
+class ReadBuffer {
+ public:
+  std::string_view text() const { return {data_.get(), size_}; }
+
+ private:
+  friend ReadStatus read_file_at(int, const char*, bool, ReadBuffer&);
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Reads the regular file `name` (relative to the directory `dir_fd`, or
+// AT_FDCWD) into `buffer`, with the same refusals as read_regular_file.
+// Without `follow`, a symbolic link in its place is refused too.
+ReadStatus read_file_at(int dir_fd, const char* name, bool follow, ReadBuffer& buffer);
 
 }  // namespace vouchline

@@ -35,7 +35,9 @@ class Lexer {
           mark(q.open);
           break;
         case QuoteKind::rust_raw:
-          interesting_['r'] = interesting_['b'] = interesting_['c'] = true;
+          for (const unsigned char c : {'r', 'b', 'c'}) {
+            if (!interesting_[c]) interesting_[c] = word_start_only_[c] = true;
+          }
           break;
         case QuoteKind::rust_char:
           interesting_['\''] = true;
@@ -61,7 +63,7 @@ class Lexer {
     std::size_t i = 0;
     while (i < n_) {
       const auto c = static_cast<unsigned char>(t_[i]);
-      if (!interesting_[c]) {
+      if (!interesting_[c] || (word_start_only_[c] && i > 0 && is_word_char(t_[i - 1]))) {
         ++i;
         continue;
       }
@@ -84,7 +86,10 @@ class Lexer {
 
  private:
   void mark(std::string_view opener) {
-    if (!opener.empty()) interesting_[static_cast<unsigned char>(opener[0])] = true;
+    if (opener.empty()) return;
+    const auto c = static_cast<unsigned char>(opener[0]);
+    interesting_[c] = true;
+    word_start_only_[c] = false;
   }
 
   bool at_word_start(std::size_t i) const {
@@ -369,6 +374,9 @@ class Lexer {
   std::string_view t_;
   std::size_t n_;
   std::array<bool, 256> interesting_{};
+  // Bytes that open something only at the start of a word (the r, b and c of
+  // Rust's raw strings), so the letters inside names are passed over at once.
+  std::array<bool, 256> word_start_only_{};
   std::vector<std::size_t> template_depths_;
   struct Heredoc {
     std::string_view delimiter;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -48,15 +47,23 @@ class TokenStream {
 
   // Whether the text has a token k; makes the tokens up to it.
   bool has(std::size_t k) {
-    while (k >= first_ + held_.size()) {
+    while (k >= first_ + held_.size() - head_) {
       if (!make_next()) return false;
     }
     return true;
   }
   // Token k, once has(k) said it exists and while it is held.
-  const Token& operator[](std::size_t k) const { return held_[k - first_]; }
+  const Token& operator[](std::size_t k) const { return held_[head_ + k - first_]; }
   void drop_before(std::size_t k) {
-    for (; first_ < k && !held_.empty(); ++first_) held_.pop_front();
+    const std::size_t drop = std::min(k - std::min(k, first_), held_.size() - head_);
+    head_ += drop;
+    first_ += drop;
+    // The dropped front is reclaimed once it outweighs what is held, so the
+    // buffer stays as small as the look-ahead at a constant cost per token.
+    if (head_ >= 256 && head_ * 2 >= held_.size()) {
+      held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
   }
 
  private:
@@ -98,8 +105,9 @@ class TokenStream {
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
   std::size_t next_span_ = 0;
-  std::deque<Token> held_;
-  std::size_t first_ = 0;  // index of held_.front()
+  std::vector<Token> held_;
+  std::size_t head_ = 0;   // held_[head_] is the first token still held
+  std::size_t first_ = 0;  // index of held_[head_] in the whole text
 };
 
 CommentClass classify(std::string_view comment) {

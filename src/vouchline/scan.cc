@@ -11,14 +11,16 @@ FileScan scan_file(const Language& language, std::string_view text, const Placem
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
 
+  FileScan scan;
+  scan.judged = has_grammar(language);
+  if (!has_tag_text(text)) return scan;
+
   const std::vector<Span> spans = language.reader != nullptr
                                       ? language.reader(language.syntax, text)
                                       : lex(language.syntax, text);
   const LineIndex lines(text);
   std::vector<FoundTag> found = find_tags(text, spans, lines);
 
-  FileScan scan;
-  scan.judged = has_grammar(language);
   if (scan.judged && !found.empty()) {
     // With enforcement off every tag stands where it is; no grammar needs to run.
     scan.verdicts = rules.enforce ? language.grammar(GrammarInput{text, spans, found, lines, rules})

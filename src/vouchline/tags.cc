@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vouchline {
 
 namespace {
@@ -33,7 +37,42 @@ bool read_tag(std::string_view s, std::size_t at, std::string_view& stage, std::
   return true;
 }
 
+// True when the "->" at `arrow` is the arrow of a tag-shaped text.
+bool tag_around_arrow(std::string_view s, std::size_t arrow) {
+  std::size_t begin = arrow;
+  while (begin > 0 && is_letter(s[begin - 1])) --begin;
+  if (begin == arrow || begin == 0 || s[begin - 1] != '[') return false;
+  std::string_view stage;
+  std::string_view id;
+  return read_tag(s, begin - 1, stage, id);
+}
+
 }  // namespace
+
+bool has_tag_text(std::string_view text) {
+  // Every tag holds "->"; the arrows are found 16 bytes at a time and only
+  // they are looked at closely.
+  const char* s = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i dash = _mm_set1_epi8('-');
+  const __m128i gt = _mm_set1_epi8('>');
+  for (; i + 17 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, dash), _mm_cmpeq_epi8(b, gt))));
+    for (; mask != 0; mask &= mask - 1) {
+      if (tag_around_arrow(text, i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+    }
+  }
+#endif
+  for (; i + 1 < n; ++i) {
+    if (s[i] == '-' && s[i + 1] == '>' && tag_around_arrow(text, i)) return true;
+  }
+  return false;
+}
 
 std::vector<FoundTag> find_tags(std::string_view text, std::span<const Span> spans,
                                 const LineIndex& lines) {

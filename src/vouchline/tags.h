@@ -14,4 +14,8 @@ namespace vouchline {
 std::vector<FoundTag> find_tags(std::string_view text, std::span<const Span> spans,
                                 const LineIndex& lines);
 
+// True when `text` holds a tag-shaped "[stage->id]" anywhere, in a comment or
+// not. A text without one holds no tag, so it needs no further reading.
+bool has_tag_text(std::string_view text);
+
 }  // namespace vouchline
