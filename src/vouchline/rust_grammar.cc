@@ -38,6 +38,16 @@ Token make_token(std::size_t begin, std::size_t end, std::size_t line, std::size
                static_cast<std::uint32_t>(span),  kind};
 }
 
+// What the judge keeps of the code it has passed, when no tag is waiting to
+// land: enough to judge the next tag as if every token had been read.
+struct PassedCode {
+  std::size_t prev_end_line = 0;       // end line of the last token of any kind
+  std::size_t last_code_end_line = 0;  // end line of the last code token
+  std::size_t code_start_line = 0;     // where the code ending on that line began
+  bool seen_code = false;
+  bool test_attribute = false;  // only attributes since the last other code token
+};
+
 // The tokens of a text, made as they are asked for. Tokens keep their index
 // in the whole text, but only those from the last drop_before() on are held,
 // so a reader walking forward holds no more than its look-ahead.
@@ -54,6 +64,43 @@ class TokenStream {
   }
   // Token k, once has(k) said it exists and while it is held.
   const Token& operator[](std::size_t k) const { return held_[head_ + k - first_]; }
+  // The number of tokens made so far: the index the next one will get.
+  std::size_t made() const { return first_ + held_.size() - head_; }
+
+  // Passes over the text from the next token up to `limit` without making
+  // tokens, keeping `passed` as the judge would. Stops early before a '#'
+  // (an attribute may open there) and before a literal that ends at or past
+  // `limit`, whose last line the judge must see as a token.
+  void skim(std::size_t limit, PassedCode& passed) {
+    for (;;) {
+      const std::size_t stop =
+          std::min(limit, next_span_ < spans_.size() ? spans_[next_span_].begin : text_.size());
+      while (pos_ < stop) {
+        const char c = text_[pos_];
+        if (c == '\n') {
+          ++line_;
+        } else if (c == '#') {
+          return;
+        } else if (!is_space(c)) {
+          pass_code(line_, line_, passed);
+        }
+        ++pos_;
+      }
+      if (pos_ >= limit || next_span_ == spans_.size()) return;
+      const Span& span = spans_[next_span_];
+      if (!span.is_comment() && span.end >= limit) return;
+      const std::size_t end_line = line_ + count_breaks(span);
+      if (span.is_comment()) {
+        passed.prev_end_line = end_line;
+      } else {
+        pass_code(line_, end_line, passed);
+      }
+      line_ = end_line;
+      pos_ = span.end;
+      ++next_span_;
+    }
+  }
+
   void drop_before(std::size_t k) {
     const std::size_t drop = std::min(k - std::min(k, first_), held_.size() - head_);
     head_ += drop;
@@ -89,15 +136,27 @@ class TokenStream {
     }
     if (next_span_ == spans_.size()) return false;
     const Span& span = spans_[next_span_];
-    const auto breaks = static_cast<std::size_t>(
-        std::count(text_.begin() + static_cast<std::ptrdiff_t>(span.begin),
-                   text_.begin() + static_cast<std::ptrdiff_t>(span.end), '\n'));
+    const std::size_t breaks = count_breaks(span);
     held_.push_back(make_token(span.begin, span.end, line_, line_ + breaks, next_span_,
                                span.is_comment() ? TokKind::comment : TokKind::literal));
     line_ += breaks;
     pos_ = span.end;
     ++next_span_;
     return true;
+  }
+
+  std::size_t count_breaks(const Span& span) const {
+    return static_cast<std::size_t>(
+        std::count(text_.begin() + static_cast<std::ptrdiff_t>(span.begin),
+                   text_.begin() + static_cast<std::ptrdiff_t>(span.end), '\n'));
+  }
+
+  static void pass_code(std::size_t line, std::size_t end_line, PassedCode& passed) {
+    if (passed.last_code_end_line != line) passed.code_start_line = line;
+    passed.last_code_end_line = end_line;
+    passed.prev_end_line = end_line;
+    passed.seen_code = true;
+    passed.test_attribute = false;
   }
 
   std::string_view text_;
@@ -357,8 +416,9 @@ Verdict judge(Stage stage, const TagContext& where, const Landing& at,
 
 class RustJudge {
  public:
-  explicit RustJudge(const GrammarInput& in)
+  RustJudge(const GrammarInput& in, bool skimming)
       : in_(in),
+        skimming_(skimming),
         tokens_(in.text, in.spans),
         heads_(in.text, tokens_),
         verdicts_(in.tags.size()),
@@ -367,7 +427,7 @@ class RustJudge {
   }
 
   std::vector<Verdict> run() {
-    std::size_t prev_end_line = 0;
+    PassedCode& passed = passed_;
     std::size_t skip = 0;  // tokens an attribute opener already read; follow() still sees them
     for (std::size_t k = 0; !all_landed() && tokens_.has(k); ++k) {
       tokens_.drop_before(k);
@@ -377,12 +437,14 @@ class RustJudge {
         --skip;
         continue;
       }
-      if (prev_end_line > 0 && tok.line > prev_end_line + 1) cut_off(prev_end_line + 1);
-      prev_end_line = tok.end_line;
+      if (passed.prev_end_line > 0 && tok.line > passed.prev_end_line + 1) {
+        cut_off(passed.prev_end_line + 1);
+      }
+      passed.prev_end_line = tok.end_line;
       reach_.insert(reach_.end(), entering_.begin(), entering_.end());
       entering_.clear();
       if (tok.kind == TokKind::comment) continue;
-      seen_code_ = true;
+      passed.seen_code = true;
       if (attribute_depth_ > 0) {
         attribute_token(k);
         continue;
@@ -400,10 +462,22 @@ class RustJudge {
         }
       }
       if (!reach_.empty() || !cut_.empty()) land(heads_.read(k));
-      test_attribute_ = false;
+      passed.test_attribute = false;
+      if (skimming_ && reach_.empty() && cut_.empty() && entering_.empty() &&
+          tokens_.made() == k + 1) {
+        skim_to_next_tag();
+      }
     }
     land(Item{});
     return std::move(verdicts_);
+  }
+
+  // With no tag waiting, the code up to the line of the next tag's comment
+  // only needs passing over; the tokens resume there.
+  void skim_to_next_tag() {
+    const std::size_t limit =
+        next_tag_ < in_.tags.size() ? in_.lines.line_start(next_comment_line_) : in_.text.size();
+    tokens_.skim(limit, passed_);
   }
 
  private:
@@ -422,13 +496,13 @@ class RustJudge {
   // last code token before the comment. Looks ahead over this line only.
   void follow(std::size_t k, const Token& tok) {
     if (tok.kind == TokKind::comment) {
-      if (at_next_tag(tok.span)) take_tags(!seen_code_);
+      if (at_next_tag(tok.span)) take_tags(!passed_.seen_code);
       return;
     }
-    const bool opens_line = last_code_end_line_ != tok.line;
-    if (opens_line) code_start_line_ = tok.line;
-    last_code_end_line_ = tok.end_line;
-    if (code_start_line_ != tok.end_line) {
+    const bool opens_line = passed_.last_code_end_line != tok.line;
+    if (opens_line) passed_.code_start_line = tok.line;
+    passed_.last_code_end_line = tok.end_line;
+    if (passed_.code_start_line != tok.end_line) {
       for (std::size_t j = k + 1;
            tokens_.has(j) && tokens_[j].kind == TokKind::comment && tokens_[j].line == tok.end_line;
            ++j) {
@@ -468,7 +542,7 @@ class RustJudge {
   }
 
   void land(const Item& item) {
-    for (std::size_t t : reach_) decide(t, Landing{item, test_attribute_, std::nullopt});
+    for (std::size_t t : reach_) decide(t, Landing{item, passed_.test_attribute, std::nullopt});
     for (const auto& [t, blank] : cut_) decide(t, Landing{item, false, blank});
     reach_.clear();
     cut_.clear();
@@ -494,7 +568,7 @@ class RustJudge {
       attribute_path_open_ = false;
     } else if (is_punct(k, ']')) {
       if (--attribute_depth_ == 0 && is_test_attribute(attribute_last_segment_)) {
-        test_attribute_ = true;
+        passed_.test_attribute = true;
       }
     } else if (attribute_path_open_) {
       if (tok.kind == TokKind::word) {
@@ -506,32 +580,38 @@ class RustJudge {
   }
 
   const GrammarInput& in_;
+  bool skimming_;  // pass over code between tags instead of reading its tokens
   TokenStream tokens_;
   HeadReader heads_;
   std::vector<Verdict> verdicts_;
   std::vector<TagContext> context_;
   std::size_t next_tag_ = 0;           // the first tag not yet let in
   std::size_t next_comment_line_ = 0;  // the line of the comment holding it
-  std::size_t last_code_end_line_ = 0;
-  std::size_t code_start_line_ = 0;    // where the code ending on the current line began
-  std::vector<std::size_t> entering_;  // tags let in, not yet reaching
-  std::vector<std::size_t> reach_;     // tags still reaching down
+  PassedCode passed_;
+  std::vector<std::size_t> entering_;                     // tags let in, not yet reaching
+  std::vector<std::size_t> reach_;                        // tags still reaching down
   std::vector<std::pair<std::size_t, std::size_t>> cut_;  // tags and the blank line
-  bool seen_code_ = false;
-  bool test_attribute_ = false;  // among the attributes since the last code token
   std::size_t attribute_depth_ = 0;
   bool attribute_path_open_ = false;
   std::string_view attribute_last_segment_;
 };
 
-}  // namespace
-
-std::vector<Verdict> judge_rust(const GrammarInput& input) {
+std::vector<Verdict> judge(const GrammarInput& input, bool skimming) {
   if (input.text.size() >= std::numeric_limits<std::uint32_t>::max()) {
     return std::vector<Verdict>(
         input.tags.size(), Verdict{false, "file too large to judge placement (4 GiB or more)"});
   }
-  return RustJudge(input).run();
+  return RustJudge(input, skimming).run();
+}
+
+}  // namespace
+
+std::vector<Verdict> judge_rust(const GrammarInput& input) {
+  return judge(input, true);
+}
+
+std::vector<Verdict> judge_rust_token_by_token(const GrammarInput& input) {
+  return judge(input, false);
 }
 
 }  // namespace vouchline

@@ -18,8 +18,13 @@ namespace vouchline {
 // misplaced as a "comment header" tag unless the rules accept the banner.
 // A tag in a comment after code on the same line is judged against the item
 // that line opens. Tags of unknown stages are in place.
-// Reads the tokens once, holding only a few at a time, and stops once the
-// last tag has landed.
+// Reads the tokens once, holding only a few at a time, passes over the code
+// between one tag's item and the next tag's line without making tokens, and
+// stops once the last tag has landed.
 std::vector<Verdict> judge_rust(const GrammarInput& input);
+
+// The same judgement with every token read: the reference the faster
+// reading is tested against.
+std::vector<Verdict> judge_rust_token_by_token(const GrammarInput& input);
 
 }  // namespace vouchline

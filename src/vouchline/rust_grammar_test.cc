@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "vouchline/languages.h"
+#include "vouchline/lexer.h"
 #include "vouchline/scan.h"
+#include "vouchline/tags.h"
 
 namespace vouchline {
 namespace {
@@ -314,6 +317,68 @@ TEST(RustPlacement, LongFileJudgedPieceByPiece) {
     SCOPED_TRACE("tag " + std::to_string(i + 1) + " at line " + std::to_string(scan.tags[i].line));
     EXPECT_EQ(scan.verdicts[i].message, expected[i]);
     EXPECT_EQ(scan.verdicts[i].in_place, expected[i].empty());
+  }
+}
+
+// Code with no tag of its own, put between tagged pieces: what the judge
+// passes over between one tag and the next must leave it as reading every
+// token would.
+constexpr std::string_view kFillers[] = {
+    "fn plain(x: u32) -> u32 {\n    x + 1\n}\n",
+    "\n",
+    "\n\n",
+    "#[derive(Debug, Clone)]\n",
+    "#[test]\n",
+    "#[cfg(test)]\nmod tests {\n",
+    "}\n",
+    "let s = \"# [not] a tag\nover lines\";\n",
+    "let r = r#\"raw # \"# ; x\n",
+    "let c = '#'; let d = 'x'; let e: &'static str = \"\";\n",
+    "/* block\n comment */ const K: u8 = 2;\n",
+    "// plain comment\n",
+    "/// outer doc\n",
+    "//! inner doc\n",
+    "quote! { #x #[attr] }\n",
+    "#\n",
+    "[test]\n",
+    "#![allow(dead_code)]\n",
+    "#[ // note\n tokio::test(flavor = \"x\")]\n",
+    "x = \"a\nb\"; y\n",
+    "struct S { a: [u8; 4] }\n",
+    "    \t  \n",
+};
+
+std::vector<Verdict> judge_with(std::vector<Verdict> (*judge)(const GrammarInput&),
+                                std::string_view text, PlacementRules rules) {
+  const Language& rust = *language_for_path("src/lib.rs");
+  const std::vector<Span> spans = lex(rust.syntax, text);
+  const LineIndex lines(text);
+  const std::vector<FoundTag> tags = find_tags(text, spans, lines);
+  return judge(GrammarInput{text, spans, tags, lines, rules});
+}
+
+TEST(RustPlacement, PassingOverCodeJudgesAsReadingEveryToken) {
+  std::mt19937 random(12345);
+  std::vector<std::string_view> parts;
+  for (const Piece& piece : kPieces) {
+    // Without the piece's closing blank line its tags reach into what follows.
+    parts.push_back(piece.text.substr(0, piece.text.size() - 1));
+    parts.push_back(piece.text);
+  }
+  parts.insert(parts.end(), std::begin(kFillers), std::end(kFillers));
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t count = 1 + random() % 24;
+    for (std::size_t i = 0; i < count; ++i) text += parts[random() % parts.size()];
+    for (const PlacementRules rules : {PlacementRules{}, kAccept}) {
+      const std::vector<Verdict> fast = judge_with(judge_rust, text, rules);
+      const std::vector<Verdict> every = judge_with(judge_rust_token_by_token, text, rules);
+      ASSERT_EQ(fast.size(), every.size()) << text;
+      for (std::size_t i = 0; i < fast.size(); ++i) {
+        ASSERT_EQ(fast[i].in_place, every[i].in_place) << "tag " << i << " in\n" << text;
+        ASSERT_EQ(fast[i].message, every[i].message) << "tag " << i << " in\n" << text;
+      }
+    }
   }
 }
 
