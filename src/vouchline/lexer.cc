@@ -5,6 +5,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vouchline {
 
 namespace {
@@ -35,9 +39,7 @@ class Lexer {
           mark(q.open);
           break;
         case QuoteKind::rust_raw:
-          for (const unsigned char c : {'r', 'b', 'c'}) {
-            if (!interesting_[c]) interesting_[c] = word_start_only_[c] = true;
-          }
+          interesting_['"'] = true;
           break;
         case QuoteKind::rust_char:
           interesting_['\''] = true;
@@ -63,8 +65,8 @@ class Lexer {
     std::size_t i = 0;
     while (i < n_) {
       const auto c = static_cast<unsigned char>(t_[i]);
-      if (!interesting_[c] || (word_start_only_[c] && i > 0 && is_word_char(t_[i - 1]))) {
-        ++i;
+      if (!interesting_[c]) {
+        i = next_interesting(i + 1);
         continue;
       }
       if (!template_depths_.empty() && (c == '{' || c == '}')) {
@@ -86,10 +88,39 @@ class Lexer {
 
  private:
   void mark(std::string_view opener) {
-    if (opener.empty()) return;
-    const auto c = static_cast<unsigned char>(opener[0]);
-    interesting_[c] = true;
-    word_start_only_[c] = false;
+    if (!opener.empty()) interesting_[static_cast<unsigned char>(opener[0])] = true;
+  }
+
+  // The first position from i on whose byte may open something. With few
+  // such bytes, 16 positions are tested at a time.
+  std::size_t next_interesting(std::size_t i) {
+#if defined(__SSE2__)
+    if (!vectors_made_) {
+      vectors_made_ = true;
+      for (std::size_t c = 0; c < interesting_.size(); ++c) {
+        if (!interesting_[c]) continue;
+        if (wanted_count_ == std::size(wanted_)) {
+          wanted_count_ = 0;  // too many to test at once
+          break;
+        }
+        wanted_[wanted_count_++] = _mm_set1_epi8(static_cast<char>(c));
+      }
+    }
+    if (wanted_count_ > 0) {
+      const char* s = t_.data();
+      for (; i + 16 <= n_; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i hits = _mm_cmpeq_epi8(block, wanted_[0]);
+        for (std::size_t k = 1; k < wanted_count_; ++k) {
+          hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, wanted_[k]));
+        }
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+      }
+    }
+#endif
+    while (i < n_ && !interesting_[static_cast<unsigned char>(t_[i])]) ++i;
+    return i;
   }
 
   bool at_word_start(std::size_t i) const {
@@ -110,6 +141,7 @@ class Lexer {
 
   void emit(std::size_t begin, std::size_t end, SpanKind kind) {
     spans_.push_back(Span{begin, std::min(end, n_), kind});
+    resume_ = spans_.back().end;
   }
 
   // Tries every opener of the row at i; returns where scanning resumes, or kNone.
@@ -287,21 +319,24 @@ class Lexer {
     return n_;
   }
 
+  // Met at the opening quote: the prefix (r, br or cr, then any number of
+  // '#') stands before it, at the start of a word. Finding raw strings from
+  // their quote keeps the letters r, b and c, so common in names, dull.
   std::size_t rust_raw(std::size_t i) {
-    if (i > 0 && is_word_char(t_[i - 1])) return kNone;
+    if (t_[i] != '"') return kNone;
     std::size_t j = i;
-    if (t_[j] == 'b' || t_[j] == 'c') ++j;
-    if (j >= n_ || t_[j] != 'r') return kNone;
-    ++j;
     std::size_t hashes = 0;
-    while (j < n_ && t_[j] == '#') ++j, ++hashes;
-    if (j >= n_ || t_[j] != '"') return kNone;
-    for (std::size_t k = t_.find('"', j + 1); k != kNone; k = t_.find('"', k + 1)) {
+    while (j > resume_ && t_[j - 1] == '#') --j, ++hashes;
+    if (j <= resume_ || t_[j - 1] != 'r') return kNone;
+    --j;
+    if (j > resume_ && (t_[j - 1] == 'b' || t_[j - 1] == 'c')) --j;
+    if (j > 0 && is_word_char(t_[j - 1])) return kNone;
+    for (std::size_t k = t_.find('"', i + 1); k != kNone; k = t_.find('"', k + 1)) {
       std::size_t h = 0;
       while (h < hashes && k + 1 + h < n_ && t_[k + 1 + h] == '#') ++h;
-      if (h == hashes) return emit_literal(i, k + 1 + hashes);
+      if (h == hashes) return emit_literal(j, k + 1 + hashes);
     }
-    return emit_literal(i, n_);
+    return emit_literal(j, n_);
   }
 
   // 'x' and '\n' are characters; 'a followed by anything but a quote is a
@@ -374,9 +409,14 @@ class Lexer {
   std::string_view t_;
   std::size_t n_;
   std::array<bool, 256> interesting_{};
-  // Bytes that open something only at the start of a word (the r, b and c of
-  // Rust's raw strings), so the letters inside names are passed over at once.
-  std::array<bool, 256> word_start_only_{};
+  std::size_t resume_ = 0;  // end of the last span: nothing before it is looked back at
+#if defined(__SSE2__)
+  // One vector per interesting byte, made at first use; none when there are
+  // too many to be worth testing together.
+  __m128i wanted_[6] = {};
+  std::size_t wanted_count_ = 0;
+  bool vectors_made_ = false;
+#endif
   std::vector<std::size_t> template_depths_;
   struct Heredoc {
     std::string_view delimiter;

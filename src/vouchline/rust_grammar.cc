@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -75,16 +76,13 @@ class TokenStream {
     for (;;) {
       const std::size_t stop =
           std::min(limit, next_span_ < spans_.size() ? spans_[next_span_].begin : text_.size());
-      while (pos_ < stop) {
-        const char c = text_[pos_];
-        if (c == '\n') {
-          ++line_;
-        } else if (c == '#') {
-          return;
-        } else if (!is_space(c)) {
-          pass_code(line_, line_, passed);
-        }
-        ++pos_;
+      if (pos_ < stop) {
+        const char* const at = text_.data();
+        const void* hash = std::memchr(at + pos_, '#', stop - pos_);
+        const std::size_t end =
+            hash != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hash) - at) : stop;
+        pass_code_bytes(end, passed);
+        if (hash != nullptr) return;
       }
       if (pos_ >= limit || next_span_ == spans_.size()) return;
       const Span& span = spans_[next_span_];
@@ -146,9 +144,26 @@ class TokenStream {
   }
 
   std::size_t count_breaks(const Span& span) const {
-    return static_cast<std::size_t>(
-        std::count(text_.begin() + static_cast<std::ptrdiff_t>(span.begin),
-                   text_.begin() + static_cast<std::ptrdiff_t>(span.end), '\n'));
+    return count_line_breaks(text_.substr(span.begin, span.end - span.begin));
+  }
+
+  // Passes over the code bytes from pos_ to `end`, which hold no '#': only
+  // the line breaks and the last byte that is not white space matter.
+  void pass_code_bytes(std::size_t end, PassedCode& passed) {
+    const char* const at = text_.data();
+    std::size_t last = end;
+    std::size_t breaks_after_last = 0;
+    while (last > pos_ && is_space(at[last - 1])) {
+      if (at[last - 1] == '\n') ++breaks_after_last;
+      --last;
+    }
+    const std::size_t breaks = count_line_breaks(text_.substr(pos_, end - pos_));
+    if (last > pos_) {
+      const std::size_t line = line_ + breaks - breaks_after_last;
+      pass_code(line, line, passed);
+    }
+    line_ += breaks;
+    pos_ = end;
   }
 
   static void pass_code(std::size_t line, std::size_t end_line, PassedCode& passed) {

@@ -1,14 +1,58 @@
 #include "vouchline/syntax.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 
 namespace vouchline {
 
-LineIndex::LineIndex(std::string_view text) {
-  starts_.push_back(0);
-  for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
-    starts_.push_back(i + 1);
+namespace {
+
+// Calls `found(offset)` for every line break of `text`, in order, looking at
+// 16 bytes at a time where the machine allows.
+template <class Found>
+void for_each_break(std::string_view text, Found found) {
+  const char* s = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
+    for (; mask != 0; mask &= mask - 1) found(i + static_cast<std::size_t>(__builtin_ctz(mask)));
   }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == '\n') found(i);
+  }
+}
+
+}  // namespace
+
+std::size_t count_line_breaks(std::string_view text) {
+  const char* s = text.data();
+  const std::size_t n = text.size();
+  std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    count += static_cast<std::size_t>(__builtin_popcount(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)))));
+  }
+#endif
+  for (; i < n; ++i) count += s[i] == '\n' ? 1 : 0;
+  return count;
+}
+
+LineIndex::LineIndex(std::string_view text) {
+  starts_.reserve(text.size() / 32 + 1);
+  starts_.push_back(0);
+  for_each_break(text, [&](std::size_t at) { starts_.push_back(at + 1); });
 }
 
 std::size_t LineIndex::line_of(std::size_t offset) const {

@@ -80,6 +80,9 @@ struct FoundTag {
   std::size_t span = 0;  // index into the spans the tag was found in
 };
 
+// The number of "\n" in `text`.
+std::size_t count_line_breaks(std::string_view text);
+
 // Line starts of a text, so offsets turn into lines (from 1) in log time.
 class LineIndex {
  public:
