@@ -1,5 +1,7 @@
 #include "vouchline/report.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -83,11 +85,34 @@ TEST(HumanReport, CleanRunHasNoNoteAndSaysOk) {
 }
 
 TEST(HumanReport, ControlBytesInPathsAreEscaped) {
-  CheckReport r = sample();
-  r.findings[0].path = "src/\x1b[31mred.rs";
-  const std::string text = render_human(r);
-  EXPECT_EQ(text.find('\x1b'), std::string::npos);
-  EXPECT_NE(text.find("src/\\x1b[31mred.rs:1:"), std::string::npos) << text;
+  struct Case {
+    std::string path;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"src/\x1b[31mred.rs", "src/\\x1b[31mred.rs"},
+      {"src/new\nline.rs", "src/new\\x0aline.rs"},
+      {"src/del\x7f.rs", "src/del\\x7f.rs"},
+      // U+009B is a one-character CSI; U+0085 a line end to some terminals.
+      {"src/csi\xc2\x9b"
+       "2J.rs",
+       "src/csi\\xc2\\x9b2J.rs"},
+      {"src/nel\xc2\x85.rs", "src/nel\\xc2\\x85.rs"},
+      // Printable neighbours stay as they are.
+      {"src/nbsp\xc2\xa0\xc3\xa9.rs", "src/nbsp\xc2\xa0\xc3\xa9.rs"},
+      {"src/cut\xc2", "src/cut\xc2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    CheckReport r = sample();
+    r.findings[0].path = c.path;
+    r.unjudged_files[0].path = c.path;
+    const std::string text = render_human(r);
+    EXPECT_NE(text.find(c.shown + ":1: error["), std::string::npos) << text;
+    EXPECT_NE(text.find("  " + c.shown + ": TLA+"), std::string::npos) << text;
+    // One finding line, the note and its file, the summary.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+  }
 }
 
 }  // namespace

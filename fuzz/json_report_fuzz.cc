@@ -1,0 +1,177 @@
+// Both renderings of a report whose texts are arbitrary bytes: the JSON
+// report parses strictly and keeps every value (repaired where the bytes
+// are not UTF-8); the human report keeps one line per entry and shows no
+// control character raw.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "check.h"
+#include "placement/runs/utf8.h"
+#include "vouchline/findings.h"
+#include "vouchline/languages.h"
+#include "vouchline/report.h"
+
+namespace {
+
+using vouchline_fuzz::ByteReader;
+using vouchline_fuzz::shown;
+
+constexpr std::array<std::string_view, 4> kCodes = {
+    vouchline::kMisplacedTag, vouchline::kIncompleteStage, vouchline::kUnknownStage,
+    vouchline::kUnknownRequirement};
+constexpr std::array<std::string_view, 4> kCriteria = {"tag-placement", "coverage", "tag-syntax",
+                                                       "traceability"};
+
+std::size_t number(ByteReader& in) {
+  const std::size_t high = in.byte();
+  return high * 256 + in.byte();
+}
+
+vouchline::CheckReport report_from(ByteReader& in) {
+  vouchline::CheckReport r;
+  for (std::size_t n = in.byte() % 5; n > 0; --n) {
+    const std::size_t code = in.byte() % kCodes.size();
+    vouchline::Finding f;
+    f.code = kCodes[code];
+    f.criterion = kCriteria[code];
+    f.severity = "must";
+    f.requirement_id = in.text(24);
+    f.stage = in.text(8);
+    f.path = in.text(40);
+    f.line = number(in);
+    f.message = in.text(60);
+    r.findings.push_back(std::move(f));
+  }
+  for (std::size_t n = in.byte() % 4; n > 0; --n) {
+    vouchline::RequirementStatus req;
+    req.id = in.text(24);
+    req.title = in.text(40);
+    req.in_scope = in.flag();
+    for (std::size_t s = 0; s < req.stages.size(); ++s) {
+      vouchline::StageStatus& stage = req.stages[s];
+      stage.stage = vouchline::kAllStages[s];
+      const std::uint8_t bits = in.byte();
+      stage.required = (bits & 1U) != 0;
+      stage.complete = (bits & 2U) != 0;
+      for (std::size_t t = (bits >> 2U) % 3; t > 0; --t) {
+        const std::string_view path = in.text(40);
+        const std::size_t line = number(in);
+        stage.tags.push_back(vouchline::TagSite{std::string(path), line, in.flag()});
+      }
+    }
+    r.requirements.push_back(std::move(req));
+  }
+  const auto rows = vouchline::languages();
+  for (std::size_t n = in.byte() % 3; n > 0; --n) {
+    const std::string_view path = in.text(40);
+    const std::string_view language = rows[in.byte() % rows.size()].name;
+    r.unjudged_files.push_back(
+        vouchline::UnjudgedFile{std::string(path), std::string(language), number(in)});
+  }
+  r.summary = vouchline::Summary{number(in), number(in), number(in), number(in), number(in)};
+  r.placement = vouchline::PlacementRules{in.flag(), in.flag()};
+  // --ids names only declared requirements, whose ids are tag-shaped.
+  for (std::size_t n = in.byte() % 3; n > 0; --n)
+    r.scoped_ids.push_back("REQ-" + std::to_string(n));
+  return r;
+}
+
+void check_text(const nlohmann::json& value, std::string_view original, std::string_view what) {
+  const std::string expected = placement::decode_utf8_lossy(original);
+  FUZZ_CHECK(value.is_string() && value.get<std::string>() == expected, "{} {} came out as {}",
+             what, shown(original), shown(value.dump()));
+}
+
+void check_json(const vouchline::CheckReport& r, const std::string& out) {
+  nlohmann::ordered_json json;
+  try {
+    json = nlohmann::ordered_json::parse(out);
+  } catch (const nlohmann::json::exception& e) {
+    FUZZ_CHECK(false, "the JSON report does not parse ({}): {}", e.what(), shown(out));
+  }
+  std::vector<std::string> keys;
+  for (const auto& item : json.items()) keys.push_back(item.key());
+  const std::vector<std::string> order = {"tool",          "passed",   "findings", "requirements",
+                                          "unjudgedFiles", "settings", "summary"};
+  FUZZ_CHECK(keys == order, "top-level keys out of order");
+  FUZZ_CHECK(json["passed"] == r.findings.empty(), "passed is {}", json["passed"].dump());
+  FUZZ_CHECK(json["findings"].size() == r.findings.size(), "{} findings out of {}",
+             json["findings"].size(), r.findings.size());
+  for (std::size_t i = 0; i < r.findings.size(); ++i) {
+    const vouchline::Finding& f = r.findings[i];
+    const auto& j = json["findings"][i];
+    check_text(j["code"], f.code, "code");
+    check_text(j["requirementId"], f.requirement_id, "requirementId");
+    check_text(j["stage"], f.stage, "stage");
+    check_text(j["path"], f.path, "path");
+    check_text(j["message"], f.message, "message");
+    FUZZ_CHECK(j["line"].is_number_unsigned() && j["line"] == f.line, "line {} came out as {}",
+               f.line, j["line"].dump());
+  }
+  FUZZ_CHECK(json["requirements"].size() == r.requirements.size(), "requirements dropped");
+  for (std::size_t i = 0; i < r.requirements.size(); ++i) {
+    const vouchline::RequirementStatus& req = r.requirements[i];
+    const auto& j = json["requirements"][i];
+    check_text(j["id"], req.id, "id");
+    check_text(j["title"], req.title, "title");
+    FUZZ_CHECK(j["complete"] == req.complete() && j["inScope"] == req.in_scope,
+               "requirement {} flags", i);
+    for (const vouchline::StageStatus& stage : req.stages) {
+      const auto& js = j["stages"][std::string(vouchline::stage_name(stage.stage))];
+      FUZZ_CHECK(js["tags"].size() == stage.tags.size(), "tags of a stage dropped");
+      for (std::size_t t = 0; t < stage.tags.size(); ++t) {
+        check_text(js["tags"][t]["path"], stage.tags[t].path, "tag path");
+        FUZZ_CHECK(js["tags"][t]["line"] == stage.tags[t].line, "tag line");
+      }
+    }
+  }
+  FUZZ_CHECK(json["unjudgedFiles"].size() == r.unjudged_files.size(), "unjudged files dropped");
+  for (std::size_t i = 0; i < r.unjudged_files.size(); ++i) {
+    check_text(json["unjudgedFiles"][i]["path"], r.unjudged_files[i].path, "unjudged path");
+  }
+  FUZZ_CHECK(json["summary"]["findings"] == r.findings.size() &&
+                 json["summary"]["filesScanned"] == r.summary.files_scanned,
+             "summary");
+}
+
+// True for bytes a terminal acts on: C0 controls and DEL, and the C1
+// controls U+0080..U+009F as UTF-8 writes them.
+bool control_at(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x20 || b == 0x7F) return true;
+  return b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+         static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+}
+
+void check_human(const vouchline::CheckReport& r, const std::string& out) {
+  const std::size_t expected_lines =
+      r.findings.size() + (r.unjudged_files.empty() ? 0 : 1 + r.unjudged_files.size()) + 1;
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\n') {
+      ++lines;
+      continue;
+    }
+    FUZZ_CHECK(!control_at(out, i), "a raw control byte at {} of the human report {}", i,
+               shown(out));
+  }
+  FUZZ_CHECK(lines == expected_lines && !out.empty() && out.back() == '\n',
+             "{} lines in the human report, {} expected: {}", lines, expected_lines, shown(out));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ByteReader in(std::string_view(reinterpret_cast<const char*>(data), size));
+  const vouchline::CheckReport report = report_from(in);
+  check_json(report, vouchline::render_json(report));
+  check_human(report, vouchline::render_human(report));
+  return 0;
+}

@@ -1,0 +1,118 @@
+// The manifest reader on any text: a manifest that keeps every promise of
+// the format, or one error that names its section and key.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "vouchline/manifest.h"
+
+namespace {
+
+using vouchline_fuzz::shown;
+
+bool taggable(std::string_view id) {
+  const auto alnum = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  return !id.empty() && alnum(id[0]) && std::all_of(id.begin(), id.end(), [&](char c) {
+    return alnum(c) || c == '-' || c == '_' || c == '.' || c == ':';
+  });
+}
+
+// The parts of a root with "." and empty parts dropped, or "" for one that
+// climbs out; joined with "/" and ending in "/" so prefixes compare by part.
+std::string normal_form(std::string_view root) {
+  std::vector<std::string_view> parts;
+  std::size_t at = 0;
+  while (at <= root.size()) {
+    const std::size_t slash = std::min(root.find('/', at), root.size());
+    const std::string_view part = root.substr(at, slash - at);
+    if (part == "..") {
+      if (parts.empty()) return "";
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string out = "/";
+  for (const std::string_view p : parts) out.append(p).append("/");
+  return out;
+}
+
+void check_error(const vouchline::Error& error, std::string_view text) {
+  FUZZ_CHECK(error.kind == "manifest_error", "kind {} for {}", error.kind, shown(text));
+  FUZZ_CHECK(error.where.rfind("vouchline.toml", 0) == 0, "where {}", shown(error.where));
+  // "<section> <key>: found <what>; allowed: <what>", or the same shape led
+  // by "syntax", a lone section or an unknown name.
+  const std::string& m = error.message;
+  const std::size_t found = m.find(": found ");
+  FUZZ_CHECK(
+      found != std::string::npos && found > 0 && m.find("; allowed: ", found) != std::string::npos,
+      "message {} for {}", shown(m), shown(text));
+  const std::string_view subject = std::string_view(m).substr(0, found);
+  static const std::set<std::string_view> kSubjects = {"syntax",
+                                                       "scan",
+                                                       "scan roots",
+                                                       "scan git",
+                                                       "requirements",
+                                                       "requirements id",
+                                                       "requirements title",
+                                                       "requirements required_stages",
+                                                       "placement",
+                                                       "placement enforce",
+                                                       "placement module_banner"};
+  const bool unknown_name = m.find("an unknown ") != std::string::npos;
+  FUZZ_CHECK(kSubjects.count(subject) == 1 || unknown_name, "subject {} of {}", shown(subject),
+             shown(m));
+  FUZZ_CHECK(m.find('\n') == std::string::npos && error.where.find('\n') == std::string::npos,
+             "a line end in the diagnostic {} {}", shown(error.where), shown(m));
+}
+
+void check_manifest(const vouchline::Manifest& m, std::string_view text) {
+  FUZZ_CHECK(!m.roots.empty() && m.roots.size() == m.root_positions.size(),
+             "{} roots, {} positions for {}", m.roots.size(), m.root_positions.size(), shown(text));
+  std::vector<std::string> forms;
+  for (const std::string& root : m.roots) {
+    const std::string form = normal_form(root);
+    FUZZ_CHECK(
+        !root.empty() && root[0] != '/' && root.find('\\') == std::string::npos && !form.empty(),
+        "root {} accepted", shown(root));
+    FUZZ_CHECK(std::none_of(root.begin(), root.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+               "root {} with a control character accepted", shown(root));
+    for (const std::string& other : forms) {
+      FUZZ_CHECK(form.rfind(other, 0) != 0 && other.rfind(form, 0) != 0,
+                 "overlapping roots accepted: {} {} in {}", shown(form), shown(other), shown(text));
+    }
+    forms.push_back(form);
+  }
+  std::set<std::string> ids;
+  for (const vouchline::Requirement& r : m.requirements) {
+    FUZZ_CHECK(taggable(r.id), "requirement id {} accepted", shown(r.id));
+    FUZZ_CHECK(ids.insert(r.id).second, "id {} twice", shown(r.id));
+    FUZZ_CHECK(r.line >= 1 && r.id_line >= r.line, "requirement {} at line {}, id at line {}",
+               shown(r.id), r.line, r.id_line);
+    std::set<vouchline::Stage> stages(r.required_stages.begin(), r.required_stages.end());
+    FUZZ_CHECK(stages.size() == r.required_stages.size(), "a stage twice in {}", shown(r.id));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const vouchline::Result<vouchline::Manifest> parsed =
+      vouchline::parse_manifest(text, "vouchline.toml");
+  if (parsed) {
+    check_manifest(parsed.value(), text);
+  } else {
+    check_error(parsed.error(), text);
+  }
+  return 0;
+}
