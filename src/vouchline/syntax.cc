@@ -49,15 +49,30 @@ std::size_t count_line_breaks(std::string_view text) {
   return count;
 }
 
-LineIndex::LineIndex(std::string_view text) {
-  starts_.reserve(text.size() / 32 + 1);
-  starts_.push_back(0);
-  for_each_break(text, [&](std::size_t at) { starts_.push_back(at + 1); });
+void LineIndex::index_to(std::size_t offset) const {
+  if (offset <= indexed_ || indexed_ >= text_.size()) return;
+  constexpr std::size_t kBlock = 16 * 1024;
+  const std::size_t end = std::min(text_.size(), std::max(offset, indexed_ + kBlock));
+  const std::size_t base = indexed_;
+  for_each_break(text_.substr(base, end - base),
+                 [&](std::size_t at) { starts_.push_back(base + at + 1); });
+  indexed_ = end;
 }
 
 std::size_t LineIndex::line_of(std::size_t offset) const {
+  index_to(offset);
   return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
                                   starts_.begin());
+}
+
+std::size_t LineIndex::line_start(std::size_t line) const {
+  while (starts_.size() < line && indexed_ < text_.size()) index_to(indexed_ + 1);
+  return starts_[line - 1];
+}
+
+std::size_t LineIndex::line_count() const {
+  index_to(text_.size());
+  return starts_.size();
 }
 
 }  // namespace vouchline

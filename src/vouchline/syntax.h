@@ -84,15 +84,22 @@ struct FoundTag {
 std::size_t count_line_breaks(std::string_view text);
 
 // Line starts of a text, so offsets turn into lines (from 1) in log time.
+// The text is indexed only as far as it is asked about, so a file whose last
+// tag stands early costs little. The text must outlive the index.
 class LineIndex {
  public:
-  explicit LineIndex(std::string_view text);
+  explicit LineIndex(std::string_view text) : text_(text) {}
   std::size_t line_of(std::size_t offset) const;
-  std::size_t line_start(std::size_t line) const { return starts_[line - 1]; }
-  std::size_t line_count() const { return starts_.size(); }
+  std::size_t line_start(std::size_t line) const;  // line within 1..line_count()
+  std::size_t line_count() const;
 
  private:
-  std::vector<std::size_t> starts_;
+  // Indexes the line breaks before `offset` (at least), a block at a time.
+  void index_to(std::size_t offset) const;
+
+  std::string_view text_;
+  mutable std::vector<std::size_t> starts_{0};
+  mutable std::size_t indexed_ = 0;  // every break before this offset is in starts_
 };
 
 // What a placement grammar is given for one file. Tags are in text order.
