@@ -24,7 +24,8 @@ class FakeEnv {
  private:
   static void clear() {
     for (const char* name : {"FAKE_MODE", "FAKE_JSON_STDOUT", "FAKE_JSON_EXIT", "FAKE_PLAIN_STDOUT",
-                             "FAKE_PLAIN_EXIT", "FAKE_STDERR", "FAKE_FLOOD_BYTES", "FAKE_LOG"}) {
+                             "FAKE_PLAIN_EXIT", "FAKE_STDERR", "FAKE_FLOOD_BYTES", "FAKE_LOG",
+                             "FAKE_SIGNAL", "FAKE_SLEEP_MS", "FAKE_GRANDCHILD", "FAKE_PID_FILE"}) {
       ::unsetenv(name);
     }
   }

@@ -21,18 +21,7 @@ Finished launch_checker(const std::filesystem::path& project, const std::vector<
   auto outcome = launch(std::string(CHECKER_EXE), args, project,
                         std::chrono::duration_cast<std::chrono::milliseconds>(CHECKER_TIMEOUT));
   if (auto* error = std::get_if<LaunchError>(&outcome)) {
-    switch (error->step) {
-      case LaunchError::Step::read:
-        fail(std::string(kUnexpectedErrorText) + ": " + debug_value(*error), where);
-      case LaunchError::Step::timeout:
-        fail(fmt::format("run binary: the checker did not finish within {} s and was killed",
-                         CHECKER_TIMEOUT.count()),
-             where);
-      case LaunchError::Step::spawn:
-      case LaunchError::Step::wait:
-        break;
-    }
-    fail("run binary: " + describe(*error), where);
+    fail(launch_failure_text(*error, CHECKER_TIMEOUT), where);
   }
   return std::get<Finished>(std::move(outcome));
 }
@@ -42,6 +31,20 @@ const nlohmann::json& findings_of(const nlohmann::json& report) {
 }
 
 }  // namespace
+
+std::string launch_failure_text(const LaunchError& error, std::chrono::seconds bound) {
+  switch (error.step) {
+    case LaunchError::Step::read:
+      return std::string(kUnexpectedErrorText) + ": " + debug_value(error);
+    case LaunchError::Step::timeout:
+      return fmt::format("run binary: the checker did not finish within {} s and was killed",
+                         bound.count());
+    case LaunchError::Step::spawn:
+    case LaunchError::Step::wait:
+      break;
+  }
+  return "run binary: " + describe(error);
+}
 
 CheckRun run_check(const std::filesystem::path& project, const std::vector<std::string>& extra_args,
                    std::source_location where) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 namespace placement {
+
+struct LaunchError;
 
 // One `check --json` run: the exit code (absent after a signal), the
 // standard output decoded as UTF-8, and that output read as JSON.
@@ -37,6 +40,10 @@ struct DirectRun {
   std::string stdout_text;
   std::string stderr_text;
 };
+
+// The message a case fails with when the checker could not be run:
+// "run binary: ..." with the system's reason, or the wait bound in seconds.
+std::string launch_failure_text(const LaunchError& error, std::chrono::seconds bound);
 
 // Runs the checker as "check --json" plus `extra_args` in `project` and reads
 // its standard output as one JSON document; any exit code is accepted.

@@ -69,14 +69,45 @@ LaunchError system_error(LaunchError::Step step, int code) {
 // Spawn attributes and file actions, released on every path.
 struct SpawnSetup {
   posix_spawn_file_actions_t actions;
-  bool ready = false;
-  SpawnSetup() { ready = posix_spawn_file_actions_init(&actions) == 0; }
+  posix_spawnattr_t attributes;
+  bool actions_ready = false;
+  bool attributes_ready = false;
+  SpawnSetup() {
+    actions_ready = posix_spawn_file_actions_init(&actions) == 0;
+    attributes_ready = posix_spawnattr_init(&attributes) == 0;
+  }
   ~SpawnSetup() {
-    if (ready) posix_spawn_file_actions_destroy(&actions);
+    if (actions_ready) posix_spawn_file_actions_destroy(&actions);
+    if (attributes_ready) posix_spawnattr_destroy(&attributes);
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
+
+// The child gets its own process group, so everything it starts can be
+// killed with it; only the three standard streams; and default signal
+// handling with nothing blocked, whatever the launching thread had.
+int prepare(SpawnSetup& setup, const std::string& dir, int out_fd, int err_fd) {
+  if (!setup.actions_ready || !setup.attributes_ready) return ENOMEM;
+  posix_spawn_file_actions_t* actions = &setup.actions;
+  int code = posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (code == 0) code = posix_spawn_file_actions_adddup2(actions, out_fd, STDOUT_FILENO);
+  if (code == 0) code = posix_spawn_file_actions_adddup2(actions, err_fd, STDERR_FILENO);
+  if (code == 0) code = posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
+  if (code == 0) code = posix_spawn_file_actions_addchdir_np(actions, dir.c_str());
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  if (code == 0) code = posix_spawnattr_setpgroup(&setup.attributes, 0);
+  if (code == 0) code = posix_spawnattr_setsigmask(&setup.attributes, &none);
+  if (code == 0) code = posix_spawnattr_setsigdefault(&setup.attributes, &all);
+  if (code == 0) {
+    code = posix_spawnattr_setflags(
+        &setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  return code;
+}
 
 int reap(pid_t pid, int& status) {
   for (;;) {
@@ -85,11 +116,38 @@ int reap(pid_t pid, int& status) {
   }
 }
 
+// True once the child has ended. It stays unreaped, which keeps its id, the
+// id of its process group too, from being handed to another process while
+// the group may still be killed.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    // ECHILD: reaped behind this function's back; ended all the same.
+    return errno == ECHILD;
+  }
+  return info.si_pid == pid;
+}
+
+// Kills whatever is left of the child's process group, the child included.
+void kill_group(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+
 int remaining_ms(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   if (left.count() <= 0) return 0;
   return left.count() > 1'000'000 ? 1'000'000 : static_cast<int>(left.count());
 }
+
+// Once the child has ended and its group is killed, the outputs end at once
+// unless a process that left the group holds them. Reading then stops when
+// they stay quiet past this grace, or at twice it if something keeps writing.
+constexpr auto kDrainGrace = std::chrono::seconds(2);
+
+// How often to look for the child's end when no process descriptor wakes
+// the wait.
+constexpr int kExitPollMs = 20;
 
 }  // namespace
 
@@ -115,16 +173,10 @@ std::variant<Finished, LaunchError> launch(const std::string& exe,
   if (int code = make_pipe(err)) return system_error(LaunchError::Step::spawn, code);
 
   SpawnSetup setup;
-  if (!setup.ready) return system_error(LaunchError::Step::spawn, ENOMEM);
   const std::string dir = cwd.string();
-  int code =
-      posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (code == 0)
-    code = posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), STDOUT_FILENO);
-  if (code == 0)
-    code = posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), STDERR_FILENO);
-  if (code == 0) code = posix_spawn_file_actions_addchdir_np(&setup.actions, dir.c_str());
-  if (code != 0) return system_error(LaunchError::Step::spawn, code);
+  if (int code = prepare(setup, dir, out.write.get(), err.write.get())) {
+    return system_error(LaunchError::Step::spawn, code);
+  }
 
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
@@ -133,66 +185,79 @@ std::variant<Finished, LaunchError> launch(const std::string& exe,
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  code = posix_spawn(&pid, exe.c_str(), &setup.actions, nullptr, argv.data(), environ);
-  if (code != 0) return system_error(LaunchError::Step::spawn, code);
+  if (int code =
+          posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attributes, argv.data(), environ)) {
+    return system_error(LaunchError::Step::spawn, code);
+  }
   out.write.reset();
   err.write.reset();
+  // Readable when the child ends, so one poll waits for output and the end
+  // alike; without it the wait wakes now and then to look.
+  const Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
   Finished finished;
   std::array<Fd*, 2> sources = {&out.read, &err.read};
   std::array<std::string*, 2> sinks = {&finished.stdout_bytes, &finished.stderr_bytes};
   std::optional<LaunchError> failure;
   std::array<char, 65536> buffer;
-  while ((out.read.open() || err.read.open()) && !failure) {
-    std::array<pollfd, 2> polled{};
+  bool ended = false;
+  bool quiet = false;  // the last wait ran out with nothing to read
+  Clock::time_point drain_until = deadline;
+  for (;;) {
+    if (!ended && has_ended(pid)) {
+      ended = true;
+      kill_group(pid);
+      drain_until = Clock::now() + kDrainGrace;
+    }
+    if (ended) {
+      const Clock::time_point now = Clock::now();
+      if (!out.read.open() && !err.read.open()) break;
+      if (now >= drain_until && (quiet || now >= drain_until + kDrainGrace)) break;
+    }
+    if (!ended && Clock::now() >= deadline) {
+      failure = LaunchError{LaunchError::Step::timeout, 0, ""};
+      break;
+    }
+
+    std::array<pollfd, 3> polled{};
+    std::array<Fd*, 3> polled_source{};
+    std::array<std::string*, 3> polled_sink{};
     nfds_t count = 0;
-    std::array<std::size_t, 2> which{};
     for (std::size_t i = 0; i < sources.size(); ++i) {
       if (!sources[i]->open()) continue;
       polled[count] = pollfd{sources[i]->get(), POLLIN, 0};
-      which[count++] = i;
+      polled_source[count] = sources[i];
+      polled_sink[count++] = sinks[i];
     }
-    const int ready = ::poll(polled.data(), count, remaining_ms(deadline));
+    int wait_ms = remaining_ms(ended ? drain_until : deadline);
+    if (!ended && pidfd.open()) {
+      polled[count++] = pollfd{pidfd.get(), POLLIN, 0};
+    } else if (!ended && wait_ms > kExitPollMs) {
+      wait_ms = kExitPollMs;
+    }
+    const int ready = ::poll(polled.data(), count, wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       failure = system_error(LaunchError::Step::read, errno);
       break;
     }
-    if (ready == 0) {
-      failure = LaunchError{LaunchError::Step::timeout, 0, ""};
-      break;
-    }
-    for (nfds_t k = 0; k < count; ++k) {
-      if (polled[k].revents == 0) continue;
-      const std::size_t i = which[k];
-      const ssize_t got = ::read(sources[i]->get(), buffer.data(), buffer.size());
+    quiet = ready == 0;
+    for (nfds_t k = 0; k < count && !failure; ++k) {
+      if (polled[k].revents == 0 || polled_source[k] == nullptr) continue;
+      const ssize_t got = ::read(polled_source[k]->get(), buffer.data(), buffer.size());
       if (got > 0) {
-        sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
+        polled_sink[k]->append(buffer.data(), static_cast<std::size_t>(got));
       } else if (got == 0) {
-        sources[i]->reset();
+        polled_source[k]->reset();
       } else if (errno != EINTR && errno != EAGAIN) {
         failure = system_error(LaunchError::Step::read, errno);
-        break;
       }
     }
+    if (failure) break;
   }
 
-  // Both outputs have ended; the child may still be running. Wait for it
-  // within what is left of the bound.
-  if (!failure) {
-    // A process descriptor makes the wait pollable, hence boundable.
-    Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (pidfd.open()) {
-      pollfd exited{pidfd.get(), POLLIN, 0};
-      int ready = 0;
-      do {
-        ready = ::poll(&exited, 1, remaining_ms(deadline));
-      } while (ready < 0 && errno == EINTR);
-      if (ready == 0) failure = LaunchError{LaunchError::Step::timeout, 0, ""};
-    }
-  }
   if (failure) {
-    ::kill(pid, SIGKILL);
+    kill_group(pid);
     int ignored = 0;
     reap(pid, ignored);
     if (failure->step == LaunchError::Step::timeout) {

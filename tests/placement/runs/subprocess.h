@@ -32,9 +32,12 @@ std::string debug_value(const LaunchError& error);
 
 // Runs `exe` (an absolute path, no shell, no search path) with `args` after
 // argv[0], in `cwd`, with this process's environment, standard input from
-// /dev/null and both outputs read through pipes at the same time. Returns
-// only after the child has been reaped; a child still running at `timeout`
-// is killed with SIGKILL and reaped. Safe to call from several threads.
+// /dev/null and both outputs read through pipes at the same time. The child
+// runs in a process group of its own, killed with SIGKILL when the child
+// ends or is still running at `timeout`; outputs held open past the child's
+// end by a process outside that group are read for two seconds more at most.
+// Returns only after the child has been reaped. Safe to call from several
+// threads.
 std::variant<Finished, LaunchError> launch(const std::string& exe,
                                            const std::vector<std::string>& args,
                                            const std::filesystem::path& cwd,

@@ -1,7 +1,5 @@
 #include "placement/runs/subprocess.h"
 
-#include <dirent.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "placement/fake_checker/fake_env.h"
+#include "placement/runs/process_probes.h"
 
 namespace placement {
 namespace {
 
 using namespace std::chrono_literals;
 using testing_fake::FakeEnv;
+using testing_probes::no_children;
+using testing_probes::open_fd_count;
 
 const std::string kFake = PLACEMENT_FAKE_CHECKER;
 
@@ -30,21 +31,6 @@ Finished finished(std::variant<Finished, LaunchError> outcome) {
     return {};
   }
   return std::get<Finished>(std::move(outcome));
-}
-
-int open_fd_count() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
-
-// True when this process has no child left, running or unreaped.
-bool no_children() {
-  int status = 0;
-  return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
 TEST(Subprocess, ExitCodesAndOutputsAreKeptApart) {

@@ -70,6 +70,47 @@ TEST(Scratch, SameClockReadingsNeverShareADirectory) {
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
+TEST(Scratch, SixteenThreadsMakingProjectsAtOnceGetDistinctFreshDirectories) {
+  constexpr int kThreads = 16;
+  constexpr int kEach = 64;
+  std::vector<std::vector<fs::path>> made(kThreads);
+  std::vector<std::vector<std::string>> errors(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&made, &errors, t] {
+      for (int i = 0; i < kEach; ++i) {
+        auto project = try_scratch_project();
+        if (auto* error = std::get_if<OsError>(&project)) {
+          errors[t].push_back(debug_value(*error));
+          continue;
+        }
+        const fs::path& dir = std::get<fs::path>(project);
+        // A marker that another thread handed the same directory would see.
+        if (auto error = try_write_file(dir, "owner", std::to_string(t) + "/" + std::to_string(i)))
+          errors[t].push_back(debug_value(*error));
+        made[t].push_back(dir);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<fs::path> all;
+  for (int t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE("thread " + std::to_string(t));
+    EXPECT_EQ(errors[t], std::vector<std::string>{});
+    ASSERT_EQ(made[t].size(), static_cast<std::size_t>(kEach));
+    for (int i = 0; i < kEach; ++i) {
+      const fs::path& dir = made[t][static_cast<std::size_t>(i)];
+      EXPECT_EQ(slurp(dir / "owner"), std::to_string(t) + "/" + std::to_string(i)) << dir;
+      std::size_t entries = 0;
+      for (const auto& entry : fs::directory_iterator(dir)) entries += entry.exists() ? 1 : 0;
+      EXPECT_EQ(entries, 1u) << dir;
+      all.insert(dir);
+    }
+  }
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
+  for (const fs::path& dir : all) fs::remove_all(dir);
+}
+
 TEST(Scratch, WriteFileCreatesDirectoriesAndStoresBytesUnchanged) {
   const fs::path project = scratch_project();
   write_file(project, "docs/design.md", "# D\r\nline\n");
