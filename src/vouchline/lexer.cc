@@ -24,30 +24,6 @@ bool starts_at(std::string_view text, std::size_t i, std::string_view what) {
   return true;
 }
 
-// The first position from i on that holds `a`, `b` or `c` (pass the same byte
-// twice for fewer), or the text's size; 16 positions at a time where possible.
-std::size_t find_any(std::string_view text, std::size_t i, char a, char b, char c) {
-  const char* s = text.data();
-  const std::size_t n = text.size();
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
-  const __m128i vc = _mm_set1_epi8(c);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
-                     _mm_cmpeq_epi8(block, vc));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-#endif
-  for (; i < n; ++i) {
-    if (s[i] == a || s[i] == b || s[i] == c) return i;
-  }
-  return n;
-}
-
 // Length of the UTF-8 sequence that starts with `lead` (1 for stray bytes).
 std::size_t utf8_length(unsigned char lead) {
   if (lead >= 0xF0) return 4;
@@ -202,7 +178,7 @@ class Lexer {
     const char close = b.close[0];
     const char open = b.nests ? b.open[0] : close;
     while (i < n_) {
-      i = find_any(t_, i, close, open, open);
+      i = find_byte_of(t_, i, close, open, open);
       if (i >= n_) break;
       if (starts_at(t_, i, b.close)) {
         i += b.close.size();
@@ -340,7 +316,7 @@ class Lexer {
     const char escape = q.escape != 0 ? q.escape : close;
     const char newline = q.multiline ? close : '\n';
     while (i < n_) {
-      i = find_any(t_, i, close, escape, newline);
+      i = find_byte_of(t_, i, close, escape, newline);
       if (i >= n_) break;
       const char c = t_[i];
       if (q.escape != 0 && c == q.escape) {

@@ -419,7 +419,8 @@ class BlockReader {
         continue;
       }
       if (!is_space(c)) text = true;
-      ++i;
+      // Once the line has text, only a code span or a comment can change anything.
+      i = text ? find_byte_of(t_.substr(0, end), i + 1, '`', '<', '<') : i + 1;
     }
     return text;
   }

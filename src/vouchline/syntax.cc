@@ -32,6 +32,28 @@ void for_each_break(std::string_view text, Found found) {
 
 }  // namespace
 
+std::size_t find_byte_of(std::string_view text, std::size_t i, char a, char b, char c) {
+  const char* s = text.data();
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
+                     _mm_cmpeq_epi8(block, vc));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == a || s[i] == b || s[i] == c) return i;
+  }
+  return n;
+}
+
 std::size_t count_line_breaks(std::string_view text) {
   const char* s = text.data();
   const std::size_t n = text.size();

@@ -80,6 +80,10 @@ struct FoundTag {
   std::size_t span = 0;  // index into the spans the tag was found in
 };
 
+// The first position from i on that holds `a`, `b` or `c` (repeat a byte for
+// fewer), or the text's size. Looks at 16 positions at a time where it can.
+std::size_t find_byte_of(std::string_view text, std::size_t i, char a, char b, char c);
+
 // The number of "\n" in `text`.
 std::size_t count_line_breaks(std::string_view text);
 
