@@ -130,7 +130,7 @@ TEST_F(Faults, SixtyFourMebibytesOnBothStreamsAtOnceArriveWhole) {
   constexpr std::size_t kEach = std::size_t{64} << 20;
   const FakeEnv env({{"FAKE_MODE", "stripes"}, {"FAKE_FLOOD_BYTES", std::to_string(kEach)}});
   // The bound only stops a deadlocked run from holding the test forever.
-  auto outcome = launch(kFake, {}, "/", 600s);
+  auto outcome = launch(kFake, {}, "/", 180s);
   if (const LaunchError* error = error_of(outcome)) FAIL() << debug_value(*error);
   const Finished& run = std::get<Finished>(outcome);
   EXPECT_EQ(run.exit_code, Code(0));
