@@ -54,7 +54,9 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
 
 Outcome run(const Invocation& invocation) {
   auto report = check_project(invocation.check);
-  if (!report) return Outcome{"", "vouchline: " + describe(report.error()) + "\n", kExitError};
+  if (!report) {
+    return Outcome{"", "vouchline: " + printable(describe(report.error())) + "\n", kExitError};
+  }
   const CheckReport& r = report.value();
   return Outcome{invocation.json ? render_json(r) : render_human(r), "",
                  r.failed() ? kExitFindings : kExitPass};

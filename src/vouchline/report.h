@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "vouchline/findings.h"
 
@@ -13,5 +14,9 @@ std::string render_json(const CheckReport& report);
 // The human report: one compiler-style line per finding, a note on
 // tag-carrying files no grammar judged, then a one-line summary.
 std::string render_human(const CheckReport& report);
+
+// `text` with control characters shown escaped (ESC as \x1b), so that no name or
+// message can break a line or rewrite the terminal.
+std::string printable(std::string_view text);
 
 }  // namespace vouchline

@@ -7,6 +7,12 @@
 namespace vouchline {
 namespace {
 
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+}  // namespace
+
 // Control bytes would let a file name rewrite the terminal; show them escaped.
 // That includes the C1 controls U+0080..U+009F (UTF-8 C2 80..C2 9F), which
 // terminals act on as they do on ESC sequences.
@@ -27,12 +33,6 @@ std::string printable(std::string_view text) {
   }
   return out;
 }
-
-std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, n == 1 ? one : many);
-}
-
-}  // namespace
 
 std::string render_human(const CheckReport& report) {
   std::string out;

@@ -198,7 +198,7 @@ class Walker {
         if (name.front() != '.') queue_.push(ListDir{join(rel, name)});
       } else if (type == DT_REG || type == DT_LNK) {
         std::string child = join(rel, name);
-        if (wanted_(child) && (type == DT_REG || link_is_file_inside(child))) {
+        if (wanted_(child) && (type == DT_REG || follow_link(child))) {
           files.push_back(FileEntry{std::string(name), std::move(child), type == DT_LNK});
         }
       }
@@ -217,10 +217,18 @@ class Walker {
     return FileBatch{std::move(dir), std::move(files)};
   }
 
-  bool link_is_file_inside(const std::string& rel) const {
+  // True when the file link `rel` leads to a regular file inside the project.
+  // A link that leads nowhere (an editor's lock file, say) is skipped; one that
+  // loops or cannot be followed for another reason is an error, as an
+  // unreadable file is, since skipping it could hide its tags.
+  bool follow_link(const std::string& rel) {
     const std::string abs = root_ + "/" + rel;
     struct stat st {};
-    if (stat(abs.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (stat(abs.c_str(), &st) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) fail(io_error(rel, "cannot follow the link", errno));
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
     const std::string real = real_path(abs);
     return !real.empty() && inside(real_root_, real);
   }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+// What a traced program did.
+struct TracedRun {
+  bool traced = false;           // false: this system does not allow tracing
+  std::optional<int> exit_code;  // absent when a signal ended it
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+  bool hook_ran = false;  // the watched name was opened
+};
+
+// Runs `exe` with `args` in `dir` under ptrace, and the first time any of its
+// threads is about to open a path whose last component is `name`, runs
+// `before_open` while that thread is held, then lets the call go on. This makes
+// a file change at one exact moment of a run, between the program listing a
+// directory and opening what it listed, with no hook in the program itself.
+TracedRun run_traced(const std::string& exe, const std::vector<std::string>& args,
+                     const std::filesystem::path& dir, std::string_view name,
+                     const std::function<void()>& before_open);
+
+}  // namespace test_support
