@@ -69,15 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Where nlohmann accepts a document the reader must too, with the same
-  // value. Known differences: a byte order mark nlohmann skips, infinities
-  // from huge numbers it keeps, and nesting past the reader's limit.
+  // value. Known differences: a byte order mark nlohmann skips, a NUL byte
+  // it takes for the end of the text, infinities from huge numbers it keeps,
+  // and nesting past the reader's limit.
   nlohmann::json theirs;
   try {
     theirs = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception&) {
     return 0;
   }
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0 || has_infinity(theirs) || depth_of(theirs) > 128) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0 || text.find('\0') != std::string::npos ||
+      has_infinity(theirs) || depth_of(theirs) > 128) {
     return 0;
   }
   const auto* ours = std::get_if<nlohmann::json>(&outcome);

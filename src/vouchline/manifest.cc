@@ -74,18 +74,19 @@ Error manifest_error(std::string_view source_name, SourcePosition at, std::strin
   return Error{std::string(kManifestError), location(source_name, at), std::move(message)};
 }
 
-// Writes text as a TOML basic string would, so that control characters and
-// quotes in what the user wrote stay visible and the message stays one line.
-std::string quote(std::string_view text) {
-  std::string out = "\"";
+// Writes control characters as a TOML basic string would, so that what the
+// user wrote stays visible and a message stays one line. With `quoting`,
+// quotes and backslashes are escaped too, for text shown inside quotes.
+std::string escaped(std::string_view text, bool quoting) {
+  std::string out;
   for (const char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
     switch (ch) {
       case '"':
-        out += "\\\"";
+        out += quoting ? "\\\"" : "\"";
         break;
       case '\\':
-        out += "\\\\";
+        out += quoting ? "\\\\" : "\\";
         break;
       case '\n':
         out += "\\n";
@@ -104,8 +105,11 @@ std::string quote(std::string_view text) {
         }
     }
   }
-  out += '"';
   return out;
+}
+
+std::string quote(std::string_view text) {
+  return "\"" + escaped(text, true) + "\"";
 }
 
 std::string quoted_list(Names names) {
@@ -539,7 +543,7 @@ Result<Manifest> parse_manifest(std::string_view text, std::string_view source_n
   } catch (const toml::parse_error& error) {
     return manifest_error(source_name, position_of(error.source()),
                           fmt::format("syntax: found invalid TOML ({}); allowed: a TOML document",
-                                      error.description()));
+                                      escaped(error.description(), false)));
   }
   Manifest manifest;
   Problems problems;
