@@ -142,9 +142,10 @@ Result<std::vector<Generated>> generate(const std::vector<PlannedFile>& files,
   for (const PlannedFile& f : files) {
     std::string parent = f.path.substr(0, f.path.rfind('/'));
     if (!made.insert(parent).second) continue;
+    const std::string full = fmt::format("{}/{}", out_dir, parent);
     std::error_code ec;
-    std::filesystem::create_directories(out_dir + "/" + parent, ec);
-    if (ec) return io_error(out_dir + "/" + parent, "cannot create directory", ec.value());
+    std::filesystem::create_directories(full, ec);
+    if (ec) return io_error(full, "cannot create directory", ec.value());
   }
   std::vector<Generated> results(files.size());
   std::atomic<std::size_t> next{0};

@@ -18,7 +18,7 @@
 namespace vouchline::bench {
 namespace {
 
-constexpr std::size_t kBufferBytes = 256 * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{256} * 1024;
 
 // Directories waiting to be listed; the walk ends when none is left and no
 // worker is listing one (which could add more).

@@ -16,7 +16,7 @@ TEST(ReadFloor, ReadsWhatTheCheckerWouldWalkOnAnyThreadCount) {
   tree.write("src/.hidden_file.rs", "123");
   tree.write("src/.git/skipped.rs", "this is never read");
   tree.write("elsewhere/c.rs", "1234567");
-  const auto root = tree.root();
+  const auto& root = tree.root();
   std::filesystem::create_directory_symlink(root / "elsewhere", root / "src" / "dir_link");
   std::filesystem::create_symlink(root / "elsewhere" / "c.rs", root / "src" / "file_link.rs");
 
