@@ -63,7 +63,7 @@ vouchline::CheckReport report_from(ByteReader& in) {
       for (std::size_t t = (bits >> 2U) % 3; t > 0; --t) {
         const std::string_view path = in.text(40);
         const std::size_t line = number(in);
-        stage.tags.push_back(vouchline::TagSite{std::string(path), line, in.flag()});
+        stage.tags.push_back(vouchline::TagSite{path, line, in.flag()});
       }
     }
     r.requirements.push_back(std::move(req));

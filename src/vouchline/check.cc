@@ -66,8 +66,8 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
 Finding tag_finding(std::string_view code, std::string_view criterion, const ScannedFile& file,
                     const Tag& tag, std::string message) {
   return Finding{
-      .code = std::string(code),
-      .criterion = std::string(criterion),
+      .code = code,
+      .criterion = criterion,
       .severity = "must",
       .requirement_id = tag.requirement_id,
       .stage = tag.stage,
@@ -79,11 +79,12 @@ Finding tag_finding(std::string_view code, std::string_view criterion, const Sca
 
 // Findings about the tags themselves: unknown stages, undeclared
 // requirements and misplaced tags (none while enforcement is off). Never scoped.
-std::vector<Finding> tag_findings(const Manifest& manifest, const std::vector<ScannedFile>& files) {
+// A misplaced tag's message moves into its finding; the verdict keeps its outcome.
+std::vector<Finding> tag_findings(const Manifest& manifest, std::vector<ScannedFile>& files) {
   std::unordered_set<std::string_view> declared;
   for (const Requirement& req : manifest.requirements) declared.insert(req.id);
   std::vector<Finding> out;
-  for (const ScannedFile& file : files) {
+  for (ScannedFile& file : files) {
     for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
       const Tag& tag = file.scan.tags[i];
       if (!parse_stage(tag.stage)) {
@@ -98,8 +99,8 @@ std::vector<Finding> tag_findings(const Manifest& manifest, const std::vector<Sc
                                               tag.requirement_id, kManifestName)));
       }
       if (file.scan.misplaced(i)) {
-        out.push_back(
-            tag_finding(kMisplacedTag, "tag-placement", file, tag, file.scan.verdicts[i].message));
+        out.push_back(tag_finding(kMisplacedTag, "tag-placement", file, tag,
+                                  std::move(file.scan.verdicts[i].message)));
       }
     }
   }
@@ -127,9 +128,10 @@ Result<CheckReport> check_project(const CheckOptions& options) {
 
   auto scanned = scan_roots(options.project_root, m, options.threads);
   if (!scanned) return scanned.error();
-  const std::vector<ScannedFile>& files = scanned.value().tagged;
-
   CheckReport report;
+  // The report keeps the tagged files: its tag sites view their paths.
+  report.files = std::move(scanned.value().tagged);
+  std::vector<ScannedFile>& files = report.files;
   report.placement = m.placement;
   report.scoped_ids = options.ids;
   report.findings = tag_findings(m, files);

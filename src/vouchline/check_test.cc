@@ -28,7 +28,7 @@ constexpr std::string_view kWellPlaced = "// [unit->REQ-A-001]\n#[test]\nfn cove
 
 std::vector<std::string> codes(const CheckReport& report) {
   std::vector<std::string> out;
-  for (const Finding& f : report.findings) out.push_back(f.code);
+  for (const Finding& f : report.findings) out.emplace_back(f.code);
   return out;
 }
 
@@ -38,7 +38,7 @@ CheckReport check_ok(const test_support::TempTree& tree, std::vector<std::string
     ADD_FAILURE() << describe(result.error());
     return {};
   }
-  return result.value();
+  return std::move(result).value();
 }
 
 TEST(Check, DisplacedTagIsReportedAndStillCovers) {

@@ -55,7 +55,7 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
       if (!stage.required || stage.complete) continue;
       const std::string_view name = stage_name(stage.stage);
       out.findings.push_back(Finding{
-          .code = std::string(kIncompleteStage),
+          .code = kIncompleteStage,
           .criterion = "coverage",
           .severity = "must",
           .requirement_id = status.id,

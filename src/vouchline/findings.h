@@ -3,9 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vouchline/model.h"
+#include "vouchline/scan.h"
 
 namespace vouchline {
 
@@ -15,10 +17,12 @@ inline constexpr std::string_view kIncompleteStage = "incomplete_stage";
 inline constexpr std::string_view kUnknownStage = "unknown_stage";
 inline constexpr std::string_view kUnknownRequirement = "unknown_requirement";
 
+// A run may report tens of thousands of findings: the texts every finding of
+// a kind shares are views of constants rather than copies.
 struct Finding {
-  std::string code;
-  std::string criterion;  // the rule the finding breaks, e.g. "tag-placement"
-  std::string severity;   // "must": the finding fails the run
+  std::string_view code;       // one of the codes above
+  std::string_view criterion;  // the rule the finding breaks, e.g. "tag-placement"
+  std::string_view severity;   // "must": the finding fails the run
   std::string requirement_id;
   std::string stage;
   std::string path;  // project-relative, "/" separated
@@ -26,9 +30,10 @@ struct Finding {
   std::string message;
 };
 
-// Where one tag stands, as listed under a requirement's stage.
+// Where one tag stands, as listed under a requirement's stage. The path is a
+// view of the scanned file's path, which the report keeps (CheckReport::files).
 struct TagSite {
-  std::string path;
+  std::string_view path;
   std::size_t line = 0;
   bool misplaced = false;  // judged misplaced; never while enforcement is off
 };
@@ -70,9 +75,25 @@ struct Summary {
   std::size_t requirements_complete = 0;
 };
 
-// Everything one run found, ready to be rendered.
+// One scanned file that holds tags: its project-relative path and what the
+// scan found.
+struct ScannedFile {
+  std::string path;
+  std::string language;
+  FileScan scan;
+};
+
+// Everything one run found, ready to be rendered. It moves but does not copy:
+// a copy's tag sites would still view the original's files.
 struct CheckReport {
-  std::vector<Finding> findings;  // tag findings in path/line order, then coverage findings
+  CheckReport() = default;
+  CheckReport(CheckReport&&) = default;
+  CheckReport& operator=(CheckReport&&) = default;
+  CheckReport(const CheckReport&) = delete;
+  CheckReport& operator=(const CheckReport&) = delete;
+
+  std::vector<ScannedFile> files;  // the files holding tags, in path order; tag sites view them
+  std::vector<Finding> findings;   // tag findings in path/line order, then coverage findings
   std::vector<RequirementStatus> requirements;  // manifest order
   std::vector<UnjudgedFile> unjudged_files;     // path order
   Summary summary;

@@ -36,7 +36,7 @@ std::string printable(std::string_view text) {
 
 std::string render_human(const CheckReport& report) {
   std::string out;
-  std::map<std::string, std::size_t> by_code;
+  std::map<std::string_view, std::size_t> by_code;
   for (const Finding& f : report.findings) {
     ++by_code[f.code];
     out += fmt::format("{}:{}: error[{}]: {} criterion={} stage={} severity={}: {}\n",
