@@ -207,17 +207,13 @@ TEST(BadManifest, UnreadableManifestIsAnIoErrorWithTheSystemReason) {
   write_project(tree, with_requirement(""));
   test_support::open_to_all(tree.root());
   ASSERT_EQ(chmod((tree.root() / "vouchline.toml").c_str(), 0), 0);
-  const int status = test_support::run_unprivileged([&] {
-    const auto r = run(tree);
-    const std::string want = (tree.root() / "vouchline.toml").string() +
-                             ": io_error: cannot read the manifest: Permission denied";
-    const bool ok = r.exit_code == 2 && r.stdout_bytes.empty() &&
-                    r.stderr_bytes.find(want) != std::string::npos;
-    if (!ok)
-      std::fprintf(stderr, "exit %d\nstdout: %s\nstderr: %s\n", r.exit_code.value_or(-1),
-                   r.stdout_bytes.c_str(), r.stderr_bytes.c_str());
-    return ok ? 0 : 1;
-  });
+  const std::string want = (tree.root() / "vouchline.toml").string() +
+                           ": io_error: cannot read the manifest: Permission denied";
+  const int status = test_support::run_checker_unprivileged(
+      VOUCHLINE_EXE, tree.root(), {"check"}, [&](const placement::Finished& r) {
+        return r.exit_code == 2 && r.stdout_bytes.empty() &&
+               r.stderr_bytes.find(want) != std::string::npos;
+      });
   if (status < 0) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_EQ(status, 0);
 }

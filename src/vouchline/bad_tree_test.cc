@@ -27,6 +27,12 @@ placement::Finished run(const TempTree& tree, const std::vector<std::string>& ar
   return test_support::run_checker(VOUCHLINE_EXE, tree.root(), args);
 }
 
+// A project whose one requirement is covered by src/lib.rs.
+void write_covered_project(const TempTree& tree) {
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs", kCovered);
+}
+
 void make_link(const std::string& target, const std::filesystem::path& at) {
   ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
 }
@@ -110,8 +116,7 @@ TEST(BadTree, LinksAndSpecialFilesUnderTheRoots) {
   for (const TreeCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempTree tree;
-    tree.write("vouchline.toml", kManifest);
-    tree.write("src/lib.rs", kCovered);
+    write_covered_project(tree);
     c.build(tree);
     expect_outcome(run(tree, {"check"}), c.outcome);
   }
@@ -149,8 +154,7 @@ TEST(BadTree, UnreadableEntriesUnderTheRootsAreErrorsNamingThem) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TempTree tree;
-    tree.write("vouchline.toml", kManifest);
-    tree.write("src/lib.rs", kCovered);
+    write_covered_project(tree);
     if (row.content.empty()) {
       tree.write(row.locked + "/inner.rs", kStray);
     } else {
@@ -160,17 +164,12 @@ TEST(BadTree, UnreadableEntriesUnderTheRootsAreErrorsNamingThem) {
       make_link("../" + row.locked + "/inner.rs", tree.root() / "src" / row.link);
     test_support::open_to_all(tree.root());
     ASSERT_EQ(chmod((tree.root() / row.locked).c_str(), 0), 0);
-    const int status = test_support::run_unprivileged([&] {
-      const auto r = run(tree, {"check"});
-      const bool ok = r.exit_code == row.outcome.exit_code &&
-                      (row.outcome.exit_code == 2 ? r.stderr_bytes : r.stdout_bytes)
-                              .find(row.outcome.in_output) != std::string::npos;
-      if (!ok) {
-        std::fprintf(stderr, "exit %d\nstdout: %s\nstderr: %s\n", r.exit_code.value_or(-1),
-                     r.stdout_bytes.c_str(), r.stderr_bytes.c_str());
-      }
-      return ok ? 0 : 1;
-    });
+    const int status = test_support::run_checker_unprivileged(
+        VOUCHLINE_EXE, tree.root(), {"check"}, [&](const placement::Finished& r) {
+          return r.exit_code == row.outcome.exit_code &&
+                 (row.outcome.exit_code == 2 ? r.stderr_bytes : r.stdout_bytes)
+                         .find(row.outcome.in_output) != std::string::npos;
+        });
     chmod((tree.root() / row.locked).c_str(), 0755);  // so the tree can be removed
     if (status < 0) GTEST_SKIP() << "cannot drop privileges here";
     EXPECT_EQ(status, 0);
@@ -195,8 +194,7 @@ TEST(BadTree, EveryFileNameGivesValidJsonAndOneHumanLinePerFinding) {
       {"\xe2\x9c\x93 unicode.rs", "src/\xe2\x9c\x93 unicode.rs", "src/\xe2\x9c\x93 unicode.rs"},
   };
   TempTree tree;
-  tree.write("vouchline.toml", kManifest);
-  tree.write("src/lib.rs", kCovered);
+  write_covered_project(tree);
   for (const Row& row : rows) tree.write("src/" + row.name, kStray);
 
   const auto json_run = run(tree, {"check", "--json"});
@@ -227,8 +225,7 @@ TEST(BadTree, EveryFileNameGivesValidJsonAndOneHumanLinePerFinding) {
 
 TEST(BadTree, DiagnosticNamingAnAwkwardFileStaysOneLine) {
   TempTree tree;
-  tree.write("vouchline.toml", kManifest);
-  tree.write("src/lib.rs", kCovered);
+  write_covered_project(tree);
   make_link("bad\nname\x1b.rs", tree.root() / "src/bad\nname\x1b.rs");
   const auto r = run(tree, {"check"});
   EXPECT_EQ(r.exit_code, 2);
@@ -279,8 +276,7 @@ TEST(BadTree, FileChangedBetweenListingAndReading) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TempTree tree;
-    tree.write("vouchline.toml", kManifest);
-    tree.write("src/a.rs", kCovered);
+    write_covered_project(tree);
     tree.write("src/b.rs", kCovered);
     const auto r = test_support::run_traced(VOUCHLINE_EXE, {"check"}, tree.root(), "b.rs",
                                             [&] { row.change(tree.root() / "src/b.rs"); });

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "support/temp_tree.h"
+
 namespace test_support {
 
 placement::Finished run_checker(const std::string& exe, const std::filesystem::path& dir,
@@ -12,6 +16,18 @@ placement::Finished run_checker(const std::string& exe, const std::filesystem::p
     return {};
   }
   return std::get<placement::Finished>(std::move(result));
+}
+
+int run_checker_unprivileged(const std::string& exe, const std::filesystem::path& dir,
+                             const std::vector<std::string>& args,
+                             const std::function<bool(const placement::Finished&)>& ok) {
+  return run_unprivileged([&] {
+    const placement::Finished r = run_checker(exe, dir, args);
+    if (ok(r)) return 0;
+    std::fprintf(stderr, "unexpected run: exit %d\nstdout: %s\nstderr: %s\n",
+                 r.exit_code.value_or(-1), r.stdout_bytes.c_str(), r.stderr_bytes.c_str());
+    return 1;
+  });
 }
 
 }  // namespace test_support

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,12 @@ namespace test_support {
 // empty result with no exit code.
 placement::Finished run_checker(const std::string& exe, const std::filesystem::path& dir,
                                 const std::vector<std::string>& args);
+
+// Runs the checker as run_unprivileged does (as "nobody" when this process is
+// root) and returns 0 when `ok` holds for that run, 1 when not (the run is then
+// shown on standard error), and -1 when privileges cannot be dropped here.
+int run_checker_unprivileged(const std::string& exe, const std::filesystem::path& dir,
+                             const std::vector<std::string>& args,
+                             const std::function<bool(const placement::Finished&)>& ok);
 
 }  // namespace test_support

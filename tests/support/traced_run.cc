@@ -71,7 +71,9 @@ TracedRun run_traced(const std::string& exe, const std::vector<std::string>& arg
 
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return run;
-  const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL;
+  // Children and threads are traced too, so a program they start is counted.
+  const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK |
+                       PTRACE_O_TRACEVFORK | PTRACE_O_EXITKILL;
   run.traced = ptrace(PTRACE_SETOPTIONS, pid, nullptr, options) == 0 &&
                ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr) == 0;
   if (!run.traced) {
@@ -93,8 +95,9 @@ TracedRun run_traced(const std::string& exe, const std::vector<std::string>& arg
     if (sig == (SIGTRAP | 0x80)) {
       __ptrace_syscall_info info{};
       const long got = ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info);
-      if (got > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY && !run.hook_ran &&
-          info.entry.nr == SYS_openat &&
+      const bool entry = got > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY;
+      if (entry && (info.entry.nr == SYS_execve || info.entry.nr == SYS_execveat)) ++run.execs;
+      if (entry && !run.hook_ran && info.entry.nr == SYS_openat &&
           last_component(tracee_string(tid, info.entry.args[1])) == name) {
         run.hook_ran = true;
         before_open();

@@ -16,6 +16,7 @@ struct TracedRun {
   std::string stdout_bytes;
   std::string stderr_bytes;
   bool hook_ran = false;  // the watched name was opened
+  std::size_t execs = 0;  // programs it started, counting its own start
 };
 
 // Runs `exe` with `args` in `dir` under ptrace, and the first time any of its
@@ -23,6 +24,7 @@ struct TracedRun {
 // `before_open` while that thread is held, then lets the call go on. This makes
 // a file change at one exact moment of a run, between the program listing a
 // directory and opening what it listed, with no hook in the program itself.
+// Every program start (execve) by the program or its threads is counted.
 TracedRun run_traced(const std::string& exe, const std::vector<std::string>& args,
                      const std::filesystem::path& dir, std::string_view name,
                      const std::function<void()>& before_open);
