@@ -57,9 +57,14 @@ Outcome run(const Invocation& invocation) {
   if (!report) {
     return Outcome{"", "vouchline: " + printable(describe(report.error())) + "\n", kExitError};
   }
-  const CheckReport& r = report.value();
-  return Outcome{invocation.json ? render_json(r) : render_human(r), "",
-                 r.failed() ? kExitFindings : kExitPass};
+  const int exit_code = report.value().failed() ? kExitFindings : kExitPass;
+  return Outcome{"", "", exit_code, std::move(report).value(), invocation.json};
+}
+
+bool write_output(const Outcome& outcome, const TextSink& sink) {
+  if (!outcome.out.empty() && !sink(outcome.out)) return false;
+  if (!outcome.report) return true;
+  return outcome.json ? write_json(*outcome.report, sink) : write_human(*outcome.report, sink);
 }
 
 }  // namespace vouchline

@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "vouchline/cli.h"
@@ -16,11 +18,14 @@ bool write_all(std::FILE* stream, const std::string& text) {
 int main(int argc, char** argv) {
   auto parsed = vouchline::parse_command_line(argc, argv);
   const vouchline::Outcome outcome = std::holds_alternative<vouchline::Outcome>(parsed)
-                                         ? std::get<vouchline::Outcome>(parsed)
+                                         ? std::move(std::get<vouchline::Outcome>(parsed))
                                          : vouchline::run(std::get<vouchline::Invocation>(parsed));
   write_all(stderr, outcome.err);
   // A report that cannot be written in full must not pass as a clean run.
-  if (!write_all(stdout, outcome.out)) {
+  const bool written = vouchline::write_output(outcome, [](std::string_view piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+  });
+  if (!written || std::fflush(stdout) != 0) {
     std::fputs("vouchline: io_error: cannot write the report to standard output\n", stderr);
     return vouchline::kExitError;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -7,12 +8,22 @@
 
 namespace vouchline {
 
+// Takes a report a piece at a time; false when a piece could not be written.
+using TextSink = std::function<bool(std::string_view)>;
+
 // The machine-readable report: one JSON object and a line feed. Key order is
-// fixed; texts that are not valid UTF-8 are repaired so the output always parses.
-std::string render_json(const CheckReport& report);
+// fixed; texts that are not valid UTF-8 are repaired so the output always
+// parses. Written in pieces of about 64 KiB, so a report listing millions of
+// tags is never held whole; false when the sink refused a piece.
+bool write_json(const CheckReport& report, const TextSink& sink);
 
 // The human report: one compiler-style line per finding, a note on
-// tag-carrying files no grammar judged, then a one-line summary.
+// tag-carrying files no grammar judged, then a one-line summary; written in
+// pieces like the JSON report.
+bool write_human(const CheckReport& report, const TextSink& sink);
+
+// The whole text of either report at once.
+std::string render_json(const CheckReport& report);
 std::string render_human(const CheckReport& report);
 
 // `text` with control characters shown escaped (ESC as \x1b), so that no name or

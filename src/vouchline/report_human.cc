@@ -34,14 +34,22 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-std::string render_human(const CheckReport& report) {
+bool write_human(const CheckReport& report, const TextSink& sink) {
   std::string out;
+  bool ok = true;
+  // Hands the lines so far to the sink once they fill a piece, or at the end.
+  auto flush = [&](bool at_end) {
+    if (!at_end && out.size() < 64 * 1024) return;
+    if (ok && !out.empty()) ok = sink(out);
+    out.clear();
+  };
   std::map<std::string_view, std::size_t> by_code;
   for (const Finding& f : report.findings) {
     ++by_code[f.code];
     out += fmt::format("{}:{}: error[{}]: {} criterion={} stage={} severity={}: {}\n",
                        printable(f.path), f.line, f.code, printable(f.requirement_id), f.criterion,
                        printable(f.stage), f.severity, printable(f.message));
+    flush(false);
   }
   if (!report.unjudged_files.empty()) {
     out +=
@@ -49,6 +57,7 @@ std::string render_human(const CheckReport& report) {
     for (const UnjudgedFile& file : report.unjudged_files) {
       out += fmt::format("  {}: {} has no placement grammar ({})\n", printable(file.path),
                          file.language, plural(file.tags, "tag", "tags"));
+      flush(false);
     }
   }
   const Summary& s = report.summary;
@@ -68,6 +77,16 @@ std::string render_human(const CheckReport& report) {
       s.requirements_complete, plural(s.requirements_in_scope, "requirement", "requirements"),
       plural(s.tags, "tag", "tags"), s.tagged_files, plural(s.files_scanned, "file", "files"),
       notes);
+  flush(true);
+  return ok;
+}
+
+std::string render_human(const CheckReport& report) {
+  std::string out;
+  write_human(report, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 

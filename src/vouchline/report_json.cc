@@ -12,6 +12,8 @@ namespace {
 // first took several times the memory and time of the scan itself.
 class JsonWriter {
  public:
+  explicit JsonWriter(const TextSink& sink) : sink_(sink) {}
+
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
   void begin_array() { open('['); }
@@ -40,7 +42,15 @@ class JsonWriter {
   }
 
   void newline() { out_ += '\n'; }
-  std::string take() { return std::move(out_); }
+
+  // Hands what is written so far to the sink once it is large enough (or
+  // at the end); returns whether every piece was taken.
+  bool flush(bool at_end = false) {
+    if (!at_end && out_.size() < kPiece) return ok_;
+    if (ok_ && !out_.empty()) ok_ = sink_(out_);
+    out_.clear();
+    return ok_;
+  }
 
  private:
   // Starts a value or member: a comma after an earlier one, then a new line
@@ -96,6 +106,9 @@ class JsonWriter {
     out_ += last_quoted_;
   }
 
+  static constexpr std::size_t kPiece = 64 * 1024;
+  const TextSink& sink_;
+  bool ok_ = true;
   std::string out_;
   std::vector<bool> first_;  // per open container: nothing written in it yet
   bool after_key_ = false;
@@ -170,8 +183,8 @@ void write_requirement(JsonWriter& w, const RequirementStatus& req) {
 
 }  // namespace
 
-std::string render_json(const CheckReport& report) {
-  JsonWriter w;
+bool write_json(const CheckReport& report, const TextSink& sink) {
+  JsonWriter w(sink);
   w.begin_object();
   w.key("tool");
   w.begin_object();
@@ -184,11 +197,17 @@ std::string render_json(const CheckReport& report) {
   w.value(!report.failed());
   w.key("findings");
   w.begin_array();
-  for (const Finding& f : report.findings) write_finding(w, f);
+  for (const Finding& f : report.findings) {
+    write_finding(w, f);
+    w.flush();
+  }
   w.end_array();
   w.key("requirements");
   w.begin_array();
-  for (const RequirementStatus& req : report.requirements) write_requirement(w, req);
+  for (const RequirementStatus& req : report.requirements) {
+    write_requirement(w, req);
+    w.flush();
+  }
   w.end_array();
   w.key("unjudgedFiles");
   w.begin_array();
@@ -201,6 +220,7 @@ std::string render_json(const CheckReport& report) {
     w.key("tags");
     w.value(file.tags);
     w.end_object();
+    w.flush();
   }
   w.end_array();
   w.key("settings");
@@ -232,7 +252,16 @@ std::string render_json(const CheckReport& report) {
   w.end_object();
   w.end_object();
   w.newline();
-  return w.take();
+  return w.flush(true);
+}
+
+std::string render_json(const CheckReport& report) {
+  std::string out;
+  write_json(report, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
+  return out;
 }
 
 }  // namespace vouchline
