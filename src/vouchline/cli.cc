@@ -32,20 +32,20 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    return Outcome{app.help(), "", kExitPass};
+    return Outcome{.out = app.help()};
   } catch (const CLI::CallForAllHelp&) {
-    return Outcome{app.help("", CLI::AppFormatMode::All), "", kExitPass};
+    return Outcome{.out = app.help("", CLI::AppFormatMode::All)};
   } catch (const CLI::CallForVersion& e) {
-    return Outcome{std::string(e.what()) + "\n", "", kExitPass};
+    return Outcome{.out = std::string(e.what()) + "\n"};
   } catch (const CLI::ParseError& e) {
-    return Outcome{
-        "",
-        fmt::format("vouchline: usage_error: {}\nRun 'vouchline --help' for usage.\n", e.what()),
-        kExitError};
+    return Outcome{.err = fmt::format(
+                       "vouchline: usage_error: {}\nRun 'vouchline --help' for usage.\n", e.what()),
+                   .exit_code = kExitError};
   }
   for (const std::string& id : ids) {
     if (id.empty()) {
-      return Outcome{"", "vouchline: usage_error: --ids: an empty requirement id\n", kExitError};
+      return Outcome{.err = "vouchline: usage_error: --ids: an empty requirement id\n",
+                     .exit_code = kExitError};
     }
   }
   invocation.check.ids = std::move(ids);
@@ -55,10 +55,12 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
 Outcome run(const Invocation& invocation) {
   auto report = check_project(invocation.check);
   if (!report) {
-    return Outcome{"", "vouchline: " + printable(describe(report.error())) + "\n", kExitError};
+    return Outcome{.err = "vouchline: " + printable(describe(report.error())) + "\n",
+                   .exit_code = kExitError};
   }
   const int exit_code = report.value().failed() ? kExitFindings : kExitPass;
-  return Outcome{"", "", exit_code, std::move(report).value(), invocation.json};
+  return Outcome{
+      .exit_code = exit_code, .report = std::move(report).value(), .json = invocation.json};
 }
 
 bool write_output(const Outcome& outcome, const TextSink& sink) {

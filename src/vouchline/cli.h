@@ -22,10 +22,10 @@ struct Invocation {
 // Text for standard output and standard error, and the process exit code.
 // A check's report is kept whole and written after `out`, in pieces.
 struct Outcome {
-  std::string out;
-  std::string err;
+  std::string out = {};
+  std::string err = {};
   int exit_code = kExitPass;
-  std::optional<CheckReport> report;
+  std::optional<CheckReport> report = {};
   bool json = false;  // the report is written as JSON, else for people
 };
 
