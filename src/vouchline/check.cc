@@ -78,33 +78,43 @@ Finding tag_finding(std::string_view code, std::string_view criterion, const Sca
 }
 
 // Findings about the tags themselves: unknown stages, undeclared
-// requirements and misplaced tags (none while enforcement is off). Never scoped.
-// A misplaced tag's message moves into its finding; the verdict keeps its outcome.
-std::vector<Finding> tag_findings(const Manifest& manifest, std::vector<ScannedFile>& files) {
+// requirements and misplaced tags (none while enforcement is off), appended to
+// `out`. Never scoped. A misplaced tag's message moves into its finding; the
+// verdict keeps its outcome. Counted first, so a long list is allocated once.
+void add_tag_findings(const Manifest& manifest, std::vector<ScannedFile>& files,
+                      std::size_t reserve_extra, std::vector<Finding>& out) {
   std::unordered_set<std::string_view> declared;
   for (const Requirement& req : manifest.requirements) declared.insert(req.id);
-  std::vector<Finding> out;
-  for (ScannedFile& file : files) {
-    for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
-      const Tag& tag = file.scan.tags[i];
-      if (!parse_stage(tag.stage)) {
+  auto for_each = [&](auto on_unknown_stage, auto on_unknown_requirement, auto on_misplaced) {
+    for (ScannedFile& file : files) {
+      for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
+        const Tag& tag = file.scan.tags[i];
+        if (!parse_stage(tag.stage)) on_unknown_stage(file, tag);
+        if (!declared.contains(tag.requirement_id)) on_unknown_requirement(file, tag);
+        if (file.scan.misplaced(i)) on_misplaced(file, tag, i);
+      }
+    }
+  };
+  std::size_t count = 0;
+  auto counted = [&](auto&&...) { ++count; };
+  for_each(counted, counted, counted);
+  out.reserve(out.size() + count + reserve_extra);
+  for_each(
+      [&](const ScannedFile& file, const Tag& tag) {
         out.push_back(tag_finding(
             kUnknownStage, "tag-syntax", file, tag,
             fmt::format("\"{}\" is not a stage; a tag names one of doc, impl, unit, int",
                         tag.stage)));
-      }
-      if (!declared.contains(tag.requirement_id)) {
+      },
+      [&](const ScannedFile& file, const Tag& tag) {
         out.push_back(tag_finding(kUnknownRequirement, "traceability", file, tag,
                                   fmt::format("the tag names {}, which {} does not declare",
                                               tag.requirement_id, kManifestName)));
-      }
-      if (file.scan.misplaced(i)) {
+      },
+      [&](ScannedFile& file, const Tag& tag, std::size_t i) {
         out.push_back(tag_finding(kMisplacedTag, "tag-placement", file, tag,
                                   std::move(file.scan.verdicts[i].message)));
-      }
-    }
-  }
-  return out;
+      });
 }
 
 }  // namespace
@@ -134,8 +144,8 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   std::vector<ScannedFile>& files = report.files;
   report.placement = m.placement;
   report.scoped_ids = options.ids;
-  report.findings = tag_findings(m, files);
   Coverage coverage = judge_coverage(m, files, options.ids);
+  add_tag_findings(m, files, coverage.findings.size(), report.findings);
   report.findings.insert(report.findings.end(), std::make_move_iterator(coverage.findings.begin()),
                          std::make_move_iterator(coverage.findings.end()));
   report.requirements = std::move(coverage.requirements);

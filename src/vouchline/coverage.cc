@@ -36,18 +36,34 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
     out.requirements.push_back(std::move(status));
   }
 
-  for (const ScannedFile& file : files) {
-    for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
-      const Tag& tag = file.scan.tags[i];
-      const auto stage = parse_stage(tag.stage);
-      const auto req = by_id.find(tag.requirement_id);
-      if (!stage || req == by_id.end()) continue;
-      StageStatus& status = out.requirements[req->second].stages[stage_index(*stage)];
-      status.complete = true;
-      status.tags.push_back(TagSite{file.path, tag.line, file.scan.misplaced(i)});
+  // Two passes, the first counting, so each stage's list of sites is
+  // allocated once at its size: a large tree lists hundreds of thousands.
+  auto for_each_site = [&](auto visit) {
+    for (const ScannedFile& file : files) {
+      for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
+        const Tag& tag = file.scan.tags[i];
+        const auto stage = parse_stage(tag.stage);
+        const auto req = by_id.find(tag.requirement_id);
+        if (!stage || req == by_id.end()) continue;
+        visit(out.requirements[req->second].stages[stage_index(*stage)], file, i);
+      }
+    }
+  };
+  std::unordered_map<StageStatus*, std::size_t> counts;
+  for_each_site([&](StageStatus& status, const ScannedFile&, std::size_t) { ++counts[&status]; });
+  for (const auto& [status, count] : counts) status->tags.reserve(count);
+  for_each_site([&](StageStatus& status, const ScannedFile& file, std::size_t i) {
+    status.complete = true;
+    status.tags.push_back(TagSite{file.path, file.scan.tags[i].line, file.scan.misplaced(i)});
+  });
+
+  std::size_t incomplete = 0;
+  for (const RequirementStatus& status : out.requirements) {
+    for (const StageStatus& stage : status.stages) {
+      if (status.in_scope && stage.required && !stage.complete) ++incomplete;
     }
   }
-
+  out.findings.reserve(incomplete);
   for (std::size_t r = 0; r < out.requirements.size(); ++r) {
     const RequirementStatus& status = out.requirements[r];
     if (!status.in_scope) continue;
@@ -60,7 +76,7 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
           .severity = "must",
           .requirement_id = status.id,
           .stage = std::string(name),
-          .path = std::string(kManifestName),
+          .path = kManifestName,
           .line = manifest.requirements[r].line,
           .message = fmt::format("{} requires a {} tag, but none stands under the scan roots ({})",
                                  status.id, name, roots_text(manifest)),

@@ -25,7 +25,7 @@ struct Finding {
   std::string_view severity;   // "must": the finding fails the run
   std::string requirement_id;
   std::string stage;
-  std::string path;  // project-relative, "/" separated
+  std::string_view path;  // project-relative, "/" separated; views the report's file or a constant
   std::size_t line = 0;
   std::string message;
 };

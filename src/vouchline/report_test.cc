@@ -56,7 +56,8 @@ TEST(JsonReport, CarriesFindingsRequirementsAndSummaryInFixedKeyOrder) {
 
 TEST(JsonReport, AwkwardTextsStillGiveValidJson) {
   CheckReport r = sample();
-  r.findings[0].path = std::string("src/we\"ird\\na\x01me\xff\xfe.rs");
+  const std::string path = "src/we\"ird\\na\x01me\xff\xfe.rs";
+  r.findings[0].path = path;
   r.findings[0].message = "tab\there";
   const auto json = nlohmann::json::parse(render_json(r));
   EXPECT_EQ(json["findings"][0]["path"], "src/we\"ird\\na\x01me\xEF\xBF\xBD\xEF\xBF\xBD.rs");
