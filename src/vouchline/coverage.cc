@@ -36,26 +36,40 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
     out.requirements.push_back(std::move(status));
   }
 
-  // Two passes, the first counting, so each stage's list of sites is
-  // allocated once at its size: a large tree lists hundreds of thousands.
-  auto for_each_site = [&](auto visit) {
-    for (const ScannedFile& file : files) {
-      for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
-        const Tag& tag = file.scan.tags[i];
-        const auto stage = parse_stage(tag.stage);
-        const auto req = by_id.find(tag.requirement_id);
-        if (!stage || req == by_id.end()) continue;
-        visit(out.requirements[req->second].stages[stage_index(*stage)], file, i);
+  // Each tag's requirement and stage are looked up once, and the sites are
+  // counted before they are listed, so each stage's list is allocated once
+  // at its size: a large tree lists hundreds of thousands.
+  constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> slots;  // per tag of every file: requirement * 4 + stage
+  std::vector<std::size_t> counts(out.requirements.size() * kAllStages.size());
+  for (const ScannedFile& file : files) {
+    for (const Tag& tag : file.scan.tags) {
+      const auto stage = parse_stage(tag.stage);
+      const auto req = by_id.find(tag.requirement_id);
+      if (!stage || req == by_id.end()) {
+        slots.push_back(kNoSlot);
+        continue;
       }
+      slots.push_back(req->second * kAllStages.size() + stage_index(*stage));
+      ++counts[slots.back()];
     }
-  };
-  std::unordered_map<StageStatus*, std::size_t> counts;
-  for_each_site([&](StageStatus& status, const ScannedFile&, std::size_t) { ++counts[&status]; });
-  for (const auto& [status, count] : counts) status->tags.reserve(count);
-  for_each_site([&](StageStatus& status, const ScannedFile& file, std::size_t i) {
+  }
+  for (std::size_t slot = 0; slot < counts.size(); ++slot) {
+    if (counts[slot] == 0) continue;
+    StageStatus& status =
+        out.requirements[slot / kAllStages.size()].stages[slot % kAllStages.size()];
     status.complete = true;
-    status.tags.push_back(TagSite{file.path, file.scan.tags[i].line, file.scan.misplaced(i)});
-  });
+    status.tags.reserve(counts[slot]);
+  }
+  std::size_t k = 0;
+  for (const ScannedFile& file : files) {
+    for (std::size_t i = 0; i < file.scan.tags.size(); ++i, ++k) {
+      if (slots[k] == kNoSlot) continue;
+      out.requirements[slots[k] / kAllStages.size()]
+          .stages[slots[k] % kAllStages.size()]
+          .tags.push_back(TagSite{file.path, file.scan.tags[i].line, file.scan.misplaced(i)});
+    }
+  }
 
   std::size_t incomplete = 0;
   for (const RequirementStatus& status : out.requirements) {

@@ -40,19 +40,20 @@ ReadStatus read_file_at(int dir_fd, const char* name, bool follow, ReadBuffer& b
   if (!S_ISREG(st.st_mode)) {
     return S_ISDIR(st.st_mode) ? failed(EISDIR) : failed(EINVAL, "not a regular file");
   }
-  // Room for the whole file and one byte more, so the end shows in one read
-  // unless the file grew since fstat.
+  // Room for the whole file and one byte more, so one short read shows the
+  // end unless the file grew since fstat.
   std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
   for (;;) {
     if (buffer.capacity_ < want) {
       const std::size_t capacity = std::max(want, buffer.capacity_ * 2);
       auto data = std::make_unique_for_overwrite<char[]>(capacity);
-      std::memcpy(data.get(), buffer.data_.get(), buffer.size_);
+      // A fresh buffer has no storage yet; memcpy from null is undefined even for 0 bytes.
+      if (buffer.size_ != 0) std::memcpy(data.get(), buffer.data_.get(), buffer.size_);
       buffer.data_ = std::move(data);
       buffer.capacity_ = capacity;
     }
-    const ssize_t got =
-        ::read(file.fd, buffer.data_.get() + buffer.size_, buffer.capacity_ - buffer.size_);
+    const std::size_t asked = buffer.capacity_ - buffer.size_;
+    const ssize_t got = ::read(file.fd, buffer.data_.get() + buffer.size_, asked);
     if (got == 0) return {};
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -61,6 +62,8 @@ ReadStatus read_file_at(int dir_fd, const char* name, bool follow, ReadBuffer& b
       return failed(err);
     }
     buffer.size_ += static_cast<std::size_t>(got);
+    // A regular file reads short only at its end: no read needs to confirm it.
+    if (static_cast<std::size_t>(got) < asked) return {};
     if (buffer.size_ == buffer.capacity_) want = buffer.capacity_ + 1;
   }
 }
