@@ -8,6 +8,7 @@
 
 #include "vouchline/languages.h"
 #include "vouchline/scan.h"
+#include "vouchline/tags.h"
 
 namespace {
 
@@ -99,6 +100,45 @@ void BM_ScanPython(benchmark::State& state) {
   scan(state, "tool.py", text);
 }
 BENCHMARK(BM_ScanPython)->Unit(benchmark::kMillisecond);
+
+// The test every file goes through before any reading: most files hold no
+// tag-shaped text and end here. Rust code full of "->" arrows, none a tag.
+void BM_RawTagSearch(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "pub fn convert(&self, input: &[u8]) -> Result<Vec<u8>, Error> {\n"
+        "    let table: [u8; 4] = [1, 2, 3, 4]; // lookup -> value\n"
+        "    input.iter().map(|b| table[*b as usize % 4]).collect::<Vec<_>>().into()\n"
+        "}\n\n";
+    std::string t;
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t;
+  }();
+  for (auto _ : state) benchmark::DoNotOptimize(vouchline::has_tag_text(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_RawTagSearch)->Unit(benchmark::kMillisecond);
+
+// A long Rust file with a few tags: the reader runs over all of it, the judge
+// passes over the code between the tags.
+void BM_ScanRustFewTags(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string t = "//! Module docs.\n//! [doc->REQ-A-001]\n\n";
+    const std::string body = rust_source(64u << 10);
+    std::string quiet;  // the same code with its tags' arrows (after a stage name) broken
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      const bool tag_arrow =
+          body.compare(i, 2, "->") == 0 && i > 0 && body[i - 1] >= 'a' && body[i - 1] <= 'z';
+      quiet += tag_arrow ? '_' : body[i];
+    }
+    while (t.size() < (8u << 20)) t += quiet;
+    t += "// [unit->REQ-A-001]\n#[test]\nfn last() {}\n";
+    return t;
+  }();
+  scan(state, "src/lib.rs", text);
+}
+BENCHMARK(BM_ScanRustFewTags)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
