@@ -296,8 +296,15 @@ class ReportCounter : public nlohmann::json_sax<Json> {
   std::string requirement_;
 };
 
+// A sanitizer build runs the checker many times slower; there the same file
+// is a tenth of the size, which still takes every path a million tags take.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kTags = 100'000;
+#else
+constexpr std::size_t kTags = 1'000'000;
+#endif
+
 TEST(BadSource, MillionTagsInOneFileAreAllCounted) {
-  constexpr std::size_t kTags = 1'000'000;
   std::string text;
   text.reserve(kTags * 13 + 64);
   for (std::size_t i = 0; i < kTags; ++i) text += "// [impl->A]\n";
@@ -324,8 +331,8 @@ TEST(BadSource, MillionTagsInOneFileAreAllCounted) {
   const auto human = run(tree, {"check"});
   EXPECT_EQ(human.exit_code, 1);
   EXPECT_NE(human.stdout_bytes.find("vouchline: FAIL: 3 findings (2 misplaced_tag, 1 "
-                                    "unknown_requirement); 2 of 2 requirements complete; 1000002 "
-                                    "tags in 1 of 1 file scanned\n"),
+                                    "unknown_requirement); 2 of 2 requirements complete; " +
+                                    std::to_string(kTags + 2) + " tags in 1 of 1 file scanned\n"),
             std::string::npos)
       << human.stdout_bytes;
 }

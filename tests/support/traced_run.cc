@@ -53,6 +53,23 @@ TracedRun run_traced(const std::string& exe, const std::vector<std::string>& arg
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // This environment, except that the leak checker of a sanitizer build is off:
+  // it stops the program from a thread that traces it, which cannot be done
+  // while this process traces it.
+  std::vector<std::string> env_text;
+  std::string asan_options = "detect_leaks=0";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.starts_with("ASAN_OPTIONS=")) {
+      asan_options = std::string(text.substr(13)) + ":" + asan_options;
+    } else {
+      env_text.emplace_back(text);
+    }
+  }
+  env_text.push_back("ASAN_OPTIONS=" + asan_options);
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   const pid_t pid = fork();
   if (pid < 0) return run;
@@ -65,7 +82,7 @@ TracedRun run_traced(const std::string& exe, const std::vector<std::string>& arg
       _exit(126);
     }
     raise(SIGSTOP);
-    execv(exe.c_str(), argv.data());
+    execve(exe.c_str(), argv.data(), envp.data());
     _exit(127);
   }
 
