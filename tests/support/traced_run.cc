@@ -23,7 +23,8 @@ std::string slurp(const std::filesystem::path& path) {
 std::string tracee_string(pid_t tid, unsigned long long address) {
   std::string out(4096, '\0');
   iovec local{out.data(), out.size()};
-  iovec remote{reinterpret_cast<void*>(address), out.size()};
+  // An address in the tracee, never dereferenced here.
+  iovec remote{reinterpret_cast<void*>(address), out.size()};  // NOLINT(performance-no-int-to-ptr)
   ssize_t n = process_vm_readv(tid, &local, 1, &remote, 1, 0);
   if (n <= 0) {
     // The page may end before 4096 bytes; read what fits in it.
@@ -51,6 +52,7 @@ TracedRun run_traced(const std::string& exe, const std::vector<std::string>& arg
   std::vector<std::string> argv_text = {exe};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
   // This environment, except that the leak checker of a sanitizer build is off:
@@ -61,13 +63,14 @@ TracedRun run_traced(const std::string& exe, const std::vector<std::string>& arg
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
     if (text.starts_with("ASAN_OPTIONS=")) {
-      asan_options = std::string(text.substr(13)) + ":" + asan_options;
+      asan_options.insert(0, std::string(text.substr(13)) += ':');
     } else {
       env_text.emplace_back(text);
     }
   }
   env_text.push_back("ASAN_OPTIONS=" + asan_options);
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (std::string& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);
 

@@ -63,7 +63,9 @@ void record(const std::string& root, const std::string& rel, TreeSnapshot& out) 
     for (const std::string& name : names) {
       state.content += name;
       state.content += '\0';
-      record(root, rel == "." ? name : rel + "/" + name, out);
+      std::string child = rel == "." ? std::string() : rel + "/";
+      child += name;
+      record(root, child, out);
     }
   }
   out[rel] = std::move(state);
