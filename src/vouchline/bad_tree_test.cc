@@ -278,12 +278,38 @@ TEST(BadTree, FileChangedBetweenListingAndReading) {
     TempTree tree;
     write_covered_project(tree);
     tree.write("src/b.rs", kCovered);
-    const auto r = test_support::run_traced(VOUCHLINE_EXE, {"check"}, tree.root(), "b.rs",
-                                            [&] { row.change(tree.root() / "src/b.rs"); });
+    const auto r = test_support::run_traced(
+        VOUCHLINE_EXE, {"check"}, tree.root(), [](std::string_view name) { return name == "b.rs"; },
+        [&] { row.change(tree.root() / "src/b.rs"); });
     if (!r.traced) GTEST_SKIP() << "this system does not allow tracing a child";
     EXPECT_TRUE(r.hook_ran) << "the checker never opened src/b.rs";
     expect_outcome(placement::Finished{r.exit_code, r.stdout_bytes, r.stderr_bytes}, row.outcome);
   }
+}
+
+TEST(BadTree, FileLinkChangedBetweenListingAndReadingDoesNotLeadOut) {
+  TempTree outside;
+  outside.write("stray.rs", kStray);
+  TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("lib/target.rs", kCovered);
+  std::filesystem::create_directories(tree.root() / "src");
+  make_link("../lib/target.rs", tree.root() / "src/alias.rs");
+  // The read opens the link, or the target it was found to lead to: at that
+  // moment the link is turned to a file outside the project.
+  const auto r = test_support::run_traced(
+      VOUCHLINE_EXE, {"check"}, tree.root(),
+      [](std::string_view name) { return name == "alias.rs" || name == "target.rs"; },
+      [&] {
+        std::filesystem::remove(tree.root() / "src/alias.rs");
+        std::filesystem::create_symlink(outside.root() / "stray.rs", tree.root() / "src/alias.rs");
+      });
+  if (!r.traced) GTEST_SKIP() << "this system does not allow tracing a child";
+  EXPECT_TRUE(r.hook_ran) << "the checker never opened the link or its target";
+  expect_outcome(placement::Finished{r.exit_code, r.stdout_bytes, r.stderr_bytes},
+                 {0,
+                  "vouchline: ok: 0 findings; 1 of 1 requirement complete; 1 tag in 1 of 1 file "
+                  "scanned"});
 }
 
 }  // namespace

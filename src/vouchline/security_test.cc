@@ -190,8 +190,9 @@ TEST(Security, NothingFoundInTheProjectOrOnItsPathIsRun) {
   // The project's own directories come first on the search path.
   const ScopedEnv path("PATH", tree.root().string() + ":" + (tree.root() / "src").string() + ":" +
                                    (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
-  const auto r =
-      test_support::run_traced(VOUCHLINE_EXE, {"check", "--json"}, tree.root(), "lib.rs", [] {});
+  const auto r = test_support::run_traced(
+      VOUCHLINE_EXE, {"check", "--json"}, tree.root(),
+      [](std::string_view name) { return name == "lib.rs"; }, [] {});
   if (!r.traced) GTEST_SKIP() << "this system does not allow tracing a child";
   EXPECT_EQ(r.exit_code, 1) << r.stderr_bytes;
   EXPECT_TRUE(r.hook_ran) << "the checker never opened src/lib.rs";

@@ -60,9 +60,9 @@ struct OpenDir {
 };
 
 struct FileEntry {
-  std::string name;
+  std::string name;  // in its directory, or for a link the target's path from the project root
   std::string path;
-  bool follow = false;
+  bool from_root = false;  // a link: `name` is opened from the project root
 };
 
 struct ListDir {
@@ -149,8 +149,8 @@ class Walker {
 
   void run(unsigned worker, const FileBatch& batch) {
     for (const FileEntry& file : batch.files) {
-      if (auto err =
-              visit_(worker, WalkedFile{batch.dir->fd(), file.name, file.path, file.follow})) {
+      const int dir_fd = file.from_root ? root_fd_ : batch.dir->fd();
+      if (auto err = visit_(worker, WalkedFile{dir_fd, file.name, file.path, false})) {
         fail(std::move(*err));
       }
     }
@@ -198,8 +198,12 @@ class Walker {
         if (name.front() != '.') queue_.push(ListDir{join(rel, name)});
       } else if (type == DT_REG || type == DT_LNK) {
         std::string child = join(rel, name);
-        if (wanted_(child) && (type == DT_REG || follow_link(child))) {
-          files.push_back(FileEntry{std::string(name), std::move(child), type == DT_LNK});
+        if (!wanted_(child)) {
+          // not a file to scan
+        } else if (type == DT_REG) {
+          files.push_back(FileEntry{std::string(name), std::move(child), false});
+        } else if (auto target = link_target(child)) {
+          files.push_back(FileEntry{std::move(*target), std::move(child), true});
         }
       }
       errno = 0;
@@ -217,20 +221,24 @@ class Walker {
     return FileBatch{std::move(dir), std::move(files)};
   }
 
-  // True when the file link `rel` leads to a regular file inside the project.
-  // A link that leads nowhere (an editor's lock file, say) is skipped; one that
-  // loops or cannot be followed for another reason is an error, as an
-  // unreadable file is, since skipping it could hide its tags.
-  bool follow_link(const std::string& rel) {
+  // Where the file link `rel` leads, as a path from the project root, when
+  // that is a regular file inside the project. The file is later opened by
+  // this path, not through the link, so a link changed after this check cannot
+  // lead the read out of the project. A link that leads nowhere (an editor's
+  // lock file, say) is skipped; one that loops or cannot be followed for
+  // another reason is an error, as an unreadable file is, since skipping it
+  // could hide its tags.
+  std::optional<std::string> link_target(const std::string& rel) {
     const std::string abs = root_ + "/" + rel;
     struct stat st {};
     if (stat(abs.c_str(), &st) != 0) {
       if (errno != ENOENT && errno != ENOTDIR) fail(io_error(rel, "cannot follow the link", errno));
-      return false;
+      return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
     const std::string real = real_path(abs);
-    return !real.empty() && inside(real_root_, real);
+    if (real.empty() || real == real_root_ || !inside(real_root_, real)) return std::nullopt;
+    return real.substr(real_root_ == "/" ? 1 : real_root_.size() + 1);
   }
 
   int root_fd_;

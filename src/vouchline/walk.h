@@ -12,8 +12,9 @@
 namespace vouchline {
 
 // A wanted file as the walk hands it out. Open it with
-// openat(dir_fd, name.data(), ...) while the visit lasts; `follow` is false for
-// regular files (open them with O_NOFOLLOW) and true for checked file links.
+// openat(dir_fd, name.data(), ...) while the visit lasts, with O_NOFOLLOW as
+// `follow` is false: a file link comes as the path of its checked target from
+// the project root (dir_fd is then the project root), never through the link.
 struct WalkedFile {
   int dir_fd = -1;
   std::string_view name;  // NUL-terminated

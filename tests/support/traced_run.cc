@@ -44,7 +44,8 @@ std::string_view last_component(std::string_view path) {
 }  // namespace
 
 TracedRun run_traced(const std::string& exe, const std::vector<std::string>& args,
-                     const std::filesystem::path& dir, std::string_view name,
+                     const std::filesystem::path& dir,
+                     const std::function<bool(std::string_view)>& watched,
                      const std::function<void()>& before_open) {
   TracedRun run;
   const std::filesystem::path out_path = dir.parent_path() / (dir.filename().string() + ".out");
@@ -118,7 +119,7 @@ TracedRun run_traced(const std::string& exe, const std::vector<std::string>& arg
       const bool entry = got > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY;
       if (entry && (info.entry.nr == SYS_execve || info.entry.nr == SYS_execveat)) ++run.execs;
       if (entry && !run.hook_ran && info.entry.nr == SYS_openat &&
-          last_component(tracee_string(tid, info.entry.args[1])) == name) {
+          watched(last_component(tracee_string(tid, info.entry.args[1])))) {
         run.hook_ran = true;
         before_open();
       }

@@ -20,13 +20,14 @@ struct TracedRun {
 };
 
 // Runs `exe` with `args` in `dir` under ptrace, and the first time any of its
-// threads is about to open a path whose last component is `name`, runs
+// threads is about to open a path whose last component satisfies `watched`, runs
 // `before_open` while that thread is held, then lets the call go on. This makes
 // a file change at one exact moment of a run, between the program listing a
 // directory and opening what it listed, with no hook in the program itself.
 // Every program start (execve) by the program or its threads is counted.
 TracedRun run_traced(const std::string& exe, const std::vector<std::string>& args,
-                     const std::filesystem::path& dir, std::string_view name,
+                     const std::filesystem::path& dir,
+                     const std::function<bool(std::string_view)>& watched,
                      const std::function<void()>& before_open);
 
 }  // namespace test_support
