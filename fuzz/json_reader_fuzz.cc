@@ -68,21 +68,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                shown(placement::plain_json(*back)));
   }
 
-  // Where nlohmann accepts a document the reader must too, with the same
-  // value. Known differences: a byte order mark nlohmann skips, a NUL byte
-  // it takes for the end of the text, infinities from huge numbers it keeps,
-  // and nesting past the reader's limit.
+  // Against nlohmann: where it rejects a text the reader must too, being no
+  // more lenient; where it accepts a document the reader must too, with the
+  // same value. Known differences: a byte order mark nlohmann skips, a NUL
+  // byte it takes for the end of the text, infinities from huge numbers it
+  // keeps, and nesting past the reader's limit.
+  const auto* ours = std::get_if<nlohmann::json>(&outcome);
   nlohmann::json theirs;
   try {
     theirs = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception&) {
+  } catch (const nlohmann::json::exception& e) {
+    FUZZ_CHECK(ours == nullptr, "{} read as {}; nlohmann rejects it: {}", shown(text),
+               placement::debug_json(*ours), e.what());
     return 0;
   }
   if (text.rfind("\xEF\xBB\xBF", 0) == 0 || text.find('\0') != std::string::npos ||
       has_infinity(theirs) || depth_of(theirs) > 128) {
     return 0;
   }
-  const auto* ours = std::get_if<nlohmann::json>(&outcome);
   FUZZ_CHECK(ours != nullptr, "nlohmann reads {} as {}; ours fails: {}", shown(text),
              placement::debug_json(theirs),
              placement::describe(std::get<placement::JsonError>(outcome)));

@@ -126,7 +126,7 @@ FileScan check_scan(const Language& language, std::string_view raw, bool accept_
   check_spans(language, text, spans);
   const std::vector<ExpectedTag> expected = expected_tags(text, spans);
 
-  const FileScan scan = vouchline::scan_file(language, raw, {true, accept_banner});
+  FileScan scan = vouchline::scan_file(language, raw, {true, accept_banner});
   FUZZ_CHECK(scan.judged == vouchline::has_grammar(language), "{}: judged flag", language.name);
   FUZZ_CHECK(scan.tags.size() == expected.size(), "{}: {} tags found, {} in the comments of {}",
              language.name, scan.tags.size(), expected.size(), shown(raw));
