@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -34,6 +33,7 @@ struct ScanResult {
 Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest& manifest,
                               unsigned threads) {
   const unsigned workers = worker_count(threads);
+  const RequirementIndex requirements = index_requirements(manifest);
   std::vector<WorkerScan> scans(workers);
   auto visit = [&](unsigned worker, const WalkedFile& file) -> std::optional<Error> {
     WorkerScan& mine = scans[worker];
@@ -45,8 +45,9 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
     ++mine.files;
     FileScan scan = scan_file(*language, mine.buffer.text(), manifest.placement);
     if (!scan.tags.empty()) {
-      mine.tagged.push_back(ScannedFile{std::string(file.path),
-                                        std::string(language_name(*language)), std::move(scan)});
+      mine.tagged.push_back(ScannedFile{
+          std::string(file.path), std::string(language_name(*language)), std::move(scan), {}});
+      resolve_requirements(requirements, mine.tagged.back());
     }
     return std::nullopt;
   };
@@ -81,16 +82,15 @@ Finding tag_finding(std::string_view code, std::string_view criterion, const Sca
 // requirements and misplaced tags (none while enforcement is off), appended to
 // `out`. Never scoped. A misplaced tag's message moves into its finding; the
 // verdict keeps its outcome. Counted first, so a long list is allocated once.
-void add_tag_findings(const Manifest& manifest, std::vector<ScannedFile>& files,
-                      std::size_t reserve_extra, std::vector<Finding>& out) {
-  std::unordered_set<std::string_view> declared;
-  for (const Requirement& req : manifest.requirements) declared.insert(req.id);
+// The files' requirements are resolved.
+void add_tag_findings(std::vector<ScannedFile>& files, std::size_t reserve_extra,
+                      std::vector<Finding>& out) {
   auto for_each = [&](auto on_unknown_stage, auto on_unknown_requirement, auto on_misplaced) {
     for (ScannedFile& file : files) {
       for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
         const Tag& tag = file.scan.tags[i];
         if (!parse_stage(tag.stage)) on_unknown_stage(file, tag);
-        if (!declared.contains(tag.requirement_id)) on_unknown_requirement(file, tag);
+        if (file.requirement_of[i] == kUndeclared) on_unknown_requirement(file, tag);
         if (file.scan.misplaced(i)) on_misplaced(file, tag, i);
       }
     }
@@ -145,7 +145,7 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   report.placement = m.placement;
   report.scoped_ids = options.ids;
   Coverage coverage = judge_coverage(m, files, options.ids);
-  add_tag_findings(m, files, coverage.findings.size(), report.findings);
+  add_tag_findings(files, coverage.findings.size(), report.findings);
   report.findings.insert(report.findings.end(), std::make_move_iterator(coverage.findings.begin()),
                          std::make_move_iterator(coverage.findings.end()));
   report.requirements = std::move(coverage.requirements);

@@ -1,6 +1,7 @@
 #include "vouchline/coverage.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -19,11 +20,28 @@ std::string roots_text(const Manifest& manifest) {
 
 }  // namespace
 
+RequirementIndex index_requirements(const Manifest& manifest) {
+  RequirementIndex index;
+  index.reserve(manifest.requirements.size());
+  for (std::size_t r = 0; r < manifest.requirements.size(); ++r) {
+    index.emplace(manifest.requirements[r].id, static_cast<std::uint32_t>(r));
+  }
+  return index;
+}
+
+void resolve_requirements(const RequirementIndex& index, ScannedFile& file) {
+  file.requirement_of.clear();
+  file.requirement_of.reserve(file.scan.tags.size());
+  for (const Tag& tag : file.scan.tags) {
+    const auto found = index.find(tag.requirement_id);
+    file.requirement_of.push_back(found == index.end() ? kUndeclared : found->second);
+  }
+}
+
 Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>& files,
                         const std::vector<std::string>& scoped_ids) {
   Coverage out;
   out.requirements.reserve(manifest.requirements.size());
-  std::unordered_map<std::string_view, std::size_t> by_id;
   for (const Requirement& req : manifest.requirements) {
     RequirementStatus status;
     status.id = req.id;
@@ -32,7 +50,6 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
                       std::find(scoped_ids.begin(), scoped_ids.end(), req.id) != scoped_ids.end();
     for (Stage stage : kAllStages) status.stages[stage_index(stage)].stage = stage;
     for (Stage stage : req.required_stages) status.stages[stage_index(stage)].required = true;
-    by_id.emplace(req.id, out.requirements.size());
     out.requirements.push_back(std::move(status));
   }
 
@@ -42,15 +59,23 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
   constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::vector<std::size_t> slots;  // per tag of every file: requirement * 4 + stage
   std::vector<std::size_t> counts(out.requirements.size() * kAllStages.size());
+  std::optional<RequirementIndex> index;  // made only for files not resolved yet
+  ScannedFile resolved;
   for (const ScannedFile& file : files) {
-    for (const Tag& tag : file.scan.tags) {
-      const auto stage = parse_stage(tag.stage);
-      const auto req = by_id.find(tag.requirement_id);
-      if (!stage || req == by_id.end()) {
+    const std::vector<std::uint32_t>* of = &file.requirement_of;
+    if (of->size() != file.scan.tags.size()) {
+      if (!index) index = index_requirements(manifest);
+      resolved.scan.tags = file.scan.tags;
+      resolve_requirements(*index, resolved);
+      of = &resolved.requirement_of;
+    }
+    for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
+      const auto stage = parse_stage(file.scan.tags[i].stage);
+      if (!stage || (*of)[i] == kUndeclared) {
         slots.push_back(kNoSlot);
         continue;
       }
-      slots.push_back(req->second * kAllStages.size() + stage_index(*stage));
+      slots.push_back((*of)[i] * kAllStages.size() + stage_index(*stage));
       ++counts[slots.back()];
     }
   }

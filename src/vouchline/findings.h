@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,9 @@ struct ScannedFile {
   std::string path;
   std::string language;
   FileScan scan;
+  // Per tag, the position of its requirement in the manifest, or kUndeclared;
+  // empty until resolved, which the scanning threads do (resolve_requirements).
+  std::vector<std::uint32_t> requirement_of;
 };
 
 // Everything one run found, ready to be rendered. It moves but does not copy:
