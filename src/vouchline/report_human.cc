@@ -39,7 +39,7 @@ bool write_human(const CheckReport& report, const TextSink& sink) {
   bool ok = true;
   // Hands the lines so far to the sink once they fill a piece, or at the end.
   auto flush = [&](bool at_end) {
-    if (!at_end && out.size() < 64 * 1024) return;
+    if (!at_end && out.size() < std::size_t{64} * 1024) return;
     if (ok && !out.empty()) ok = sink(out);
     out.clear();
   };

@@ -106,7 +106,7 @@ class JsonWriter {
     out_ += last_quoted_;
   }
 
-  static constexpr std::size_t kPiece = 64 * 1024;
+  static constexpr std::size_t kPiece = std::size_t{64} * 1024;
   const TextSink& sink_;
   bool ok_ = true;
   std::string out_;

@@ -73,7 +73,7 @@ std::size_t count_line_breaks(std::string_view text) {
 
 void LineIndex::index_to(std::size_t offset) const {
   if (offset <= indexed_ || indexed_ >= text_.size()) return;
-  constexpr std::size_t kBlock = 16 * 1024;
+  constexpr std::size_t kBlock = std::size_t{16} * 1024;
   const std::size_t end = std::min(text_.size(), std::max(offset, indexed_ + kBlock));
   const std::size_t base = indexed_;
   for_each_break(text_.substr(base, end - base),

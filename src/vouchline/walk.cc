@@ -254,6 +254,7 @@ class Walker {
 // Normalized roots with those inside another root dropped, so no file is visited twice.
 std::vector<std::string> distinct_roots(const std::vector<std::string>& roots) {
   std::vector<std::string> sorted;
+  sorted.reserve(roots.size());
   for (const std::string& raw : roots) sorted.push_back(normalize_root(raw));
   std::sort(sorted.begin(), sorted.end());
   std::vector<std::string> out;
