@@ -55,9 +55,13 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
   if (auto err = walk_files(root, manifest.roots, wanted, workers, visit)) return *std::move(err);
 
   ScanResult out;
+  std::size_t tagged = 0;
+  for (const WorkerScan& scan : scans) tagged += scan.tagged.size();
+  out.tagged.reserve(tagged);
   for (WorkerScan& scan : scans) {
     out.files += scan.files;
     std::move(scan.tagged.begin(), scan.tagged.end(), std::back_inserter(out.tagged));
+    scan.tagged = {};  // gives the worker's list back before the next is moved
   }
   std::sort(out.tagged.begin(), out.tagged.end(),
             [](const ScannedFile& a, const ScannedFile& b) { return a.path < b.path; });
