@@ -38,7 +38,7 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
   auto visit = [&](unsigned worker, const WalkedFile& file) -> std::optional<Error> {
     WorkerScan& mine = scans[worker];
     const Language* language = language_for_path(file.path);
-    const ReadStatus read = read_file_at(file.dir_fd, file.name.data(), file.follow, mine.buffer);
+    const ReadStatus read = read_file_at(file.dir_fd, file.name.data(), false, mine.buffer);
     if (read.error != 0) {
       return Error{"io_error", std::string(file.path), fmt::format("cannot read: {}", read.reason)};
     }
@@ -47,7 +47,8 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
     if (!scan.tags.empty()) {
       mine.tagged.push_back(ScannedFile{
           std::string(file.path), std::string(language_name(*language)), std::move(scan), {}});
-      resolve_requirements(requirements, mine.tagged.back());
+      mine.tagged.back().requirement_of =
+          resolve_requirements(requirements, mine.tagged.back().scan);
     }
     return std::nullopt;
   };

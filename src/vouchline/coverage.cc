@@ -29,13 +29,15 @@ RequirementIndex index_requirements(const Manifest& manifest) {
   return index;
 }
 
-void resolve_requirements(const RequirementIndex& index, ScannedFile& file) {
-  file.requirement_of.clear();
-  file.requirement_of.reserve(file.scan.tags.size());
-  for (const Tag& tag : file.scan.tags) {
+std::vector<std::uint32_t> resolve_requirements(const RequirementIndex& index,
+                                                const FileScan& scan) {
+  std::vector<std::uint32_t> out;
+  out.reserve(scan.tags.size());
+  for (const Tag& tag : scan.tags) {
     const auto found = index.find(tag.requirement_id);
-    file.requirement_of.push_back(found == index.end() ? kUndeclared : found->second);
+    out.push_back(found == index.end() ? kUndeclared : found->second);
   }
+  return out;
 }
 
 Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>& files,
@@ -60,14 +62,13 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
   std::vector<std::size_t> slots;  // per tag of every file: requirement * 4 + stage
   std::vector<std::size_t> counts(out.requirements.size() * kAllStages.size());
   std::optional<RequirementIndex> index;  // made only for files not resolved yet
-  ScannedFile resolved;
+  std::vector<std::uint32_t> resolved;
   for (const ScannedFile& file : files) {
     const std::vector<std::uint32_t>* of = &file.requirement_of;
     if (of->size() != file.scan.tags.size()) {
       if (!index) index = index_requirements(manifest);
-      resolved.scan.tags = file.scan.tags;
-      resolve_requirements(*index, resolved);
-      of = &resolved.requirement_of;
+      resolved = resolve_requirements(*index, file.scan);
+      of = &resolved;
     }
     for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
       const auto stage = parse_stage(file.scan.tags[i].stage);

@@ -18,9 +18,10 @@ inline constexpr std::uint32_t kUndeclared = 0xFFFFFFFF;
 using RequirementIndex = std::unordered_map<std::string_view, std::uint32_t>;
 RequirementIndex index_requirements(const Manifest& manifest);
 
-// Fills file.requirement_of from `index`. Threads may resolve different files
-// at once: the index is only read.
-void resolve_requirements(const RequirementIndex& index, ScannedFile& file);
+// Per tag of `scan`, the position of its requirement, or kUndeclared. Threads
+// may resolve different files at once: the index is only read.
+std::vector<std::uint32_t> resolve_requirements(const RequirementIndex& index,
+                                                const FileScan& scan);
 
 struct Coverage {
   std::vector<RequirementStatus> requirements;  // manifest order

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "vouchline/report.h"
+#include "vouchline/report_pieces.h"
 
 namespace vouchline {
 namespace {
@@ -35,21 +36,15 @@ std::string printable(std::string_view text) {
 }
 
 bool write_human(const CheckReport& report, const TextSink& sink) {
-  std::string out;
-  bool ok = true;
-  // Hands the lines so far to the sink once they fill a piece, or at the end.
-  auto flush = [&](bool at_end) {
-    if (!at_end && out.size() < std::size_t{64} * 1024) return;
-    if (ok && !out.empty()) ok = sink(out);
-    out.clear();
-  };
+  ReportPieces pieces(sink);
+  std::string& out = pieces.text();
   std::map<std::string_view, std::size_t> by_code;
   for (const Finding& f : report.findings) {
     ++by_code[f.code];
     out += fmt::format("{}:{}: error[{}]: {} criterion={} stage={} severity={}: {}\n",
                        printable(f.path), f.line, f.code, printable(f.requirement_id), f.criterion,
                        printable(f.stage), f.severity, printable(f.message));
-    flush(false);
+    pieces.flush();
   }
   if (!report.unjudged_files.empty()) {
     out +=
@@ -57,7 +52,7 @@ bool write_human(const CheckReport& report, const TextSink& sink) {
     for (const UnjudgedFile& file : report.unjudged_files) {
       out += fmt::format("  {}: {} has no placement grammar ({})\n", printable(file.path),
                          file.language, plural(file.tags, "tag", "tags"));
-      flush(false);
+      pieces.flush();
     }
   }
   const Summary& s = report.summary;
@@ -77,17 +72,11 @@ bool write_human(const CheckReport& report, const TextSink& sink) {
       s.requirements_complete, plural(s.requirements_in_scope, "requirement", "requirements"),
       plural(s.tags, "tag", "tags"), s.tagged_files, plural(s.files_scanned, "file", "files"),
       notes);
-  flush(true);
-  return ok;
+  return pieces.flush(true);
 }
 
 std::string render_human(const CheckReport& report) {
-  std::string out;
-  write_human(report, [&](std::string_view piece) {
-    out += piece;
-    return true;
-  });
-  return out;
+  return whole_text(report, write_human);
 }
 
 }  // namespace vouchline

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vouchline/report.h"
+#include "vouchline/report_pieces.h"
 
 namespace vouchline {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // first took several times the memory and time of the scan itself.
 class JsonWriter {
  public:
-  explicit JsonWriter(const TextSink& sink) : sink_(sink) {}
+  explicit JsonWriter(ReportPieces& pieces) : pieces_(pieces), out_(pieces.text()) {}
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -43,14 +44,7 @@ class JsonWriter {
 
   void newline() { out_ += '\n'; }
 
-  // Hands what is written so far to the sink once it is large enough (or
-  // at the end); returns whether every piece was taken.
-  bool flush(bool at_end = false) {
-    if (!at_end && out_.size() < kPiece) return ok_;
-    if (ok_ && !out_.empty()) ok_ = sink_(out_);
-    out_.clear();
-    return ok_;
-  }
+  bool flush(bool at_end = false) { return pieces_.flush(at_end); }
 
  private:
   // Starts a value or member: a comma after an earlier one, then a new line
@@ -106,10 +100,8 @@ class JsonWriter {
     out_ += last_quoted_;
   }
 
-  static constexpr std::size_t kPiece = std::size_t{64} * 1024;
-  const TextSink& sink_;
-  bool ok_ = true;
-  std::string out_;
+  ReportPieces& pieces_;
+  std::string& out_;         // the pieces' text, written straight into
   std::vector<bool> first_;  // per open container: nothing written in it yet
   bool after_key_ = false;
   std::string last_raw_;
@@ -184,7 +176,8 @@ void write_requirement(JsonWriter& w, const RequirementStatus& req) {
 }  // namespace
 
 bool write_json(const CheckReport& report, const TextSink& sink) {
-  JsonWriter w(sink);
+  ReportPieces pieces(sink);
+  JsonWriter w(pieces);
   w.begin_object();
   w.key("tool");
   w.begin_object();
@@ -256,12 +249,7 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
 }
 
 std::string render_json(const CheckReport& report) {
-  std::string out;
-  write_json(report, [&](std::string_view piece) {
-    out += piece;
-    return true;
-  });
-  return out;
+  return whole_text(report, write_json);
 }
 
 }  // namespace vouchline

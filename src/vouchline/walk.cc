@@ -150,7 +150,7 @@ class Walker {
   void run(unsigned worker, const FileBatch& batch) {
     for (const FileEntry& file : batch.files) {
       const int dir_fd = file.from_root ? root_fd_ : batch.dir->fd();
-      if (auto err = visit_(worker, WalkedFile{dir_fd, file.name, file.path, false})) {
+      if (auto err = visit_(worker, WalkedFile{dir_fd, file.name, file.path})) {
         fail(std::move(*err));
       }
     }

@@ -12,14 +12,13 @@
 namespace vouchline {
 
 // A wanted file as the walk hands it out. Open it with
-// openat(dir_fd, name.data(), ...) while the visit lasts, with O_NOFOLLOW as
-// `follow` is false: a file link comes as the path of its checked target from
-// the project root (dir_fd is then the project root), never through the link.
+// openat(dir_fd, name.data(), ...) and O_NOFOLLOW while the visit lasts: a
+// file link comes as the path of its checked target from the project root
+// (dir_fd is then the project root), never through the link.
 struct WalkedFile {
   int dir_fd = -1;
   std::string_view name;  // NUL-terminated
   std::string_view path;  // project-relative, "/" separated
-  bool follow = false;
 };
 
 // Called once per wanted file, from `worker` (0 .. threads-1); an error it
