@@ -83,43 +83,55 @@ Finding tag_finding(std::string_view code, std::string_view criterion, const Sca
   };
 }
 
+// What is wrong with one tag, each a finding of its own.
+struct TagFaults {
+  bool unknown_stage = false;
+  bool undeclared = false;
+  bool misplaced = false;
+
+  std::size_t count() const {
+    return std::size_t{unknown_stage} + std::size_t{undeclared} + std::size_t{misplaced};
+  }
+};
+
+// The faults of tag `i` of `file`, whose requirements are resolved.
+TagFaults faults_of(const ScannedFile& file, std::size_t i) {
+  return TagFaults{!parse_stage(file.scan.tags[i].stage), file.requirement_of[i] == kUndeclared,
+                   file.scan.misplaced(i)};
+}
+
 // Findings about the tags themselves: unknown stages, undeclared
 // requirements and misplaced tags (none while enforcement is off), appended to
 // `out`. Never scoped. A misplaced tag's message moves into its finding; the
 // verdict keeps its outcome. Counted first, so a long list is allocated once.
-// The files' requirements are resolved.
 void add_tag_findings(std::vector<ScannedFile>& files, std::size_t reserve_extra,
                       std::vector<Finding>& out) {
-  auto for_each = [&](auto on_unknown_stage, auto on_unknown_requirement, auto on_misplaced) {
-    for (ScannedFile& file : files) {
-      for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
-        const Tag& tag = file.scan.tags[i];
-        if (!parse_stage(tag.stage)) on_unknown_stage(file, tag);
-        if (file.requirement_of[i] == kUndeclared) on_unknown_requirement(file, tag);
-        if (file.scan.misplaced(i)) on_misplaced(file, tag, i);
-      }
-    }
-  };
   std::size_t count = 0;
-  auto counted = [&](auto&&...) { ++count; };
-  for_each(counted, counted, counted);
+  for (const ScannedFile& file : files) {
+    for (std::size_t i = 0; i < file.scan.tags.size(); ++i) count += faults_of(file, i).count();
+  }
   out.reserve(out.size() + count + reserve_extra);
-  for_each(
-      [&](const ScannedFile& file, const Tag& tag) {
+  for (ScannedFile& file : files) {
+    for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
+      const Tag& tag = file.scan.tags[i];
+      const TagFaults faults = faults_of(file, i);
+      if (faults.unknown_stage) {
         out.push_back(tag_finding(
             kUnknownStage, "tag-syntax", file, tag,
             fmt::format("\"{}\" is not a stage; a tag names one of doc, impl, unit, int",
                         tag.stage)));
-      },
-      [&](const ScannedFile& file, const Tag& tag) {
+      }
+      if (faults.undeclared) {
         out.push_back(tag_finding(kUnknownRequirement, "traceability", file, tag,
                                   fmt::format("the tag names {}, which {} does not declare",
                                               tag.requirement_id, kManifestName)));
-      },
-      [&](ScannedFile& file, const Tag& tag, std::size_t i) {
+      }
+      if (faults.misplaced) {
         out.push_back(tag_finding(kMisplacedTag, "tag-placement", file, tag,
                                   std::move(file.scan.verdicts[i].message)));
-      });
+      }
+    }
+  }
 }
 
 }  // namespace
