@@ -1,6 +1,7 @@
 // Broken, odd and hostile manifests, run through the real binary: each gives
-// exit 2 with one diagnostic that names the place and the reason, and prints
-// nothing on standard output, or is accepted and gives a correct report.
+// exit 2 with one diagnostic per problem that names the place and the reason,
+// and prints nothing on standard output, or is accepted and gives a correct
+// report.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,9 @@ TEST(BadManifest, EachFaultIsOneDiagnosticWithPlaceAndReason) {
        "allowed: \"doc\", \"impl\", \"unit\", \"int\""},
       {"stage in capitals", "[[requirements]]\nid = \"A\"\nrequired_stages = [\"Impl\"]\n",
        "vouchline.toml:3:20: manifest_error: requirements required_stages: found \"Impl\""},
+      {"no required stages", "[[requirements]]\nid = \"A\"\nrequired_stages = []\n",
+       "vouchline.toml:3:19: manifest_error: requirements required_stages: found an empty array "
+       "for \"A\", which would count as complete with no tag"},
       {"same stage twice", "[[requirements]]\nid = \"A\"\nrequired_stages = [\"impl\", \"impl\"]\n",
        "found \"impl\" twice; allowed: each stage once"},
       {"unknown section", with_requirement("") + "[scna]\nroots = [\"src\"]\n",
@@ -126,6 +130,31 @@ TEST(BadManifest, EachFaultIsOneDiagnosticWithPlaceAndReason) {
     write_project(tree, c.manifest);
     expect_error(run(tree, {"check", "--json"}), c.diagnostic);
   }
+}
+
+TEST(BadManifest, EveryProblemIsOneLineInFileOrder) {
+  TempTree tree;
+  write_project(tree,
+                "[placement]\nenforce = \"maybe\"\n"
+                "[scan]\nroots = [\"src\", \"docs\"]\ngit = \"on\"\n"
+                "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = []\n"
+                "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"impl\"]\n");
+  const auto r = run(tree, {"check", "--json"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(r.stdout_bytes.empty()) << r.stdout_bytes;
+  EXPECT_EQ(
+      r.stderr_bytes,
+      "vouchline: vouchline.toml:2:11: manifest_error: placement enforce: found \"maybe\"; "
+      "allowed: \"on\", \"off\"\n"
+      "vouchline: vouchline.toml:4:17: manifest_error: scan roots: found \"docs\", which does "
+      "not exist; allowed: an existing directory inside the project\n"
+      "vouchline: vouchline.toml:5:7: manifest_error: scan git: found \"on\", which is not "
+      "supported (only walking the roots is); allowed: \"off\"\n"
+      "vouchline: vouchline.toml:8:19: manifest_error: requirements required_stages: found an "
+      "empty array for \"REQ-A-001\", which would count as complete with no tag; allowed: a "
+      "non-empty array of \"doc\", \"impl\", \"unit\", \"int\"\n"
+      "vouchline: vouchline.toml:10:6: manifest_error: requirements id: found \"REQ-A-001\" on "
+      "line 10, already declared on line 7; allowed: each id once\n");
 }
 
 TEST(BadManifest, MissingManifestNamesTheFullPathWhereItLooked) {

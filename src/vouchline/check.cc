@@ -141,16 +141,26 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   if (!manifest) return manifest.error();
   const Manifest& m = manifest.value();
 
+  std::vector<std::string> unknown;
   for (const std::string& id : options.ids) {
     const bool known = std::any_of(m.requirements.begin(), m.requirements.end(),
                                    [&](const Requirement& r) { return r.id == id; });
-    if (!known) {
-      std::vector<std::string_view> ids;
-      for (const Requirement& r : m.requirements) ids.push_back(r.id);
-      return Error{"usage_error", "--ids",
-                   fmt::format("\"{}\" is not a requirement of {}; declared: {}", id, kManifestName,
-                               ids.empty() ? "none" : fmt::format("{}", fmt::join(ids, ", ")))};
+    if (!known) unknown.push_back(fmt::format("\"{}\"", id));
+  }
+  if (!unknown.empty()) {
+    // A long manifest is named by its first ids, so the message stays one readable line.
+    constexpr std::size_t kShown = 10;
+    std::vector<std::string_view> declared;
+    for (std::size_t r = 0; r < m.requirements.size() && r < kShown; ++r) {
+      declared.push_back(m.requirements[r].id);
     }
+    const std::string others = m.requirements.size() > kShown
+                                   ? fmt::format(" and {} more", m.requirements.size() - kShown)
+                                   : std::string();
+    return Error{
+        "usage_error", "",
+        fmt::format("--ids: found {}, which {} does not declare; allowed: {}{}",
+                    fmt::join(unknown, ", "), kManifestName, fmt::join(declared, ", "), others)};
   }
 
   auto scanned = scan_roots(options.project_root, m, options.threads);

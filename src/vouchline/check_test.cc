@@ -88,6 +88,26 @@ TEST(Check, ScopingJudgesCoverageOnlyForNamedIdsButKeepsTagFindings) {
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().kind, "usage_error");
   EXPECT_NE(unknown.error().message.find("\"C\""), std::string::npos);
+  // Every unknown id in one line; the option is named at the start, as in any usage error.
+  auto two = check_project(CheckOptions{tree.root(), {"C", "A", "D"}, 1});
+  ASSERT_FALSE(two.ok());
+  EXPECT_EQ(describe(two.error()),
+            "usage_error: --ids: found \"C\", \"D\", which vouchline.toml does not declare; "
+            "allowed: A, B");
+}
+
+TEST(Check, UnknownIdsInALongManifestNameOnlyTheFirstDeclaredIds) {
+  test_support::TempTree tree;
+  std::string text;
+  for (int i = 1; i <= 12; ++i) {
+    text += "[[requirements]]\nid = \"R" + std::to_string(i) + "\"\nrequired_stages = [\"doc\"]\n";
+  }
+  tree.write("vouchline.toml", text);
+  auto result = check_project(CheckOptions{tree.root(), {"X"}, 1});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message,
+            "--ids: found \"X\", which vouchline.toml does not declare; allowed: R1, R2, R3, R4, "
+            "R5, R6, R7, R8, R9, R10 and 2 more");
 }
 
 TEST(Check, UngrammaredTaggedFilesAreListedNotJudged) {

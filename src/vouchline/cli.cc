@@ -3,9 +3,115 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <string_view>
+#include <unordered_set>
+
 #include "vouchline/report.h"
 
 namespace vouchline {
+namespace {
+
+constexpr std::string_view kCommandsAllowed = "\"check\", --help, --version";
+constexpr std::string_view kCheckAllowed = "--json, --ids ID[,ID...], --help";
+constexpr std::string_view kIdsAllowed =
+    "requirement ids separated by commas, such as REQ-A-001,REQ-B-001";
+
+// A usage error, one line in the house style of every diagnostic.
+Outcome usage_error(std::string_view message) {
+  return Outcome{.err = fmt::format("vouchline: usage_error: {}\n", printable(message)),
+                 .exit_code = kExitError};
+}
+
+std::string quote(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// What the parser could not place, each named for what it looks like: an
+// option the command does not have, or a word (`word` says what it is).
+std::string unexpected(const std::vector<std::string>& args, std::string_view word) {
+  std::string out;
+  for (const std::string& arg : args) {
+    if (!out.empty()) out += ", ";
+    const bool option = arg.size() > 1 && arg.front() == '-';
+    out += fmt::format("{} {}", option ? "an unknown option" : word, quote(arg));
+  }
+  return out;
+}
+
+// A parser message we have no wording of our own for, in the house style:
+// lower-case start, one line, no closing full stop.
+std::string house_style(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' ? ' ' : c;
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  if (!out.empty())
+    out.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(out.front())));
+  return out;
+}
+
+// The parser's complaint reworded: each names what was found and what is allowed.
+Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const CLI::App& check) {
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && !check.parsed()) {
+    const std::vector<std::string> extra = app.remaining();
+    return usage_error(fmt::format("command: found {}; allowed: {}",
+                                   extra.empty() ? "none" : unexpected(extra, "an unknown command"),
+                                   kCommandsAllowed));
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    if (app.remaining_size() > 0) {
+      return usage_error(fmt::format("command: found {}; allowed: {}",
+                                     unexpected(app.remaining(), "an unknown command"),
+                                     kCommandsAllowed));
+    }
+    return usage_error(fmt::format("check: found {}; allowed: {}",
+                                   unexpected(check.remaining(), "an unexpected argument"),
+                                   kCheckAllowed));
+  }
+  const std::string_view text = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && text.starts_with("--ids:")) {
+    return usage_error(fmt::format("--ids: found no value; allowed: {}", kIdsAllowed));
+  }
+  // "Could not convert: --json = x": a flag given a value it cannot take.
+  constexpr std::string_view kConvert = "Could not convert: ";
+  const std::size_t equals = text.find(" = ");
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr && text.starts_with(kConvert) &&
+      equals != std::string_view::npos) {
+    const std::string_view name = text.substr(kConvert.size(), equals - kConvert.size());
+    return usage_error(fmt::format("{}: found the value {}; allowed: {} without a value", name,
+                                   quote(text.substr(equals + 3)), name));
+  }
+  return usage_error(house_style(text));
+}
+
+// The ids of every --ids, split at commas, each once in the order first
+// given; an empty id is a usage error naming the value that holds it.
+std::variant<std::vector<std::string>, Outcome> split_ids(const std::vector<std::string>& values) {
+  std::vector<std::string> ids;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& value : values) {
+    std::string_view rest = value;
+    while (true) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view id = rest.substr(0, comma);
+      if (id.empty()) {
+        return usage_error(
+            fmt::format("--ids: found an empty id in {}; allowed: {}", quote(value), kIdsAllowed));
+      }
+      if (seen.insert(id).second) ids.emplace_back(id);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  return ids;
+}
+
+}  // namespace
 
 std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const* argv) {
   CLI::App app{
@@ -22,12 +128,12 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   CLI::App* check = app.add_subcommand(
       "check", "Scan the project in the current directory (it holds vouchline.toml).");
   check->add_flag("--json", invocation.json, "Print the report as one JSON object");
+  // Split here rather than by the parser, which drops empty ids in silence.
   check
       ->add_option("--ids", ids,
                    "Judge coverage only for these requirements (repeat or comma-separate); "
                    "misplaced tags of every requirement are still reported")
-      ->delimiter(',')
-      ->type_name("ID");
+      ->type_name("ID[,ID...]");
 
   try {
     app.parse(argc, argv);
@@ -38,25 +144,28 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   } catch (const CLI::CallForVersion& e) {
     return Outcome{.out = std::string(e.what()) + "\n"};
   } catch (const CLI::ParseError& e) {
-    return Outcome{.err = fmt::format(
-                       "vouchline: usage_error: {}\nRun 'vouchline --help' for usage.\n", e.what()),
-                   .exit_code = kExitError};
+    return parse_failure(e, app, *check);
   }
-  for (const std::string& id : ids) {
-    if (id.empty()) {
-      return Outcome{.err = "vouchline: usage_error: --ids: an empty requirement id\n",
-                     .exit_code = kExitError};
-    }
-  }
-  invocation.check.ids = std::move(ids);
+  auto split = split_ids(ids);
+  if (auto* failure = std::get_if<Outcome>(&split)) return std::move(*failure);
+  invocation.check.ids = std::move(std::get<std::vector<std::string>>(split));
   return invocation;
 }
+
+namespace {
+
+std::string diagnostic_line(const Error& error) {
+  return "vouchline: " + printable(describe(error)) + "\n";
+}
+
+}  // namespace
 
 Outcome run(const Invocation& invocation) {
   auto report = check_project(invocation.check);
   if (!report) {
-    return Outcome{.err = "vouchline: " + printable(describe(report.error())) + "\n",
-                   .exit_code = kExitError};
+    std::string err = diagnostic_line(report.error());
+    for (const Error& more : report.error().more) err += diagnostic_line(more);
+    return Outcome{.err = std::move(err), .exit_code = kExitError};
   }
   const int exit_code = report.value().failed() ? kExitFindings : kExitPass;
   return Outcome{

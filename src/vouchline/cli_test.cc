@@ -24,6 +24,9 @@ TEST(CommandLine, CheckWithJsonAndIds) {
       {{"check", "--json", "--ids", "REQ-B-001"}, true, {"REQ-B-001"}},
       {{"check", "--ids", "A,B", "--ids", "C"}, false, {"A", "B", "C"}},
       {{"check", "--ids=A"}, false, {"A"}},
+      // the same id twice is one id; the order is that of first mention
+      {{"check", "--ids", "X,X"}, false, {"X"}},
+      {{"check", "--ids", "B,A", "--ids", "A,C,B"}, false, {"B", "A", "C"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(
@@ -50,6 +53,55 @@ TEST(CommandLine, UsageErrorsExitTwoWithAMessageOnStandardError) {
     EXPECT_EQ(o.exit_code, kExitError);
     EXPECT_TRUE(o.out.empty());
     EXPECT_NE(o.err.find("usage_error"), std::string::npos) << o.err;
+  }
+}
+
+// Every refused command line: one line on standard error in the house style
+// ("vouchline: usage_error: <subject>: found ...; allowed: ..."), exit 2,
+// nothing on standard output; the parser's own wording never shows through.
+TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
+  const std::string ids_allowed =
+      "allowed: requirement ids separated by commas, such as REQ-A-001,REQ-B-001\n";
+  const std::string commands = "allowed: \"check\", --help, --version\n";
+  const std::string options = "allowed: --json, --ids ID[,ID...], --help\n";
+  const std::string head = "vouchline: usage_error: ";
+  struct Row {
+    std::vector<const char*> args;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{}, head + "command: found none; " + commands},
+      {{"chek"}, head + "command: found an unknown command \"chek\"; " + commands},
+      {{"--jsn"}, head + "command: found an unknown option \"--jsn\"; " + commands},
+      {{"--jsn", "check"}, head + "command: found an unknown option \"--jsn\"; " + commands},
+      {{"check", "--jsn"}, head + "check: found an unknown option \"--jsn\"; " + options},
+      {{"check", "extra"}, head + "check: found an unexpected argument \"extra\"; " + options},
+      {{"check", "-x", "a\"b"},
+       head + "check: found an unknown option \"-x\", an unexpected argument \"a\\\"b\"; " +
+           options},
+      {{"check", "--json=x"},
+       head + "--json: found the value \"x\"; allowed: --json without a value\n"},
+      {{"check", "--ids"}, head + "--ids: found no value; " + ids_allowed},
+      {{"check", "--ids="}, head + "--ids: found no value; " + ids_allowed},
+      {{"check", "--ids", ""}, head + "--ids: found an empty id in \"\"; " + ids_allowed},
+      {{"check", "--ids", ","}, head + "--ids: found an empty id in \",\"; " + ids_allowed},
+      {{"check", "--ids", "X,"}, head + "--ids: found an empty id in \"X,\"; " + ids_allowed},
+      {{"check", "--ids", ",X"}, head + "--ids: found an empty id in \",X\"; " + ids_allowed},
+      {{"check", "--ids", "X", "--ids", "X,,Y"},
+       head + "--ids: found an empty id in \"X,,Y\"; " + ids_allowed},
+      // control bytes in an argument are shown escaped, and the line stays one line
+      {{"check", "a\nb"}, head + "check: found an unexpected argument \"a\\x0ab\"; " + options},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(
+        testing::PrintToString(std::vector<std::string>(row.args.begin(), row.args.end())));
+    auto parsed = parse(row.args);
+    ASSERT_TRUE(std::holds_alternative<Outcome>(parsed));
+    const Outcome& o = std::get<Outcome>(parsed);
+    EXPECT_EQ(o.err, row.err);
+    EXPECT_EQ(o.exit_code, kExitError);
+    EXPECT_TRUE(o.out.empty());
+    EXPECT_FALSE(o.report.has_value());
   }
 }
 

@@ -14,8 +14,16 @@ std::size_t stage_index(Stage stage) {
   return static_cast<std::size_t>(stage);
 }
 
+// "the scan root (.)" or "the scan roots (src, docs)".
 std::string roots_text(const Manifest& manifest) {
-  return fmt::format("{}", fmt::join(manifest.roots, ", "));
+  return fmt::format("the scan {} ({})", manifest.roots.size() == 1 ? "root" : "roots",
+                     fmt::join(manifest.roots, ", "));
+}
+
+// "a doc", "an impl", "a unit", "an int": the article goes by sound, not letter.
+std::string with_article(Stage stage) {
+  const bool an = stage == Stage::impl || stage == Stage::int_;
+  return fmt::format("{} {}", an ? "an" : "a", stage_name(stage));
 }
 
 }  // namespace
@@ -118,8 +126,8 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
           .stage = std::string(name),
           .path = kManifestName,
           .line = manifest.requirements[r].line,
-          .message = fmt::format("{} requires a {} tag, but none stands under the scan roots ({})",
-                                 status.id, name, roots_text(manifest)),
+          .message = fmt::format("{} requires {} tag, but none stands under {}", status.id,
+                                 with_article(stage.stage), roots_text(manifest)),
       });
     }
   }

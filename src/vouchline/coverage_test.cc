@@ -60,6 +60,28 @@ TEST(Coverage, EachMissingRequiredStageIsOneFinding) {
   EXPECT_FALSE(c.requirements[0].stages[3].required);
 }
 
+TEST(Coverage, MissingStageMessagesReadAsEnglish) {
+  Manifest m;
+  m.requirements = {Requirement{"R", "", {Stage::doc, Stage::impl, Stage::unit, Stage::int_}, 1}};
+  std::vector<std::string> messages;
+  for (const auto& roots :
+       {std::vector<std::string>{"."}, std::vector<std::string>{"src", "docs"}}) {
+    m.roots = roots;
+    for (const Finding& f : judge_coverage(m, {}, {}).findings) messages.push_back(f.message);
+  }
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "R requires a doc tag, but none stands under the scan root (.)",
+                "R requires an impl tag, but none stands under the scan root (.)",
+                "R requires a unit tag, but none stands under the scan root (.)",
+                "R requires an int tag, but none stands under the scan root (.)",
+                "R requires a doc tag, but none stands under the scan roots (src, docs)",
+                "R requires an impl tag, but none stands under the scan roots (src, docs)",
+                "R requires a unit tag, but none stands under the scan roots (src, docs)",
+                "R requires an int tag, but none stands under the scan roots (src, docs)",
+            }));
+}
+
 TEST(Coverage, ScopingJudgesOnlyTheNamedRequirements) {
   const Coverage c = judge_coverage(two_requirements(), {}, {"REQ-B"});
   ASSERT_EQ(c.findings.size(), 1u);

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace vouchline {
 
@@ -11,17 +12,21 @@ struct Error {
   std::string kind;     // "manifest_error", "io_error", "usage_error"
   std::string where;    // "vouchline.toml:5:11", a path, or empty
   std::string message;  // the reason, without the kind or the place
+  // Further errors found together with this one, in the order they are
+  // reported (a manifest's problems, say), so that one run names them all.
+  std::vector<Error> more = {};
 };
 
-// Renders an error as one diagnostic line: "<where>: <kind>: <message>".
+// Renders an error as one diagnostic line: "<where>: <kind>: <message>";
+// the errors in `more` are not included.
 std::string describe(const Error& error);
 
 // A value or the error that prevented it.
 template <class T>
 class Result {
  public:
-  Result(T value) : state_(std::move(value)) {}       // NOLINT(google-explicit-constructor)
-  Result(Error error) : state_(std::move(error)) {}   // NOLINT(google-explicit-constructor)
+  Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
+  Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

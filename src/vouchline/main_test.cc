@@ -122,6 +122,45 @@ TEST(EndToEnd, ErrorsExitTwoWithNothingOnStandardOutput) {
   }
 }
 
+TEST(EndToEnd, IdsGivenTwiceAreScopedOnce) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  const auto human = run(tree, {"check", "--ids", "REQ-A-001,REQ-A-001", "--ids", "REQ-A-001"});
+  EXPECT_EQ(human.exit_code, 1);
+  EXPECT_TRUE(human.stdout_bytes.ends_with("; coverage scoped to REQ-A-001\n"))
+      << human.stdout_bytes;
+  const auto json_run = run(tree, {"check", "--json", "--ids", "REQ-A-001,REQ-A-001"});
+  const auto report = nlohmann::json::parse(json_run.stdout_bytes);
+  EXPECT_EQ(report["settings"]["ids"], nlohmann::json::array({"REQ-A-001"})) << report.dump(2);
+}
+
+TEST(EndToEnd, UsageErrorsAreOneHouseStyleLine) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"check", "--ids", "REQ-A-001,"},
+       "vouchline: usage_error: --ids: found an empty id in \"REQ-A-001,\"; allowed: requirement "
+       "ids separated by commas, such as REQ-A-001,REQ-B-001\n"},
+      {{"check", "--ids", "REQ-NOPE"},
+       "vouchline: usage_error: --ids: found \"REQ-NOPE\", which vouchline.toml does not "
+       "declare; allowed: REQ-A-001\n"},
+      {{"chek"},
+       "vouchline: usage_error: command: found an unknown command \"chek\"; allowed: \"check\", "
+       "--help, --version\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.args));
+    const auto r = run(tree, row.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(r.stdout_bytes.empty()) << r.stdout_bytes;
+    EXPECT_EQ(r.stderr_bytes, row.err);
+  }
+}
+
 TEST(EndToEnd, ReportThatCannotBeWrittenIsNotAPass) {
   // A full standard output must not end with exit 0, or CI would read a green run.
   test_support::TempTree tree;

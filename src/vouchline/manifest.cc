@@ -38,10 +38,11 @@ constexpr std::string_view kRootAllowed =
 constexpr std::string_view kIdAllowed =
     "a string that starts with an ASCII letter or digit and goes on with letters, digits, "
     "\"-\", \"_\", \".\" or \":\"";
-constexpr std::string_view kStagesAllowed = "an array of \"doc\", \"impl\", \"unit\", \"int\"";
+constexpr std::string_view kStagesAllowed =
+    "a non-empty array of \"doc\", \"impl\", \"unit\", \"int\"";
 
-// One fault in the manifest. All of them are gathered before one is reported,
-// so that the user always hears about the one that comes first in the file.
+// One fault in the manifest. All of them are gathered and reported together
+// in the order they stand in the file, so that one run names every fault.
 struct Problem {
   SourcePosition at;
   std::string message;
@@ -384,6 +385,16 @@ void read_stages(const toml::table& entry, bool report_missing, Requirement& req
                  kStagesAllowed);
     return;
   }
+  // A requirement that requires nothing is complete without a single tag, so
+  // it would pass every project, as an empty manifest would.
+  if (array->empty()) {
+    const std::string of =
+        requirement.id.empty() ? std::string() : fmt::format(" for {}", quote(requirement.id));
+    problems.add(position_of(*node), "requirements required_stages",
+                 fmt::format("an empty array{}, which would count as complete with no tag", of),
+                 kStagesAllowed);
+    return;
+  }
   std::array<std::string_view, kAllStages.size()> stage_names{};
   std::transform(kAllStages.begin(), kAllStages.end(), stage_names.begin(), stage_name);
   for (const toml::node& element : *array) {
@@ -461,14 +472,22 @@ void check_sections(const toml::table& root, Problems& problems) {
   }
 }
 
-// Problems without a position sort last; ties keep the order they were found in.
-const Problem& first_in_text(const std::vector<Problem>& problems) {
+// All the problems as one error, in the order they stand in the file: the
+// first is the error itself, the rest its `more`. Problems without a position
+// sort last; ties keep the order they were found in.
+Error in_file_order(std::string_view source_name, std::vector<Problem> problems) {
   const auto rank = [](const Problem& p) {
     return std::pair(p.at.line == 0 ? std::numeric_limits<std::size_t>::max() : p.at.line,
                      p.at.column);
   };
-  return *std::min_element(problems.begin(), problems.end(),
-                           [&](const Problem& a, const Problem& b) { return rank(a) < rank(b); });
+  std::stable_sort(problems.begin(), problems.end(),
+                   [&](const Problem& a, const Problem& b) { return rank(a) < rank(b); });
+  Error first = manifest_error(source_name, problems.front().at, problems.front().message);
+  first.more.reserve(problems.size() - 1);
+  for (std::size_t i = 1; i < problems.size(); ++i) {
+    first.more.push_back(manifest_error(source_name, problems[i].at, problems[i].message));
+  }
+  return first;
 }
 
 fs::path absolute_form(const fs::path& path) {
@@ -487,56 +506,66 @@ Error io_error(const fs::path& path, std::string_view what, const std::error_cod
 
 // The root checks that need the file system: each root must be an existing
 // directory whose real path (after symbolic links) stays inside the project.
-std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Manifest& manifest) {
+// Faults are recorded; an error is returned only when the disk cannot answer.
+std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Manifest& manifest,
+                                         Problems& problems) {
   std::error_code ec;
   const fs::path real_project = fs::canonical(project_root, ec);
   if (ec) return io_error(absolute_form(project_root), "cannot resolve the project root", ec);
-  std::vector<fs::path> real_roots;
+  std::vector<std::pair<std::size_t, fs::path>> real_roots;  // index in roots, real path
   for (std::size_t i = 0; i < manifest.roots.size(); ++i) {
     const std::string& root = manifest.roots[i];
     const SourcePosition at = manifest.root_positions[i];
     const fs::path full = project_root / fs::path(root);
     const auto fault = [&](std::string_view why, std::string_view allowed) {
-      return manifest_error(
-          kManifestName, at,
-          fmt::format("scan roots: found {}, {}; allowed: {}", quote(root), why, allowed));
+      problems.add(at, "scan roots", fmt::format("{}, {}", quote(root), why), allowed);
     };
     const fs::file_status status = fs::status(full, ec);
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
       return io_error(absolute_form(full), "cannot inspect the scan root", ec);
     }
     if (!fs::exists(status)) {
-      return fault("which does not exist", "an existing directory inside the project");
+      fault("which does not exist", "an existing directory inside the project");
+      continue;
     }
     if (!fs::is_directory(status)) {
-      return fault("which is not a directory", "an existing directory inside the project");
+      fault("which is not a directory", "an existing directory inside the project");
+      continue;
     }
     const fs::path real = fs::canonical(full, ec);
     if (ec) return io_error(absolute_form(full), "cannot resolve the scan root", ec);
     if (!lies_within(real, real_project)) {
-      return fault(
-          fmt::format("which resolves to {} outside the project", real.string()),
-          fmt::format("a directory whose real path lies inside {}", real_project.string()));
+      fault(fmt::format("which resolves to {} outside the project", real.string()),
+            fmt::format("a directory whose real path lies inside {}", real_project.string()));
+      continue;
     }
     // Roots that differ in text may still meet through symbolic links.
-    for (std::size_t j = 0; j < i; ++j) {
-      const fs::path& other = real_roots[j];
-      if (!lies_within(real, other) && !lies_within(other, real)) continue;
-      const std::string_view relation = real == other              ? "the same directory as"
-                                        : lies_within(real, other) ? "inside"
-                                                                   : "around";
-      return fault(fmt::format("which resolves to {}, {} the root {}", real.string(), relation,
-                               quote(manifest.roots[j])),
-                   "each directory once, with no root inside another");
+    const auto other = std::find_if(real_roots.begin(), real_roots.end(), [&](const auto& r) {
+      return lies_within(real, r.second) || lies_within(r.second, real);
+    });
+    if (other != real_roots.end()) {
+      const std::string_view relation = real == other->second              ? "the same directory as"
+                                        : lies_within(real, other->second) ? "inside"
+                                                                           : "around";
+      fault(fmt::format("which resolves to {}, {} the root {}", real.string(), relation,
+                        quote(manifest.roots[other->first])),
+            "each directory once, with no root inside another");
+      continue;
     }
-    real_roots.push_back(real);
+    real_roots.emplace_back(i, real);
   }
   return std::nullopt;
 }
 
-}  // namespace
+// A manifest as its text gives it, with every problem the text has.
+struct ReadText {
+  Manifest manifest;
+  Problems problems;
+  bool declares_none = false;  // no `requirements` key, or an empty array
+};
 
-Result<Manifest> parse_manifest(std::string_view text, std::string_view source_name) {
+// Reads the text; only invalid TOML, after which nothing can be read, is an error.
+Result<ReadText> read_text(std::string_view text, std::string_view source_name) {
   toml::table root;
   try {
     root = toml::parse(text, source_name);
@@ -545,17 +574,26 @@ Result<Manifest> parse_manifest(std::string_view text, std::string_view source_n
                           fmt::format("syntax: found invalid TOML ({}); allowed: a TOML document",
                                       escaped(error.description(), false)));
   }
-  Manifest manifest;
-  Problems problems;
-  check_sections(root, problems);
-  read_scan(root, manifest, problems);
-  read_requirements(root, manifest, problems);
-  read_placement(root, manifest, problems);
-  if (!problems.list.empty()) {
-    const Problem& first = first_in_text(problems.list);
-    return manifest_error(source_name, first.at, first.message);
+  ReadText read;
+  check_sections(root, read.problems);
+  read_scan(root, read.manifest, read.problems);
+  read_requirements(root, read.manifest, read.problems);
+  read_placement(root, read.manifest, read.problems);
+  const toml::node* requirements = root.get("requirements");
+  read.declares_none =
+      requirements == nullptr || (requirements->is_array() && requirements->as_array()->empty());
+  return read;
+}
+
+}  // namespace
+
+Result<Manifest> parse_manifest(std::string_view text, std::string_view source_name) {
+  Result<ReadText> read = read_text(text, source_name);
+  if (!read) return read.error();
+  if (!read.value().problems.list.empty()) {
+    return in_file_order(source_name, std::move(read.value().problems.list));
   }
-  return manifest;
+  return std::move(read.value().manifest);
 }
 
 namespace {
@@ -591,17 +629,24 @@ Result<Manifest> load_manifest(const std::filesystem::path& project_root) {
     return Error{"io_error", absolute_form(path).string(),
                  fmt::format("cannot read the manifest: {}", file.reason)};
   }
-  Result<Manifest> manifest = parse_manifest(file.text, kManifestName);
-  if (!manifest) return manifest;
+  Result<ReadText> read = read_text(file.text, kManifestName);
+  if (!read) return read.error();
+  Problems& problems = read.value().problems;
   // With nothing declared every project would pass, so an emptied or
   // truncated manifest would turn the gate green.
-  if (manifest.value().requirements.empty()) {
-    return manifest_error(kManifestName, {},
-                          "requirements: found none; allowed: at least one [[requirements]] "
-                          "table with an id and required_stages");
+  if (read.value().declares_none) {
+    problems.list.push_back({{},
+                             "requirements: found none; allowed: at least one [[requirements]] "
+                             "table with an id and required_stages"});
   }
-  if (auto error = check_roots_on_disk(project_root, manifest.value())) return *std::move(error);
-  return manifest;
+  std::optional<Error> disk = check_roots_on_disk(project_root, read.value().manifest, problems);
+  if (problems.list.empty()) {
+    if (disk) return *std::move(disk);
+    return std::move(read.value().manifest);
+  }
+  Error error = in_file_order(kManifestName, std::move(problems.list));
+  if (disk) error.more.push_back(*std::move(disk));  // a root the disk could not answer for
+  return error;
 }
 
 }  // namespace vouchline

@@ -38,13 +38,16 @@ struct Manifest {
 // Parses manifest text. `source_name` is used in error locations
 // ("vouchline.toml:5:11"). Every unknown key, wrong type or value is an Error
 // of kind "manifest_error" whose message starts with "<section> <key>".
-// When the text has several problems, the one that comes first is returned.
+// All problems are reported in file order: the first is the error, the rest
+// its `more`. Invalid TOML is one error, since nothing after it can be read.
 Result<Manifest> parse_manifest(std::string_view text, std::string_view source_name);
 
 // Reads and parses <project_root>/vouchline.toml, then checks that every root
-// is an existing directory whose real path lies inside the project's. A
-// missing manifest is a "manifest_error" naming the full path looked at; an
-// unreadable one is an "io_error" naming it and the system's reason.
+// is an existing directory whose real path lies inside the project's, and
+// that at least one requirement is declared; every problem is reported, as
+// by parse_manifest. A missing manifest is a "manifest_error" naming the full
+// path looked at; an unreadable one is an "io_error" naming it and the
+// system's reason.
 Result<Manifest> load_manifest(const std::filesystem::path& project_root);
 
 }  // namespace vouchline

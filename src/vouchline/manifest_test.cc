@@ -78,10 +78,6 @@ std::vector<AcceptCase> accept_cases() {
        "[[requirements]]\ntitle = \"t\"\nrequired_stages = [\"int\", \"doc\"]\nid = \"X\"\n",
        {"."},
        {{"X", "t", {S::int_, S::doc}, 5, 8}}},
-      {"no required stages is allowed",
-       "[[requirements]]\nid = \"R\"\nrequired_stages = []\n",
-       {"."},
-       {{"R", "", {}, 1, 2}}},
       {"every character an id may hold",
        "[[requirements]]\nid = \"9a-B_c.d:E\"\nrequired_stages = [\"doc\"]\n",
        {"."},
@@ -367,6 +363,19 @@ std::vector<ErrorCase> error_cases() {
        "vouchline.toml:3:20",
        "requirements required_stages",
        {"found integer 1", stages}},
+      // a requirement that requires nothing would be complete with no tag at all
+      {"no required stages",
+       "[[requirements]]\nid = \"R\"\nrequired_stages = []\n",
+       "vouchline.toml:3:19",
+       "requirements required_stages",
+       {"found an empty array for \"R\", which would count as complete with no tag",
+        "allowed: a non-empty array of \"doc\", \"impl\", \"unit\", \"int\""}},
+      {"no required stages in an inline table",
+       "requirements = [{ id = \"R1\", required_stages = [\"doc\"] },\n"
+       "  { id = \"R2\", required_stages = [] }]\n",
+       "vouchline.toml:2:34",
+       "requirements required_stages",
+       {"found an empty array for \"R2\""}},
       {"stage twice",
        "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\", \"unit\"]\n",
        "vouchline.toml:3:28",
@@ -460,6 +469,58 @@ TEST(ParseManifest, RendersTheInvalidEnforceSettingAsOneDiagnosticLine) {
             "allowed: \"on\", \"off\"");
 }
 
+// Where each of an error's lines points and what it is about, in order.
+std::vector<std::pair<std::string, std::string>> lines_of(const Error& error) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto add = [&](const Error& e) {
+    EXPECT_EQ(e.kind, "manifest_error");
+    out.emplace_back(e.where, e.message.substr(0, e.message.find(": found")));
+  };
+  add(error);
+  for (const Error& more : error.more) {
+    add(more);
+    EXPECT_TRUE(more.more.empty());  // one flat list
+  }
+  return out;
+}
+
+TEST(ParseManifest, ReportsEveryProblemInFileOrder) {
+  // Found section by section ([scan], [[requirements]], [placement]), reported as they stand.
+  const Result<Manifest> result = parse_manifest(
+      "[placement]\nenforce = \"maybe\"\n"
+      "[[requirements]]\nid = \"R\"\nrequired_stages = []\ntitel = \"t\"\n"
+      "[scan]\nroots = [\"/abs\", \"ok\", \"..\"]\ngit = \"on\"\n"
+      "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\", \"test\"]\n",
+      "vouchline.toml");
+  ASSERT_FALSE(result.ok());
+  using Line = std::pair<std::string, std::string>;
+  EXPECT_EQ(lines_of(result.error()),
+            (std::vector<Line>{{"vouchline.toml:2:11", "placement enforce"},
+                               {"vouchline.toml:5:19", "requirements required_stages"},
+                               {"vouchline.toml:6:1", "requirements titel"},
+                               {"vouchline.toml:8:10", "scan roots"},
+                               {"vouchline.toml:8:24", "scan roots"},
+                               {"vouchline.toml:9:7", "scan git"},
+                               {"vouchline.toml:11:6", "requirements id"},
+                               {"vouchline.toml:12:28", "requirements required_stages"}}));
+  // The first line is the one a single-problem run would print.
+  EXPECT_EQ(describe(result.error()),
+            "vouchline.toml:2:11: manifest_error: placement enforce: found \"maybe\"; "
+            "allowed: \"on\", \"off\"");
+}
+
+TEST(ParseManifest, OneProblemAndInvalidTomlAreOneErrorEach) {
+  const Result<Manifest> one = parse_manifest("[scan]\ngit = \"on\"\n", "vouchline.toml");
+  ASSERT_FALSE(one.ok());
+  EXPECT_TRUE(one.error().more.empty());
+  // Nothing after a syntax error can be read, so it stands alone.
+  const Result<Manifest> syntax =
+      parse_manifest("[placement]\nenforce = \"maybe\"\n[scan\n", "vouchline.toml");
+  ASSERT_FALSE(syntax.ok());
+  EXPECT_EQ(syntax.error().message.rfind("syntax: ", 0), 0u) << syntax.error().message;
+  EXPECT_TRUE(syntax.error().more.empty());
+}
+
 TEST(ParseManifest, UsesTheGivenSourceName) {
   const Result<Manifest> result = parse_manifest("[scan]\ngit = \"on\"\n", "sub/other.toml");
   ASSERT_FALSE(result.ok());
@@ -470,8 +531,9 @@ TEST(ParseManifest, UsesTheGivenSourceName) {
 class LoadManifest : public ::testing::Test {
  protected:
   void write_manifest(std::string_view roots) {
-    tree.write("vouchline.toml", "[scan]\nroots = " + std::string(roots) +
-                                     "\n[[requirements]]\nid = \"R\"\nrequired_stages = []\n");
+    tree.write("vouchline.toml",
+               "[scan]\nroots = " + std::string(roots) +
+                   "\n[[requirements]]\nid = \"R\"\nrequired_stages = [\"doc\"]\n");
   }
   void make_dir(std::string_view relative) { fs::create_directories(tree.root() / relative); }
   void link(std::string_view relative, const fs::path& target) {
@@ -553,6 +615,41 @@ TEST_F(LoadManifest, RejectsRootsThatAreNotDirectoriesInsideTheProject) {
     EXPECT_EQ(result.error().message.rfind("scan roots: ", 0), 0u) << result.error().message;
     EXPECT_NE(result.error().message.find(c.fragment), std::string::npos) << result.error().message;
   }
+}
+
+TEST_F(LoadManifest, ReportsTextAndDiskProblemsTogetherInFileOrder) {
+  make_dir("src");
+  tree.write("notes.txt", "");
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\"gone\", \"src\", \"notes.txt\", \"/abs\"]\n"
+             "[[requirements]]\nid = \"R\"\nrequired_stages = [\"doc\"]\n"
+             "[placement]\nenforce = \"maybe\"\n");
+  const Result<Manifest> result = load_manifest(tree.root());
+  ASSERT_FALSE(result.ok());
+  using Line = std::pair<std::string, std::string>;
+  EXPECT_EQ(lines_of(result.error()),
+            (std::vector<Line>{{"vouchline.toml:2:10", "scan roots"},
+                               {"vouchline.toml:2:25", "scan roots"},
+                               {"vouchline.toml:2:38", "scan roots"},
+                               {"vouchline.toml:7:11", "placement enforce"}}));
+  EXPECT_NE(result.error().message.find("\"gone\", which does not exist"), std::string::npos);
+  EXPECT_NE(result.error().more[0].message.find("\"notes.txt\", which is not a directory"),
+            std::string::npos);
+}
+
+TEST_F(LoadManifest, NoRequirementIsReportedAfterTheOtherProblems) {
+  tree.write("vouchline.toml", "[scan]\nroot = [\".\"]\n");
+  const Result<Manifest> result = load_manifest(tree.root());
+  ASSERT_FALSE(result.ok());
+  using Line = std::pair<std::string, std::string>;
+  EXPECT_EQ(lines_of(result.error()), (std::vector<Line>{{"vouchline.toml:2:1", "scan root"},
+                                                         {"vouchline.toml", "requirements"}}));
+  EXPECT_EQ(result.error().more[0].message.rfind("requirements: found none", 0), 0u);
+  // A requirements key whose value is wrong is reported as such, not as "none".
+  tree.write("vouchline.toml", "requirements = 3\n");
+  const Result<Manifest> wrong = load_manifest(tree.root());
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(lines_of(wrong.error()), (std::vector<Line>{{"vouchline.toml:1:16", "requirements"}}));
 }
 
 TEST_F(LoadManifest, SyntaxErrorsNameTheManifestFileAndPosition) {
