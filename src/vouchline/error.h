@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <utility>
 #include <variant>
@@ -8,7 +9,7 @@ namespace vouchline {
 
 // What went wrong, where and why; turned into a message only at the edge.
 struct Error {
-  std::string kind;     // "manifest_error", "io_error", "usage_error"
+  std::string kind;     // "manifest_error", "io_error", "usage_error", "internal_error"
   std::string where;    // "vouchline.toml:5:11", a path, or empty
   std::string message;  // the reason, without the kind or the place
 };
@@ -16,12 +17,17 @@ struct Error {
 // Renders an error as one diagnostic line: "<where>: <kind>: <message>".
 std::string describe(const Error& error);
 
+// What an exception that reached a boundary (a worker thread's task, main)
+// stands for: an "internal_error" at `where`, "out of memory" for
+// std::bad_alloc, else "unexpected failure" and what the exception says.
+Error error_from_exception(const std::exception_ptr& exception, std::string where);
+
 // A value or the error that prevented it.
 template <class T>
 class Result {
  public:
-  Result(T value) : state_(std::move(value)) {}       // NOLINT(google-explicit-constructor)
-  Result(Error error) : state_(std::move(error)) {}   // NOLINT(google-explicit-constructor)
+  Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
+  Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
