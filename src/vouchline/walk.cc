@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -132,7 +131,7 @@ class Walker {
         }
       } catch (...) {
         const auto* list = std::get_if<ListDir>(&*task);
-        fail_with_exception(list != nullptr ? display(list->rel) : std::string());
+        fail_with_exception(list != nullptr ? list->rel : std::string_view(), list != nullptr);
       }
       finished_one = true;
     }
@@ -143,7 +142,7 @@ class Walker {
     try {
       if (auto err = visit_(worker, file)) fail(std::move(*err));
     } catch (...) {
-      fail_with_exception(std::string(file.path));
+      fail_with_exception(file.path, false);
     }
   }
 
@@ -163,9 +162,11 @@ class Walker {
  private:
   // Keeps the exception being handled as an error. When even that fails (no
   // memory left), the run still fails: with a plain "out of memory" at the end.
-  void fail_with_exception(std::string where) noexcept {
+  // `where` is a directory, shown as "." when it is the project root, or a file.
+  void fail_with_exception(std::string_view where, bool directory) noexcept {
     try {
-      fail(error_from_exception(std::current_exception(), std::move(where)));
+      fail(error_from_exception(std::current_exception(),
+                                directory ? display(where) : std::string(where)));
     } catch (...) {
       lost_error_ = true;
     }
@@ -416,7 +417,12 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
   {
     const unsigned count = worker_count(threads);
     std::vector<std::jthread> pool;
-    for (unsigned w = 1; w < count; ++w) pool.emplace_back([&walker, w] { walker.work(w); });
+    try {
+      for (unsigned w = 1; w < count; ++w) pool.emplace_back([&walker, w] { walker.work(w); });
+    } catch (...) {
+      // The system refused another thread (or the memory for it): the walk
+      // runs on those it has.
+    }
     walker.work(0);
   }
   follow_links(walker, walker.take_links(), root_fd.get(), root, real_root, places, wanted,
