@@ -202,7 +202,7 @@ const PlacementCase kRustCases[] = {
      {ok, ok},
      kOff},
     {"unknown_stages_are_left_to_the_report",
-     "// [UNIT->A] [test->B]\nconst CASES: usize = 3;\n",
+     "// [UNIT->A] [units->B] [Idle->Running]\nconst CASES: usize = 3;\n",
      {ok, ok}},
 };
 
