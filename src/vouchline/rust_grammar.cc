@@ -229,54 +229,49 @@ struct Item {
 // What a brace opens, as far as heads inside it are concerned.
 enum class Block : std::uint8_t { other, enum_body, use_group };
 
-// Finds the brace that encloses a position by reading the text backwards,
-// over comments and literals. Positions are asked in increasing order and
-// the last answer is remembered, so the many variants of one long enum cost
-// one pass over it.
+// Finds the brace that encloses a position. It reads the text forwards over
+// comments and literals, keeping the braces still open, and only when a tag
+// lands where it must know: positions are asked in increasing order, so a
+// file costs at most one pass up to its last such tag.
 class EnclosingBrace {
  public:
   EnclosingBrace(std::string_view text, std::span<const Span> spans) : text_(text), spans_(spans) {}
 
   // What the innermost block open at `pos` (a code position) is.
   Block at(std::size_t pos) {
-    if (pos == memo_from_) return memo_block_;
-    std::size_t depth = 0;
-    std::size_t p = pos;
-    std::size_t k = spans_before(p);
-    std::size_t open = kNone;
-    for (;;) {
-      if (memo_from_ != kNone && p == memo_from_ && p < pos) {
-        if (depth == 0 || memo_open_ == kNone) {
-          open = memo_open_;
-          break;
-        }
-        p = memo_open_;
-        --depth;
-        k = spans_before(p);
-      }
-      if (p == 0) break;
-      if (k > 0 && spans_[k - 1].end > p - 1) {
-        p = spans_[--k].begin;
+    while (pos_ < pos) {
+      if (next_span_ < spans_.size() && spans_[next_span_].begin <= pos_) {
+        pos_ = std::max(pos_, spans_[next_span_++].end);
         continue;
       }
-      const char c = text_[--p];
-      if (c == '}') {
-        ++depth;
-      } else if (c == '{') {
-        if (depth == 0) {
-          open = p;
-          break;
+      const std::size_t stop =
+          std::min(pos, next_span_ < spans_.size() ? spans_[next_span_].begin : text_.size());
+      const std::size_t brace = find_byte_of(text_.substr(0, stop), pos_, '{', '}', '}');
+      if (brace < stop) {
+        if (text_[brace] == '{') {
+          open_.push_back(Open{brace});
+        } else if (!open_.empty()) {
+          open_.pop_back();
         }
-        --depth;
       }
+      pos_ = brace < stop ? brace + 1 : stop;
     }
-    if (open != memo_open_) memo_block_ = open == kNone ? Block::other : classify(open);
-    memo_from_ = pos;
-    memo_open_ = open;
-    return memo_block_;
+    if (open_.empty()) return Block::other;
+    Open& innermost = open_.back();
+    if (!innermost.classified) {
+      innermost.block = classify(innermost.pos);
+      innermost.classified = true;
+    }
+    return innermost.block;
   }
 
  private:
+  struct Open {
+    std::size_t pos = 0;
+    bool classified = false;
+    Block block = Block::other;
+  };
+
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   std::size_t spans_before(std::size_t p) const {
@@ -320,9 +315,9 @@ class EnclosingBrace {
 
   std::string_view text_;
   std::span<const Span> spans_;
-  std::size_t memo_from_ = kNone;
-  std::size_t memo_open_ = kNone;
-  Block memo_block_ = Block::other;
+  std::size_t pos_ = 0;        // read up to here
+  std::size_t next_span_ = 0;  // the first span not yet passed
+  std::vector<Open> open_;     // the braces open at pos_, outermost first
 };
 
 class HeadReader {
