@@ -226,18 +226,18 @@ struct Item {
   std::size_t line = 0;
 };
 
-// What a brace opens, as far as heads inside it are concerned.
-enum class Block : std::uint8_t { other, enum_body, use_group };
+// What a brace or parenthesis opens, as far as heads inside it are concerned.
+enum class Block : std::uint8_t { other, enum_body, use_group, tuple_fields };
 
-// Finds the brace that encloses a position. It reads the text forwards over
-// comments and literals, keeping the braces still open, and only when a tag
-// lands where it must know: positions are asked in increasing order, so a
-// file costs at most one pass up to its last such tag.
-class EnclosingBrace {
+// Finds the brace or parenthesis that encloses a position. It reads the text
+// forwards over comments and literals, keeping the groups still open, and
+// only when a tag lands where it must know: positions are asked in
+// increasing order, so a file costs at most one pass up to its last such tag.
+class EnclosingGroup {
  public:
-  EnclosingBrace(std::string_view text, std::span<const Span> spans) : text_(text), spans_(spans) {}
+  EnclosingGroup(std::string_view text, std::span<const Span> spans) : text_(text), spans_(spans) {}
 
-  // What the innermost block open at `pos` (a code position) is.
+  // What the innermost group open at `pos` (a code position) is.
   Block at(std::size_t pos) {
     while (pos_ < pos) {
       if (next_span_ < spans_.size() && spans_[next_span_].begin <= pos_) {
@@ -246,23 +246,20 @@ class EnclosingBrace {
       }
       const std::size_t stop =
           std::min(pos, next_span_ < spans_.size() ? spans_[next_span_].begin : text_.size());
-      const std::size_t brace = find_byte_of(text_.substr(0, stop), pos_, '{', '}', '}');
-      if (brace < stop) {
-        if (text_[brace] == '{') {
-          open_.push_back(Open{brace});
-        } else if (!open_.empty()) {
-          open_.pop_back();
+      for (; pos_ < stop; ++pos_) {
+        const char c = text_[pos_];
+        if (c == '{' || c == '(') {
+          open_.push_back(Open{pos_});
+        } else if (c == ')') {
+          if (!open_.empty() && text_[open_.back().pos] == '(') open_.pop_back();
+        } else if (c == '}') {
+          // Closes the brace, and any parenthesis left open inside it.
+          while (!open_.empty() && text_[open_.back().pos] == '(') open_.pop_back();
+          if (!open_.empty()) open_.pop_back();
         }
       }
-      pos_ = brace < stop ? brace + 1 : stop;
     }
-    if (open_.empty()) return Block::other;
-    Open& innermost = open_.back();
-    if (!innermost.classified) {
-      innermost.block = classify(innermost.pos);
-      innermost.classified = true;
-    }
-    return innermost.block;
+    return open_.empty() ? Block::other : block_of(open_.size() - 1);
   }
 
  private:
@@ -274,6 +271,14 @@ class EnclosingBrace {
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  Block block_of(std::size_t i) {
+    if (!open_[i].classified) {
+      open_[i].block = classify(i);
+      open_[i].classified = true;
+    }
+    return open_[i].block;
+  }
+
   std::size_t spans_before(std::size_t p) const {
     return static_cast<std::size_t>(
         std::lower_bound(spans_.begin(), spans_.end(), p,
@@ -281,9 +286,14 @@ class EnclosingBrace {
         spans_.begin());
   }
 
-  // A brace after "::" opens a use group; one whose head, back to the end of
-  // the previous item, holds the keyword `enum` opens an enum's variants.
-  Block classify(std::size_t open) const {
+  // Open group i, read from its head back to the end of the previous item:
+  //   {  after "::"                              a use group
+  //   {  whose head holds the keyword `enum`      an enum's variants
+  //   (  whose head holds `struct` or `union`     a tuple struct's fields
+  //   (  right after a variant's name            a tuple variant's fields
+  Block classify(std::size_t i) {
+    const std::size_t open = open_[i].pos;
+    const bool brace = text_[open] == '{';
     std::size_t p = open;
     std::size_t k = spans_before(p);
     bool first = true;
@@ -296,19 +306,22 @@ class EnclosingBrace {
       }
       const char c = text_[--p];
       if (first && !is_space(c)) {
-        if (c == ':' && p > 0 && text_[p - 1] == ':') return Block::use_group;
         first = false;
+        if (brace && c == ':' && p > 0 && text_[p - 1] == ':') return Block::use_group;
+        if (!brace && is_word_char(c) && i > 0 && block_of(i - 1) == Block::enum_body) {
+          return Block::tuple_fields;
+        }
       }
       if (c == ';' || c == '{' || c == '}') break;
-      if (is_word_char(c)) {
-        if (word_end == kNone) word_end = p + 1;
-        if ((p == 0 || !is_word_char(text_[p - 1])) && text_.substr(p, word_end - p) == "enum" &&
-            (p == 0 || text_[p - 1] != '#')) {
-          return Block::enum_body;
-        }
-      } else {
+      if (!is_word_char(c)) {
         word_end = kNone;
+        continue;
       }
+      if (word_end == kNone) word_end = p + 1;
+      if (p > 0 && (is_word_char(text_[p - 1]) || text_[p - 1] == '#')) continue;
+      const std::string_view word = text_.substr(p, word_end - p);
+      if (brace && word == "enum") return Block::enum_body;
+      if (!brace && (word == "struct" || word == "union")) return Block::tuple_fields;
     }
     return Block::other;
   }
@@ -317,13 +330,13 @@ class EnclosingBrace {
   std::span<const Span> spans_;
   std::size_t pos_ = 0;        // read up to here
   std::size_t next_span_ = 0;  // the first span not yet passed
-  std::vector<Open> open_;     // the braces open at pos_, outermost first
+  std::vector<Open> open_;     // the groups open at pos_, outermost first
 };
 
 class HeadReader {
  public:
   HeadReader(std::string_view text, std::span<const Span> spans, TokenStream& tokens)
-      : text_(text), tokens_(tokens), braces_(text, spans) {}
+      : text_(text), tokens_(tokens), groups_(text, spans) {}
 
   Item read(std::size_t k) {
     std::size_t j = code(k);
@@ -377,12 +390,14 @@ class HeadReader {
     // `a: u32`, but not a path `a::b`
     if (name && is(n, ":") && !is(code(n + 1), ":"))
       return item(ItemKind::field, j, std::string(kw));
-    switch (braces_.at(tokens_[j].begin)) {
+    switch (groups_.at(tokens_[j].begin)) {
       case Block::enum_body:
         if (name) return item(ItemKind::variant, j, std::string(kw));
         break;
       case Block::use_group:
         return item(ItemKind::use_entry, j, joined(j, 12, ",{}"));
+      case Block::tuple_fields:
+        return item(ItemKind::field, j, joined(j, 12, ",)"));
       case Block::other:
         break;
     }
@@ -435,7 +450,7 @@ class HeadReader {
 
   std::string_view text_;
   TokenStream& tokens_;
-  EnclosingBrace braces_;
+  EnclosingGroup groups_;
 };
 
 std::string describe(const Item& item) {

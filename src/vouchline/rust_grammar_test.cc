@@ -172,6 +172,11 @@ const PlacementCase kRustCases[] = {
      "    /// [doc->A]\n    #[default]\n    Waiting {\n        /// [doc->A]\n        why: u8,\n"
      "    },\n    /// [doc->A]\n    Last = 3\n}\n",
      {ok, ok, ok, ok, ok, ok, ok}},
+    {"doc_on_tuple_fields",
+     "pub struct P<T>(\n    /// [doc->A]\n    pub T,\n    /// [doc->A]\n    (u8, u16),\n);\n"
+     "enum E {\n    V(\n        /// [doc->A]\n        u8,\n    ),\n}\nfn f() {\n    g(\n"
+     "        /// [doc->A]\n        x,\n    );\n}\n",
+     {ok, ok, ok, bad({"the expression `x,` (line 16)"})}},
     {"doc_on_associated_and_foreign_items",
      "pub trait T {\n    /// [doc->A]\n    const N: u8;\n    /// [doc->A]\n    type Item;\n}\n"
      "impl T for S {\n    /// [doc->A]\n    const N: u8 = 1;\n    /// [doc->A]\n"
@@ -343,6 +348,10 @@ const Piece kPieces[] = {
      {"", "impl tag stands above the variant `C` (line 6), not above a function or type"}},
     {"struct S {\n    // [unit->A]\n    pub x: u8,\n}\n\n",
      {"unit tag stands above the field `x` (line 3), not above a test function"}},
+    {"struct T(\n    // [impl->A]\n    pub(crate) Vec<u8>,\n);\nuse a::{\n    // [impl->A]\n    "
+     "b,\n};\n\n",
+     {"impl tag stands above the field `Vec<u8>` (line 3), not above a function or type",
+      "impl tag stands above `b` in a use group (line 7), not above a function or type"}},
     {"/* [impl->A]\n*/ fn h() {} // [impl->B]\n\n", {"", ""}},
     {"r#\"raw\n\"#; /* [impl->A] */ x // [impl->B]\n\n",
      {"impl tag trails code on line 2 that began on line 1, not a function or type",
