@@ -184,11 +184,14 @@ class BlockReader {
 
   MdLine line(std::size_t begin, std::size_t end) {
     if (in_comment_) {
-      if (!inline_text(begin, end)) {
+      if (!inline_text(begin, end, html_ == Html::none)) {
         end_paragraph();
         return MdLine::comment;
       }
-      if (html_ != Html::none) return html_line(begin, end);
+      if (html_ != Html::none) {
+        end_html_at(begin, end);
+        return MdLine::html;
+      }
       if (!para_open_) open_paragraph(MdLine::paragraph, kNone);
       return para_kind_;
     }
@@ -335,10 +338,14 @@ class BlockReader {
   // blank line in a script, pre, style or textarea block is part of it.
   MdLine html_line(std::size_t begin, std::size_t end) {
     const bool text = inline_text(begin, end, false) || trim_end(begin, end) == begin;
+    end_html_at(begin, end);
+    return text ? MdLine::html : MdLine::comment;
+  }
+
+  void end_html_at(std::size_t begin, std::size_t end) {
     if (html_ == Html::to_closing_tag && closes_html(t_.substr(begin, end - begin))) {
       html_ = Html::none;
     }
-    return text ? MdLine::html : MdLine::comment;
   }
 
   static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
