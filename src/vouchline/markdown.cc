@@ -38,6 +38,9 @@ struct Container {
   std::size_t width = 0;
 };
 
+// How an open HTML block ends.
+enum class Html : std::uint8_t { none, to_blank_line, to_closing_tag };
+
 // Reads a Markdown text line by line, keeping the open block quotes and list
 // items on a stack: each line first continues as many of them as its prefix
 // allows (`>` markers, or indent up to an item's content column), may open new
@@ -52,9 +55,6 @@ struct Container {
 //   when it opens with `<script`, `<pre`, `<style` or `<textarea`; any other
 //   line opening with a tag is an HTML line of its own;
 // - link reference definitions and loose/tight list distinctions are ignored.
-// How an open HTML block ends.
-enum class Html : std::uint8_t { none, to_blank_line, to_closing_tag };
-
 class BlockReader {
  public:
   explicit BlockReader(std::string_view text) : t_(text) {}
@@ -184,6 +184,8 @@ class BlockReader {
 
   MdLine line(std::size_t begin, std::size_t end) {
     if (in_comment_) {
+      // A blank line ends an HTML block that runs to one, comment or not.
+      if (html_ == Html::to_blank_line && trim_end(begin, end) == begin) html_ = Html::none;
       if (!inline_text(begin, end, html_ == Html::none)) {
         end_paragraph();
         return MdLine::comment;

@@ -77,6 +77,7 @@ TEST(MarkdownBlocks, LineKinds) {
       {"- <div>\n  # T\n# U\n", "xxh"},
       {"> <div>\n> # T\n# U\n", "xxh"},
       {"<div>\n<!-- c -->\n`<!-- d -->`\n", "xcx"},
+      {"<div>\n<!--\n\n-->\n# T\n", "xccch"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
