@@ -26,6 +26,28 @@ bool ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The edit distance between `a` read without case and `b`, by the full table.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const bool same = (a[i - 1] | 0x20) == b[j - 1];
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// A stage word that is no stage and not within two edits of one is prose.
+bool stage_or_misspelling(std::string_view stage) {
+  for (std::string_view known : {"doc", "impl", "unit", "int"}) {
+    if (edit_distance(stage, known) <= 2) return true;
+  }
+  return false;
+}
+
 // A second, deliberately plain reading of "[stage->id]" at `at` within `body`.
 std::optional<ExpectedTag> tag_at(std::string_view body, std::size_t at) {
   if (body[at] != '[') return std::nullopt;
@@ -37,6 +59,7 @@ std::optional<ExpectedTag> tag_at(std::string_view body, std::size_t at) {
   const std::string_view stage = inside.substr(0, arrow);
   const std::string_view id = inside.substr(arrow + 2);
   if (!std::all_of(stage.begin(), stage.end(), ascii_letter)) return std::nullopt;
+  if (!stage_or_misspelling(stage)) return std::nullopt;
   if (id.empty() || !(ascii_letter(id[0]) || ascii_digit(id[0]))) return std::nullopt;
   const bool id_ok = std::all_of(id.begin(), id.end(), [](char c) {
     return ascii_letter(c) || ascii_digit(c) || c == '-' || c == '_' || c == '.' || c == ':';

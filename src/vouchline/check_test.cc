@@ -59,7 +59,7 @@ TEST(Check, DisplacedTagIsReportedAndStillCovers) {
 TEST(Check, EnforceOffDropsOnlyPlacementFindings) {
   test_support::TempTree tree;
   tree.write("vouchline.toml", manifest("[placement]\nenforce = \"off\"\n"));
-  tree.write("src/lib.rs", std::string(kDisplaced) + "// [tset->REQ-A-001]\nfn x() {}\n");
+  tree.write("src/lib.rs", std::string(kDisplaced) + "// [uint->REQ-A-001]\nfn x() {}\n");
   EXPECT_EQ(codes(check_ok(tree)), std::vector<std::string>{"unknown_stage"});
 }
 

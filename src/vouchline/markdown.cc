@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "vouchline/lexer.h"
 
@@ -36,6 +38,9 @@ struct Container {
   std::size_t width = 0;
 };
 
+// How an open HTML block ends.
+enum class Html : std::uint8_t { none, to_blank_line, to_closing_tag };
+
 // Reads a Markdown text line by line, keeping the open block quotes and list
 // items on a stack: each line first continues as many of them as its prefix
 // allows (`>` markers, or indent up to an item's content column), may open new
@@ -44,7 +49,11 @@ struct Container {
 // - inside an HTML comment, lines are comment up to the closing `-->`, whatever
 //   container markers they carry or miss;
 // - a list item that opens on a blank line does not end at a second blank line;
-// - tables and HTML blocks are recognised by their first character only;
+// - tables are recognised by their first character only; an HTML block runs
+//   to a blank line when it opens with a block-level tag (`<div>`, `</p>`) or
+//   a lone tag on a line that interrupts no paragraph, and to its closing tag
+//   when it opens with `<script`, `<pre`, `<style` or `<textarea`; any other
+//   line opening with a tag is an HTML line of its own;
 // - link reference definitions and loose/tight list distinctions are ignored.
 class BlockReader {
  public:
@@ -175,9 +184,15 @@ class BlockReader {
 
   MdLine line(std::size_t begin, std::size_t end) {
     if (in_comment_) {
-      if (!inline_text(begin, end)) {
+      // A blank line ends an HTML block that runs to one, comment or not.
+      if (html_ == Html::to_blank_line && trim_end(begin, end) == begin) html_ = Html::none;
+      if (!inline_text(begin, end, html_ == Html::none)) {
         end_paragraph();
         return MdLine::comment;
+      }
+      if (html_ != Html::none) {
+        end_html_at(begin, end);
+        return MdLine::html;
       }
       if (!para_open_) open_paragraph(MdLine::paragraph, kNone);
       return para_kind_;
@@ -200,6 +215,14 @@ class BlockReader {
         return MdLine::code;
       }
       fence_length_ = 0;
+    }
+    if (html_ != Html::none) {
+      // An HTML block, like a fence, ends with the container it started in.
+      const bool blank = in.first == content_end;
+      if (matched == stack_.size() && !(blank && html_ == Html::to_blank_line)) {
+        return html_line(in.first, end);
+      }
+      html_ = Html::none;
     }
     const MdLine opened = open_containers(c, in, matched, content_end);
     if (opened != MdLine::blank) matched = stack_.size();
@@ -251,8 +274,10 @@ class BlockReader {
       return open_paragraph(MdLine::table, kNone);
     }
     if (rest[0] == '<' && rest.size() > 1 && (is_word_char(rest[1]) || rest[1] == '/')) {
+      html_ = html_block_opened(rest);
       close_unmatched(matched);
       end_paragraph();
+      if (html_ == Html::to_closing_tag && closes_html(rest)) html_ = Html::none;
       return MdLine::html;
     }
     if (para_open_) return para_kind_;
@@ -267,6 +292,65 @@ class BlockReader {
     }
     return open_paragraph(kind, out_.lines.size());
   }
+
+  // What HTML block a line starting with "<" and a word or "/" opens: one to
+  // a blank line, one to a closing tag, or none (an HTML line of its own).
+  Html html_block_opened(std::string_view rest) const {
+    const bool closing = rest[1] == '/';
+    std::size_t n = closing ? 2 : 1;
+    const std::size_t name_begin = n;
+    while (n < rest.size() && (is_word_char(rest[n]) || rest[n] == '-')) ++n;
+    std::string name(rest.substr(name_begin, n - name_begin));
+    for (char& c : name) c = lower(c);
+    const bool name_ends = n == rest.size() || rest[n] == ' ' || rest[n] == '\t' ||
+                           rest[n] == '>' || rest.compare(n, 2, "/>") == 0;
+    if (!name_ends || name.empty()) return Html::none;
+    static constexpr std::array<std::string_view, 4> kRaw = {"script", "pre", "style", "textarea"};
+    if (!closing && std::find(kRaw.begin(), kRaw.end(), name) != kRaw.end()) {
+      return Html::to_closing_tag;
+    }
+    static constexpr std::array<std::string_view, 62> kBlock = {
+        "address", "article",  "aside",   "base",     "basefont", "blockquote", "body",
+        "caption", "center",   "col",     "colgroup", "dd",       "details",    "dialog",
+        "dir",     "div",      "dl",      "dt",       "fieldset", "figcaption", "figure",
+        "footer",  "form",     "frame",   "frameset", "h1",       "h2",         "h3",
+        "h4",      "h5",       "h6",      "head",     "header",   "hr",         "html",
+        "iframe",  "legend",   "li",      "link",     "main",     "menu",       "menuitem",
+        "nav",     "noframes", "ol",      "optgroup", "option",   "p",          "param",
+        "search",  "section",  "summary", "table",    "tbody",    "td",         "tfoot",
+        "th",      "thead",    "title",   "tr",       "track",    "ul"};
+    if (std::find(kBlock.begin(), kBlock.end(), name) != kBlock.end()) return Html::to_blank_line;
+    // A lone tag on its line opens a block too, but interrupts no paragraph.
+    const std::size_t close = rest.find('>', n);
+    if (!para_open_ && close != kNone && close + 1 == rest.size()) return Html::to_blank_line;
+    return Html::none;
+  }
+
+  // Whether a line of a script, pre, style or textarea block holds its end.
+  bool closes_html(std::string_view line) const {
+    std::string lowered(line);
+    for (char& c : lowered) c = lower(c);
+    for (std::string_view end : {"</script>", "</pre>", "</style>", "</textarea>"}) {
+      if (lowered.find(end) != kNone) return true;
+    }
+    return false;
+  }
+
+  // A line inside an HTML block: raw HTML, where only comments count; a
+  // blank line in a script, pre, style or textarea block is part of it.
+  MdLine html_line(std::size_t begin, std::size_t end) {
+    const bool text = inline_text(begin, end, false) || trim_end(begin, end) == begin;
+    end_html_at(begin, end);
+    return text ? MdLine::html : MdLine::comment;
+  }
+
+  void end_html_at(std::size_t begin, std::size_t end) {
+    if (html_ == Html::to_closing_tag && closes_html(t_.substr(begin, end - begin))) {
+      html_ = Html::none;
+    }
+  }
+
+  static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
   MdLine open_paragraph(MdLine kind, std::size_t start) {
     para_open_ = true;
@@ -390,9 +474,9 @@ class BlockReader {
     return n == rest.size() || rest[n] == ' ' || rest[n] == '\t' ? n : 0;
   }
 
-  // Walks the inline text of a line: code spans and HTML comments. Returns
-  // whether anything but comments and whitespace stands on it.
-  bool inline_text(std::size_t i, std::size_t end) {
+  // Walks the inline text of a line: code spans (unless in raw HTML) and HTML
+  // comments. Returns whether anything but comments and whitespace stands on it.
+  bool inline_text(std::size_t i, std::size_t end, bool code_spans = true) {
     bool text = false;
     while (i < end) {
       if (in_comment_) {
@@ -404,7 +488,7 @@ class BlockReader {
         continue;
       }
       const char c = t_[i];
-      if (c == '`') {
+      if (c == '`' && code_spans) {
         std::size_t run = 0;
         while (i + run < end && t_[i + run] == '`') ++run;
         const std::size_t close = closing_backticks(i + run, end, run);
@@ -413,6 +497,16 @@ class BlockReader {
         continue;
       }
       if (c == '<' && t_.compare(i, kOpen.size(), kOpen) == 0) {
+        // "<!-->" and "<!--->" are whole, empty comments.
+        const std::size_t after = i + kOpen.size();
+        const std::size_t empty = t_.compare(after, 1, ">") == 0    ? 1
+                                  : t_.compare(after, 2, "->") == 0 ? 2
+                                                                    : 0;
+        if (empty > 0 && after + empty <= end) {
+          i = after + empty;
+          out_.comments.push_back(Span{after - kOpen.size(), i, SpanKind::block_comment});
+          continue;
+        }
         in_comment_ = true;
         comment_begin_ = i;
         i += kOpen.size();
@@ -457,6 +551,7 @@ class BlockReader {
   std::size_t comment_begin_ = 0;
   char fence_char_ = 0;
   std::size_t fence_length_ = 0;          // 0: not in a fence
+  Html html_ = Html::none;                // the HTML block open, if any
   std::vector<Container> stack_;          // open quotes and list items, outermost first
   std::size_t first_quote_ = kNone;       // index in stack_ of the outermost quote
   bool para_open_ = false;                // the next text line may continue the open block
@@ -510,8 +605,11 @@ std::vector<Verdict> judge_markdown(const GrammarInput& input) {
                                                stage_name(*stage))};
       continue;
     }
-    // Where a comment stands is read from its last line.
+    // A comment that opens on a heading line belongs to the heading, even
+    // when it spills onto the next lines; any other stands where it ends.
     const Span& span = input.spans[found.span];
+    const std::size_t first = input.lines.line_of(span.begin) - 1;
+    if (first < count && lines[first] == MdLine::heading) continue;
     const std::size_t last =
         input.lines.line_of(span.end > span.begin ? span.end - 1 : span.begin) - 1;
     if (last < count && lines[last] == MdLine::heading) continue;

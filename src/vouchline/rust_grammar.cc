@@ -211,6 +211,9 @@ enum class ItemKind : std::uint8_t {
   extern_crate,
   extern_block,
   let_binding,
+  field,      // a: u32 in a struct (or a struct expression)
+  variant,    // a variant of an enum
+  use_entry,  // a name in a use group: use std::{fmt, io}
   closing_brace,
   macro_call,
   expression,
@@ -223,9 +226,117 @@ struct Item {
   std::size_t line = 0;
 };
 
+// What a brace or parenthesis opens, as far as heads inside it are concerned.
+enum class Block : std::uint8_t { other, enum_body, use_group, tuple_fields };
+
+// Finds the brace or parenthesis that encloses a position. It reads the text
+// forwards over comments and literals, keeping the groups still open, and
+// only when a tag lands where it must know: positions are asked in
+// increasing order, so a file costs at most one pass up to its last such tag.
+class EnclosingGroup {
+ public:
+  EnclosingGroup(std::string_view text, std::span<const Span> spans) : text_(text), spans_(spans) {}
+
+  // What the innermost group open at `pos` (a code position) is.
+  Block at(std::size_t pos) {
+    while (pos_ < pos) {
+      if (next_span_ < spans_.size() && spans_[next_span_].begin <= pos_) {
+        pos_ = std::max(pos_, spans_[next_span_++].end);
+        continue;
+      }
+      const std::size_t stop =
+          std::min(pos, next_span_ < spans_.size() ? spans_[next_span_].begin : text_.size());
+      for (; pos_ < stop; ++pos_) {
+        const char c = text_[pos_];
+        if (c == '{' || c == '(') {
+          open_.push_back(Open{pos_});
+        } else if (c == ')') {
+          if (!open_.empty() && text_[open_.back().pos] == '(') open_.pop_back();
+        } else if (c == '}') {
+          // Closes the brace, and any parenthesis left open inside it.
+          while (!open_.empty() && text_[open_.back().pos] == '(') open_.pop_back();
+          if (!open_.empty()) open_.pop_back();
+        }
+      }
+    }
+    return open_.empty() ? Block::other : block_of(open_.size() - 1);
+  }
+
+ private:
+  struct Open {
+    std::size_t pos = 0;
+    bool classified = false;
+    Block block = Block::other;
+  };
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  Block block_of(std::size_t i) {
+    if (!open_[i].classified) {
+      open_[i].block = classify(i);
+      open_[i].classified = true;
+    }
+    return open_[i].block;
+  }
+
+  std::size_t spans_before(std::size_t p) const {
+    return static_cast<std::size_t>(
+        std::lower_bound(spans_.begin(), spans_.end(), p,
+                         [](const Span& s, std::size_t at) { return s.begin < at; }) -
+        spans_.begin());
+  }
+
+  // Open group i, read from its head back to the end of the previous item:
+  //   {  after "::"                              a use group
+  //   {  whose head holds the keyword `enum`      an enum's variants
+  //   (  whose head holds `struct` or `union`     a tuple struct's fields
+  //   (  right after a variant's name            a tuple variant's fields
+  Block classify(std::size_t i) {
+    const std::size_t open = open_[i].pos;
+    const bool brace = text_[open] == '{';
+    std::size_t p = open;
+    std::size_t k = spans_before(p);
+    bool first = true;
+    std::size_t word_end = kNone;
+    while (p > 0) {
+      if (k > 0 && spans_[k - 1].end > p - 1) {
+        p = spans_[--k].begin;
+        word_end = kNone;
+        continue;
+      }
+      const char c = text_[--p];
+      if (first && !is_space(c)) {
+        first = false;
+        if (brace && c == ':' && p > 0 && text_[p - 1] == ':') return Block::use_group;
+        if (!brace && is_word_char(c) && i > 0 && block_of(i - 1) == Block::enum_body) {
+          return Block::tuple_fields;
+        }
+      }
+      if (c == ';' || c == '{' || c == '}') break;
+      if (!is_word_char(c)) {
+        word_end = kNone;
+        continue;
+      }
+      if (word_end == kNone) word_end = p + 1;
+      if (p > 0 && (is_word_char(text_[p - 1]) || text_[p - 1] == '#')) continue;
+      const std::string_view word = text_.substr(p, word_end - p);
+      if (brace && word == "enum") return Block::enum_body;
+      if (!brace && (word == "struct" || word == "union")) return Block::tuple_fields;
+    }
+    return Block::other;
+  }
+
+  std::string_view text_;
+  std::span<const Span> spans_;
+  std::size_t pos_ = 0;        // read up to here
+  std::size_t next_span_ = 0;  // the first span not yet passed
+  std::vector<Open> open_;     // the groups open at pos_, outermost first
+};
+
 class HeadReader {
  public:
-  HeadReader(std::string_view text, TokenStream& tokens) : text_(text), tokens_(tokens) {}
+  HeadReader(std::string_view text, std::span<const Span> spans, TokenStream& tokens)
+      : text_(text), tokens_(tokens), groups_(text, spans) {}
 
   Item read(std::size_t k) {
     std::size_t j = code(k);
@@ -248,7 +359,7 @@ class HeadReader {
         std::size_t n = code(j + 1);
         if (tokens_.has(n) && tokens_[n].kind == TokKind::literal) n = code(n + 1);
         if (is(n, "crate")) return item(ItemKind::extern_crate, j, joined(j, 3, ";"));
-        if (is(n, "{")) return item(ItemKind::extern_block, j, "extern block");
+        if (is(n, "{")) return item(ItemKind::extern_block, j, "extern");
         j = n;
       } else {
         break;
@@ -274,6 +385,21 @@ class HeadReader {
     if (kw == "}") return item(ItemKind::closing_brace, j, "}");
     if (tokens_[j].kind == TokKind::word && is(n, "!")) {
       return item(ItemKind::macro_call, j, fmt::format("{}!", kw));
+    }
+    const bool name = tokens_[j].kind == TokKind::word && !is_digit(kw[0]);
+    // `a: u32`, but not a path `a::b`
+    if (name && is(n, ":") && !is(code(n + 1), ":"))
+      return item(ItemKind::field, j, std::string(kw));
+    switch (groups_.at(tokens_[j].begin)) {
+      case Block::enum_body:
+        if (name) return item(ItemKind::variant, j, std::string(kw));
+        break;
+      case Block::use_group:
+        return item(ItemKind::use_entry, j, joined(j, 12, ",{}"));
+      case Block::tuple_fields:
+        return item(ItemKind::field, j, joined(j, 12, ",)"));
+      case Block::other:
+        break;
     }
     return item(ItemKind::expression, j, joined(j, 6, ";{"));
   }
@@ -320,8 +446,11 @@ class HeadReader {
     return Item{kind, std::move(label), tokens_[j].line};
   }
 
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
   std::string_view text_;
   TokenStream& tokens_;
+  EnclosingGroup groups_;
 };
 
 std::string describe(const Item& item) {
@@ -334,14 +463,23 @@ std::string describe(const Item& item) {
       return fmt::format("the macro call `{}` (line {})", item.label, item.line);
     case ItemKind::expression:
       return fmt::format("the expression `{}` (line {})", item.label, item.line);
+    case ItemKind::extern_block:
+      return fmt::format("an extern block (line {})", item.line);
+    case ItemKind::field:
+      return fmt::format("the field `{}` (line {})", item.label, item.line);
+    case ItemKind::variant:
+      return fmt::format("the variant `{}` (line {})", item.label, item.line);
+    case ItemKind::use_entry:
+      return fmt::format("`{}` in a use group (line {})", item.label, item.line);
     default:
       return fmt::format("`{}` (line {})", item.label, item.line);
   }
 }
 
+// What rustdoc documents: items, and the fields and variants inside them.
 bool is_item(ItemKind kind) {
   return kind != ItemKind::let_binding && kind != ItemKind::closing_brace &&
-         kind != ItemKind::expression && kind != ItemKind::nothing;
+         kind != ItemKind::expression && kind != ItemKind::use_entry && kind != ItemKind::nothing;
 }
 
 // ---------------------------------------------------------------------------
@@ -349,7 +487,10 @@ bool is_item(ItemKind kind) {
 
 struct TagContext {
   CommentClass comment = CommentClass::plain;
-  bool banner = false;  // in the comments before the file's first code token
+  bool banner = false;    // in the comment banner before the file's first code and doc comment
+  bool trailing = false;  // in a comment after code on its line
+  std::size_t line = 0;   // of a trailing tag's comment
+  std::size_t began = 0;  // where the code that a trailing tag's line continues began, else 0
 };
 
 struct Landing {
@@ -395,36 +536,45 @@ Verdict judge(Stage stage, const TagContext& where, const Landing& at,
                                                         : "a documented item"));
   }
   const bool function = at.item.kind == ItemKind::function;
+  // A trailing tag trails what its line opens (unless that is an attribute
+  // of an item below); when the line opens inside a literal, it trails the
+  // code the literal belongs to.
+  const bool trails = where.trailing && at.item.line == where.line;
+  const std::string target =
+      trails && where.began != 0
+          ? fmt::format("code on line {} that began on line {}", where.line, where.began)
+          : describe(at.item);
+  const std::string_view stands = trails ? "trails" : "stands above";
+  const std::string_view above = trails ? "" : "above ";
+  const std::string_view in_comment = trails ? "trailing" : "above";
   switch (stage) {
     case Stage::unit:
     case Stage::int_:
       if (function && at.test_attribute) return {};
       if (function) {
-        return misplaced(
-            fmt::format("{} tag stands above {}, which has no test attribute such as #[test]", name,
-                        describe(at.item)));
+        return misplaced(fmt::format("{} tag {} {}, which has no test attribute such as #[test]",
+                                     name, stands, target));
       }
-      return misplaced(fmt::format("{} tag stands above {}, not above a test function", name,
-                                   describe(at.item)));
+      return misplaced(
+          fmt::format("{} tag {} {}, not {}a test function", name, stands, target, above));
     case Stage::impl:
       if (function && at.test_attribute) {
-        return misplaced(
-            fmt::format("impl tag stands above the test function {}; tests carry unit or int tags",
-                        describe(at.item)));
+        return misplaced(fmt::format(
+            "impl tag {} the test function {}; tests carry unit or int tags", stands, target));
       }
       if (function || at.item.kind == ItemKind::type_like) return {};
       return misplaced(
-          fmt::format("impl tag stands above {}, not above a function or type", describe(at.item)));
+          fmt::format("impl tag {} {}, not {}a function or type", stands, target, above));
     case Stage::doc:
       if (where.comment == CommentClass::outer_doc && is_item(at.item.kind)) return {};
       if (where.comment == CommentClass::outer_doc) {
-        return misplaced(fmt::format("doc tag stands in a doc comment above {}, not above an item",
-                                     describe(at.item)));
+        return misplaced(fmt::format("doc tag stands in a doc comment {} {}, not {}an item",
+                                     in_comment, target, above));
       }
       return misplaced(fmt::format(
-          "doc tag stands in a plain comment above {}; doc tags belong in a module header, an "
+          "doc tag stands in a plain comment {} {}; doc tags belong in a module header, an "
           "item's doc comment or a Markdown heading",
-          describe(at.item)));
+          in_comment, target));
   }
   return {};
 }
@@ -435,7 +585,7 @@ class RustJudge {
       : in_(in),
         skimming_(skimming),
         tokens_(in.text, in.spans),
-        heads_(in.text, tokens_),
+        heads_(in.text, in.spans, tokens_),
         verdicts_(in.tags.size()),
         context_(in.tags.size()) {
     next_tag_moved();
@@ -511,7 +661,16 @@ class RustJudge {
   // last code token before the comment. Looks ahead over this line only.
   void follow(std::size_t k, const Token& tok) {
     if (tok.kind == TokKind::comment) {
-      if (at_next_tag(tok.span)) take_tags(!passed_.seen_code);
+      if (at_next_tag(tok.span)) {
+        take_tags(TagContext{.banner = !passed_.seen_code && !seen_doc_comment_});
+      }
+      // A doc comment before any code documents the first item: the banner
+      // ends there.
+      if (!passed_.seen_code && !seen_doc_comment_) {
+        const Span& span = in_.spans[tok.span];
+        seen_doc_comment_ =
+            classify(in_.text.substr(span.begin, span.end - span.begin)) == CommentClass::outer_doc;
+      }
       return;
     }
     const bool opens_line = passed_.last_code_end_line != tok.line;
@@ -521,10 +680,15 @@ class RustJudge {
       for (std::size_t j = k + 1;
            tokens_.has(j) && tokens_[j].kind == TokKind::comment && tokens_[j].line == tok.end_line;
            ++j) {
-        if (at_next_tag(tokens_[j].span)) take_tags(false);
+        if (at_next_tag(tokens_[j].span)) {
+          take_tags(
+              TagContext{.trailing = true, .line = tok.end_line, .began = passed_.code_start_line});
+        }
       }
     } else if (opens_line) {
-      while (next_tag_ < in_.tags.size() && next_comment_line_ == tok.line) take_tags(false);
+      while (next_tag_ < in_.tags.size() && next_comment_line_ == tok.line) {
+        take_tags(TagContext{.trailing = true, .line = tok.line});
+      }
     }
   }
 
@@ -533,13 +697,16 @@ class RustJudge {
   }
 
   // Lets in the tags of the comment holding the next tag; they join the
-  // reaching tags at the next token the judge reads.
-  void take_tags(bool banner) {
+  // reaching tags at the next token the judge reads. `where` tells all but
+  // the comment's class.
+  void take_tags(TagContext where) {
     const std::size_t span = in_.tags[next_tag_].span;
     const Span& comment = in_.spans[span];
-    const CommentClass cls = classify(in_.text.substr(comment.begin, comment.end - comment.begin));
+    where.comment = classify(in_.text.substr(comment.begin, comment.end - comment.begin));
+    // An outer doc comment documents the item below: it is no banner.
+    if (where.comment == CommentClass::outer_doc) where.banner = false;
     for (; at_next_tag(span); ++next_tag_) {
-      context_[next_tag_] = TagContext{cls, banner};
+      context_[next_tag_] = where;
       entering_.push_back(next_tag_);
     }
     next_tag_moved();
@@ -571,25 +738,54 @@ class RustJudge {
 
   void open_attribute() {
     attribute_depth_ = 1;
+    attribute_parens_ = 0;
     attribute_path_open_ = true;
     attribute_last_segment_ = {};
+    attribute_is_test_ = false;
+    cfg_attr_levels_.clear();
+  }
+
+  // Ends the attribute path being read, e.g. tokio::test, noting a test one.
+  void end_attribute_path() {
+    if (attribute_path_open_ && is_test_attribute(attribute_last_segment_)) {
+      attribute_is_test_ = true;
+    }
+    attribute_path_open_ = false;
   }
 
   // Follows an attribute's brackets and reads its path, e.g. tokio::test.
+  // Inside cfg_attr(predicate, a, b) the attributes after the predicate are
+  // read as paths too, so #[cfg_attr(not(miri), test)] marks a test.
   void attribute_token(std::size_t k) {
     const Token& tok = tokens_[k];
     if (is_punct(k, '[')) {
       ++attribute_depth_;
       attribute_path_open_ = false;
     } else if (is_punct(k, ']')) {
-      if (--attribute_depth_ == 0 && is_test_attribute(attribute_last_segment_)) {
-        passed_.test_attribute = true;
+      end_attribute_path();
+      if (--attribute_depth_ == 0 && attribute_is_test_) passed_.test_attribute = true;
+    } else if (is_punct(k, '(')) {
+      const bool cfg_attr = attribute_path_open_ && attribute_last_segment_ == "cfg_attr";
+      end_attribute_path();
+      ++attribute_parens_;
+      if (cfg_attr) cfg_attr_levels_.push_back(attribute_parens_);
+    } else if (is_punct(k, ')')) {
+      end_attribute_path();
+      if (!cfg_attr_levels_.empty() && cfg_attr_levels_.back() == attribute_parens_) {
+        cfg_attr_levels_.pop_back();
+      }
+      if (attribute_parens_ > 0) --attribute_parens_;
+    } else if (is_punct(k, ',')) {
+      end_attribute_path();
+      if (!cfg_attr_levels_.empty() && cfg_attr_levels_.back() == attribute_parens_) {
+        attribute_path_open_ = true;
+        attribute_last_segment_ = {};
       }
     } else if (attribute_path_open_) {
       if (tok.kind == TokKind::word) {
         attribute_last_segment_ = in_.text.substr(tok.begin, tok.end - tok.begin);
       } else if (!is_punct(k, ':')) {
-        attribute_path_open_ = false;
+        end_attribute_path();
       }
     }
   }
@@ -603,12 +799,16 @@ class RustJudge {
   std::size_t next_tag_ = 0;           // the first tag not yet let in
   std::size_t next_comment_line_ = 0;  // the line of the comment holding it
   PassedCode passed_;
-  std::vector<std::size_t> entering_;                     // tags let in, not yet reaching
-  std::vector<std::size_t> reach_;                        // tags still reaching down
+  bool seen_doc_comment_ = false;      // an outer doc comment stood before the first code
+  std::vector<std::size_t> entering_;  // tags let in, not yet reaching
+  std::vector<std::size_t> reach_;     // tags still reaching down
   std::vector<std::pair<std::size_t, std::size_t>> cut_;  // tags and the blank line
   std::size_t attribute_depth_ = 0;
+  std::size_t attribute_parens_ = 0;
   bool attribute_path_open_ = false;
+  bool attribute_is_test_ = false;
   std::string_view attribute_last_segment_;
+  std::vector<std::size_t> cfg_attr_levels_;  // paren depths of the cfg_attr lists open
 };
 
 std::vector<Verdict> judge(const GrammarInput& input, bool skimming) {

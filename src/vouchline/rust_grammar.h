@@ -13,11 +13,13 @@ namespace vouchline {
 //              struct, enum, union, trait, impl block, type alias, mod or
 //              macro_rules! definition
 //   doc        in place in an inner doc comment (//!, /*! */) anywhere, and in
-//              an outer doc comment (///, /** */) that reaches any item
-// A tag in the file's leading comment banner that reaches no item is
-// misplaced as a "comment header" tag unless the rules accept the banner.
-// A tag in a comment after code on the same line is judged against the item
-// that line opens. Tags of unknown stages are in place.
+//              an outer doc comment (///, /** */) that reaches any item, a
+//              struct field or an enum variant
+// A tag in the file's leading comment banner (the comments before the first
+// code and the first outer doc comment) that reaches no item is misplaced as
+// a "comment header" tag unless the rules accept the banner. A tag in a
+// comment after code on the same line is judged against the item that line
+// opens, and said to trail it. Tags of unknown stages are in place.
 // Reads the tokens once, holding only a few at a time, passes over the code
 // between one tag's item and the next tag's line without making tokens, and
 // stops once the last tag has landed.

@@ -164,6 +164,38 @@ const PlacementCase kRustCases[] = {
     {"outer_doc_without_an_item",
      "fn a() {\n    let x = 1;\n    /// [doc->A]\n}\n",
      {bad({"closing brace", "not above an item"})}},
+    // rustdoc places inside items: fields, variants, associated and foreign items
+    {"doc_on_fields_and_variants",
+     "pub struct S {\n    /// Field docs [doc->A]\n    pub a: u32,\n    /// [doc->A]\n"
+     "    pub(crate) b: Vec<u8>,\n}\npub enum E {\n    /// [doc->A]\n    Idle,\n"
+     "    Running { x: u8, y: [u8; 2] },\n    /// [doc->A]\n    Stopped(u8),\n"
+     "    /// [doc->A]\n    #[default]\n    Waiting {\n        /// [doc->A]\n        why: u8,\n"
+     "    },\n    /// [doc->A]\n    Last = 3\n}\n",
+     {ok, ok, ok, ok, ok, ok, ok}},
+    {"doc_on_tuple_fields",
+     "pub struct P<T>(\n    /// [doc->A]\n    pub T,\n    /// [doc->A]\n    (u8, u16),\n);\n"
+     "enum E {\n    V(\n        /// [doc->A]\n        u8,\n    ),\n}\nfn f() {\n    g(\n"
+     "        /// [doc->A]\n        x,\n    );\n}\n",
+     {ok, ok, ok, bad({"the expression `x,` (line 16)"})}},
+    {"doc_on_associated_and_foreign_items",
+     "pub trait T {\n    /// [doc->A]\n    const N: u8;\n    /// [doc->A]\n    type Item;\n}\n"
+     "impl T for S {\n    /// [doc->A]\n    const N: u8 = 1;\n    /// [doc->A]\n"
+     "    type Item = u8;\n}\nunsafe extern \"C\" {\n    /// [doc->A]\n    pub safe fn f();\n"
+     "    /// [doc->A]\n    static G: u8;\n    /// [doc->A]\n    type Opaque;\n}\n",
+     {ok, ok, ok, ok, ok, ok, ok}},
+    {"code_tags_on_fields_variants_and_use_groups_name_them",
+     "pub struct S {\n    // [impl->A]\n    a: u32,\n}\nenum E {\n    // [unit->A]\n    Idle,\n}\n"
+     "use std::{\n    // [impl->A]\n    fmt,\n    /// [doc->A]\n    io::{self, Read},\n};\n",
+     {bad({"impl tag stands above the field `a` (line 3), not above a function or type"}),
+      bad({"unit tag stands above the variant `Idle` (line 7), not above a test function"}),
+      bad({"impl tag stands above `fmt` in a use group (line 11)"}),
+      bad({"doc tag stands in a doc comment above `io::` in a use group (line 13), not above an "
+           "item"})}},
+    {"statements_in_functions_are_no_variants",
+     "enum E { A }\nfn f() {\n    /// [doc->A]\n    call(x);\n    match x {\n        /// [doc->A]\n"
+     "        E::A => {}\n    }\n    /// [doc->A]\n    Ok(())\n}\n",
+     {bad({"the expression `call(x)` (line 4)"}), bad({"the expression `E::A =>` (line 7)"}),
+      bad({"the expression `Ok(())` (line 10)"})}},
     // the file's leading comment banner
     {"banner_tags_cut_off_by_a_blank_line",
      "//! Module docs.\n//!\n//! A long preamble that says what this file is for.\n// "
@@ -174,6 +206,13 @@ const PlacementCase kRustCases[] = {
      "//! Module docs.\n//!\n//! Preamble.\n// [impl->A]\n// [unit->A]\n\nuse std::fmt;\n",
      {ok, ok},
      kAccept},
+    {"doc_comment_cut_off_at_the_top_is_no_banner",
+     "/// [impl->A]\n\n/// Docs.\nfn f() {}\n",
+     {bad({"impl tag: a blank line (line 2) ends the tag's reach before `fn f` (line 4)"})},
+     kAccept},
+    {"banner_ends_at_the_first_doc_comment",
+     "// Copyright [impl->A]\n\n/// Docs.\n// [impl->B]\n\nfn f() {}\n",
+     {bad({"comment header"}), bad({"impl tag: a blank line (line 5)"})}},
     {"banner_with_nothing_after",
      "// Copyright\n/* [impl->A] */\n",
      {bad({"comment header", "nothing follows"})}},
@@ -202,7 +241,7 @@ const PlacementCase kRustCases[] = {
      {ok, ok},
      kOff},
     {"unknown_stages_are_left_to_the_report",
-     "// [UNIT->A] [test->B]\nconst CASES: usize = 3;\n",
+     "// [UNIT->A] [units->B] [Idle->Running]\nconst CASES: usize = 3;\n",
      {ok, ok}},
 };
 
@@ -220,8 +259,24 @@ TEST(RustPlacement, TestAttributes) {
     const std::string text = "// [unit->A]\n" + std::string(attribute) + "\nfn t() {}\n";
     check_verdicts("a.rs", PlacementCase{attribute, text, {ok}});
   }
-  const std::string_view not_tests[] = {"#[cfg(test)]", "#[testing]", "#[test_helper]",
-                                        "#[should_panic]", "#[doc = \"test\"]"};
+  const std::string_view cfg_attr_tests[] = {
+      "#[cfg_attr(not(miri), test)]",
+      "#[cfg_attr(feature = \"x\", tokio::test)]",
+      "#[cfg_attr(all(unix, feature = \"a\"), ignore, test)]",
+      "#[cfg_attr(a, cfg_attr(b, test_case(1)))]",
+  };
+  for (std::string_view attribute : cfg_attr_tests) {
+    const std::string text = "// [unit->A]\n" + std::string(attribute) + "\nfn t() {}\n";
+    check_verdicts("a.rs", PlacementCase{attribute, text, {ok}});
+  }
+  const std::string_view not_tests[] = {"#[cfg(test)]",
+                                        "#[testing]",
+                                        "#[test_helper]",
+                                        "#[should_panic]",
+                                        "#[doc = \"test\"]",
+                                        "#[cfg_attr(test, derive(Debug))]",
+                                        "#[cfg_attr(not(test), ignore)]",
+                                        "#[cfg_attr(test, allow(x), test_helper)]"};
   for (std::string_view attribute : not_tests) {
     const std::string text = "// [unit->A]\n" + std::string(attribute) + "\nfn t() {}\n";
     check_verdicts("a.rs", PlacementCase{attribute, text, {bad({"no test attribute"})}});
@@ -263,13 +318,13 @@ const Piece kPieces[] = {
      {"unit tag stands above `const C` (line 2), not above a test function"}},
     {"fn f() {} // [impl->A]\n#[test] fn u() {} // [unit->A]\n\n", {"", ""}},
     {"const X: u8 = 1; /* [impl->A] */ /* [unit->A] */\n\n",
-     {"impl tag stands above `const X` (line 1), not above a function or type",
-      "unit tag stands above `const X` (line 1), not above a test function"}},
+     {"impl tag trails `const X` (line 1), not a function or type",
+      "unit tag trails `const X` (line 1), not a test function"}},
     {"fn g() {\n    let s = \"a\nb\"; // [impl->A]\n    f(\"c\n\", 1) /* [impl->A] */ // "
      "[unit->A]\n}\n\n",
-     {"impl tag stands above the expression `;` (line 3), not above a function or type",
-      "impl tag stands above the expression `)` (line 5), not above a function or type",
-      "unit tag stands above the expression `)` (line 5), not above a test function"}},
+     {"impl tag trails code on line 3 that began on line 2, not a function or type",
+      "impl tag trails code on line 5 that began on line 4, not a function or type",
+      "unit tag trails code on line 5 that began on line 4, not a test function"}},
     {"#[test] // [unit->A]\nfn t() {}\n\n", {""}},
     {"// [unit->A]\n#\n[test]\nfn t() {}\n\n", {""}},
     {"// [unit->A]\n#\n\n[test]\nfn t() {}\n\n",
@@ -282,14 +337,25 @@ const Piece kPieces[] = {
      {"impl tag: a blank line (line 2) ends the tag's reach before `fn g` (line 3)"}},
     {"/// [doc->A]\n#[derive(Debug)]\npub struct S;\nmod m {\n    //! [doc->B]\n}\n\n", {"", ""}},
     {"fn k() {\n    let x = 1; // [impl->A]\n    // [impl->A] [unit->B]\n}\n\n",
-     {"impl tag stands above `let x` (line 2), not above a function or type",
+     {"impl tag trails `let x` (line 2), not a function or type",
       "impl tag stands above a closing brace (line 4), not above a function or type",
       "unit tag stands above a closing brace (line 4), not above a test function"}},
     {"impl S {\n    // [impl->A]\n    /* note */ pub(crate) fn m(&self) {}\n}\n\n", {""}},
+    {"// [impl->A]\nextern \"C\" {}\n} // [impl->B]\n\n",
+     {"impl tag stands above an extern block (line 2), not above a function or type",
+      "impl tag trails a closing brace (line 3), not a function or type"}},
+    {"enum E {\n    A { x: u8 },\n    /// [doc->A]\n    B,\n    // [impl->A]\n    C(u8),\n}\n\n",
+     {"", "impl tag stands above the variant `C` (line 6), not above a function or type"}},
+    {"struct S {\n    // [unit->A]\n    pub x: u8,\n}\n\n",
+     {"unit tag stands above the field `x` (line 3), not above a test function"}},
+    {"struct T(\n    // [impl->A]\n    pub(crate) Vec<u8>,\n);\nuse a::{\n    // [impl->A]\n    "
+     "b,\n};\n\n",
+     {"impl tag stands above the field `Vec<u8>` (line 3), not above a function or type",
+      "impl tag stands above `b` in a use group (line 7), not above a function or type"}},
     {"/* [impl->A]\n*/ fn h() {} // [impl->B]\n\n", {"", ""}},
     {"r#\"raw\n\"#; /* [impl->A] */ x // [impl->B]\n\n",
-     {"impl tag stands above the expression `; x` (line 2), not above a function or type",
-      "impl tag stands above the expression `x` (line 2), not above a function or type"}},
+     {"impl tag trails code on line 2 that began on line 1, not a function or type",
+      "impl tag trails code on line 2 that began on line 1, not a function or type"}},
 };
 
 // Many pieces in one long file, between a comment banner and a tag at the very

@@ -1,5 +1,6 @@
 #include "vouchline/tags.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -20,6 +21,39 @@ bool is_id_char(char c) {
   return is_letter(c) || is_digit(c) || c == '-' || c == '_' || c == '.' || c == ':';
 }
 
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The edit distance between the lower-cased `word` and `stage`, or 3 when it
+// is more than 2. Stage names are short, so one row of at most 7 cells does.
+std::size_t near_distance(std::string_view word, std::string_view stage) {
+  if (word.size() > stage.size() + 2 || stage.size() > word.size() + 2) return 3;
+  std::size_t row[7];
+  for (std::size_t j = 0; j <= stage.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= word.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= stage.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min(
+          {above + 1, row[j - 1] + 1, diagonal + (lower(word[i - 1]) == stage[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return std::min<std::size_t>(row[stage.size()], 3);
+}
+
+// A stage word makes a tag when it names a stage or is a likely misspelling
+// of one: the same letters in another case, or one or two letters away.
+// Other words ("[Idle->Running]") are prose.
+bool tag_stage(std::string_view word) {
+  for (std::string_view stage : {"doc", "impl", "unit", "int"}) {
+    if (near_distance(word, stage) <= 2) return true;
+  }
+  return false;
+}
+
 // Reads a tag whose "[" stands at `at`; the scan stops at the first byte that
 // does not fit, so a failed attempt costs no more than the bytes it passed.
 bool read_tag(std::string_view s, std::size_t at, std::string_view& stage, std::string_view& id) {
@@ -28,6 +62,7 @@ bool read_tag(std::string_view s, std::size_t at, std::string_view& stage, std::
   while (i < s.size() && is_letter(s[i])) ++i;
   if (i == stage_begin || s.size() - i < 2 || s[i] != '-' || s[i + 1] != '>') return false;
   stage = s.substr(stage_begin, i - stage_begin);
+  if (!tag_stage(stage)) return false;
   i += 2;
   const std::size_t id_begin = i;
   if (i >= s.size() || !(is_letter(s[i]) || is_digit(s[i]))) return false;

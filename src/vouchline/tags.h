@@ -9,8 +9,11 @@
 namespace vouchline {
 
 // Every "[stage->id]" inside the comment spans of `text`, in text order.
-// A stage is a run of ASCII letters kept as written; an id starts with an
-// ASCII letter or digit and goes on with letters, digits, '-', '_', '.', ':'.
+// A stage is a run of ASCII letters kept as written that names a stage or
+// is a likely misspelling of one (another case, or at most two letters
+// inserted, removed or changed); any other word makes the bracket prose. An
+// id starts with an ASCII letter or digit and goes on with letters, digits,
+// '-', '_', '.', ':'.
 std::vector<FoundTag> find_tags(std::string_view text, std::span<const Span> spans,
                                 const LineIndex& lines);
 

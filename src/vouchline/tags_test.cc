@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace vouchline {
 namespace {
@@ -34,6 +35,31 @@ TEST(TagText, FindsTagShapesAndNothingElse) {
     EXPECT_EQ(has_tag_text(text), expected) << text;
     EXPECT_EQ(tag_anywhere(text), expected) << text;
   }
+}
+
+// A bracket arrow is a tag when its stage names a stage or is a likely
+// misspelling of one; any other word is prose.
+TEST(TagText, StageWordsFarFromEveryStageAreProse) {
+  const std::pair<std::string_view, bool> table[] = {
+      {"[doc->X]", true},       {"[impl->X]", true},       {"[unit->X]", true},
+      {"[int->X]", true},       {"[Impl->X]", true},       {"[IMPL->X]", true},
+      {"[DOC->X]", true},       {"[imp->X]", true},        {"[units->X]", true},
+      {"[uint->X]", true},      {"[implement->X]", false}, {"[Idle->Running]", false},
+      {"[Ready->Done]", false}, {"[test->X]", false},      {"[A->B]", false},
+      {"[in->X]", true},        {"[dox->X]", true},        {"[integration->X]", false},
+  };
+  for (const auto& [text, tag] : table) {
+    EXPECT_EQ(tag_anywhere(text), tag) << text;
+    EXPECT_EQ(has_tag_text(text), tag) << text;
+  }
+  // Prose before a tag does not hide the tag.
+  const std::string_view text = "/// Moves [Idle->Running] [[impl->REQ-1]";
+  const Span all{0, text.size(), SpanKind::line_comment};
+  const LineIndex lines(text);
+  const std::vector<FoundTag> found = find_tags(text, std::span<const Span>(&all, 1), lines);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].tag.stage, "impl");
+  EXPECT_EQ(found[0].tag.requirement_id, "REQ-1");
 }
 
 TEST(TagText, AgreesWithTheTagReaderAtEveryOffset) {
