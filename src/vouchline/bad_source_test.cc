@@ -140,16 +140,16 @@ TEST(BadSource, EachFileGivesExactTagsAndFindings) {
        "<!-- [doc->B] -->\n# Title\n```\n<!-- [doc->B] -->\n# Not a heading\n",
        {"B doc docs/a.md:1"},
        {kNoA}},
-      {"unclosed block comment in C (listed, not judged)",
+      {"unclosed block comment in C: both tags trail the variable",
        "src/a.c",
        "int x; /* [impl->A]\nint f(void);\n// [doc->B]\n",
-       {"A impl src/a.c:1", "B doc src/a.c:3"},
-       {}},
+       {"A impl src/a.c:1 misplaced", "B doc src/a.c:3 misplaced"},
+       {"misplaced_tag src/a.c:1", "misplaced_tag src/a.c:3"}},
       {"unterminated Python string",
        "src/a.py",
        "# [impl->A]\nx = \"\"\"open\n# [doc->B]\n",
-       {"A impl src/a.py:1"},
-       {kNoB}},
+       {"A impl src/a.py:1 misplaced"},
+       {"misplaced_tag src/a.py:1", kNoB}},
   };
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.name);

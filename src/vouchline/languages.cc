@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "vouchline/grammars/grammars.h"
 #include "vouchline/markdown.h"
 #include "vouchline/rust_grammar.h"
 
@@ -146,10 +147,12 @@ constexpr std::array<Language, 22> kLanguages = {{
      .syntax = {.block_comments = kTlaBlock, .line_comments = kTlaLine, .quotes = kTlaQuotes}},
     {.name = "C/C++",
      .extensions = kCExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kCQuotes}},
+     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kCQuotes},
+     .grammar = judge_c_cpp},
     {.name = "Python",
      .extensions = kPythonExt,
-     .syntax = {.line_comments = kHash, .quotes = kPythonQuotes}},
+     .syntax = {.line_comments = kHash, .quotes = kPythonQuotes},
+     .grammar = judge_python},
     {.name = "Go",
      .extensions = kGoExt,
      .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kGoQuotes}},
