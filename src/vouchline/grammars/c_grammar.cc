@@ -118,13 +118,21 @@ struct Tokens {
   const Code& code;
   std::vector<Token> t;
 
+  mutable bool ran_out = false;  // a question went past the last token
+
   std::size_t size() const { return t.size(); }
+  // Whether token k exists; asking past the end is noted.
+  bool has(std::size_t k) const {
+    if (k < t.size()) return true;
+    ran_out = true;
+    return false;
+  }
   std::string_view word(std::size_t k) const {
-    return k < t.size() && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
+    return has(k) && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
   }
   bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
   bool punct(std::size_t k, char c) const {
-    return k < t.size() && t[k].kind == TokKind::punct && code.text()[t[k].begin] == c;
+    return has(k) && t[k].kind == TokKind::punct && code.text()[t[k].begin] == c;
   }
   // "::" at k.
   bool scope(std::size_t k) const {
@@ -133,7 +141,7 @@ struct Tokens {
   // Past the bracket group opening at k, or the end of the tokens.
   std::size_t past_group(std::size_t k) const {
     std::size_t depth = 0;
-    for (; k < t.size(); ++k) {
+    for (; has(k); ++k) {
       if (t[k].kind != TokKind::punct) continue;
       const char c = code.text()[t[k].begin];
       if (c == '(' || c == '[' || c == '{') ++depth;
@@ -144,7 +152,7 @@ struct Tokens {
   // Past the angle brackets opening at k; groups inside are passed whole.
   std::size_t past_angles(std::size_t k) const {
     std::size_t depth = 0;
-    while (k < t.size()) {
+    while (has(k)) {
       if (punct(k, '(') || punct(k, '[')) {
         k = past_group(k);
         continue;
@@ -160,7 +168,7 @@ struct Tokens {
   // before ";" or "{" or a line break.
   std::string statement(std::size_t from) const {
     std::size_t to = from + 1;
-    while (to < t.size() && to < from + 8 && !t[to].line_break_before && !punct(to, ';') &&
+    while (has(to) && to < from + 8 && !t[to].line_break_before && !punct(to, ';') &&
            !punct(to, '{')) {
       ++to;
     }
@@ -205,10 +213,15 @@ std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, boo
     return code.skip_group(t.t[1].begin, limit);
   }
   if (w == "template" && t.punct(1, '<')) {
-    const Tokens angles{code, code.tokens(t.t[1].begin, 4096)};
-    const std::size_t past = angles.past_angles(0);
-    const std::size_t end = past == 0 ? t.t[1].end : angles.t[past - 1].end;
-    return std::min(end, limit);
+    // Most template heads are short: read a few tokens, more only if needed.
+    for (const std::size_t count : {std::size_t{48}, std::size_t{4096}}) {
+      bool complete = false;
+      const Tokens angles{code, code.tokens(t.t[1].begin, count, &complete)};
+      const std::size_t past = angles.past_angles(0);
+      if (angles.ran_out && !complete && count < 4096) continue;
+      const std::size_t end = past == 0 ? t.t[1].end : angles.t[past - 1].end;
+      return std::min(end, limit);
+    }
   }
   if (w == "public" || w == "private" || w == "protected" || w == "signals" || w == "Q_SIGNALS" ||
       w == "Q_SLOTS") {
@@ -226,9 +239,9 @@ std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, boo
 // extern "C" {.
 std::size_t skip_specifiers(const Tokens& t, bool& extern_block) {
   std::size_t i = 0;
-  while (i < t.size()) {
+  while (t.has(i)) {
     const std::string_view w = t.word(i);
-    if (w == "extern" && i + 1 < t.size() && t.t[i + 1].kind == TokKind::literal) {
+    if (w == "extern" && t.has(i + 1) && t.t[i + 1].kind == TokKind::literal) {
       if (t.punct(i + 2, '{')) {
         extern_block = true;
         return i;
@@ -278,7 +291,7 @@ Item read_type(const Tokens& t, std::size_t i) {
   if (t.is(i, "enum") && (t.is(k, "class") || t.is(k, "struct"))) ++k;
   std::size_t name = kNone;
   std::size_t words = 0;
-  while (k < t.size()) {
+  while (t.has(k)) {
     if (t.punct(k, '[') && t.punct(k + 1, '[')) {
       k = t.past_group(k);
       continue;
@@ -327,7 +340,7 @@ Item read_declaration(const Tokens& t, std::size_t i) {
   bool joining = false;  // after "::": the next word continues the name
   std::size_t angle = 0;
   std::size_t k = i;
-  for (; k < t.size(); ++k) {
+  for (; t.has(k); ++k) {
     const Token& tok = t.t[k];
     if (tok.kind == TokKind::word) {
       if (name != kNone && !joining && angle == 0) ++type_words;
@@ -335,7 +348,7 @@ Item read_declaration(const Tokens& t, std::size_t i) {
       joining = false;
       if (angle == 0 && t.is(k, "operator")) {
         if (t.punct(k + 1, '(') && t.punct(k + 2, ')')) k += 2;
-        while (k + 1 < t.size() && !t.punct(k + 1, '(') && !t.punct(k + 1, ';')) ++k;
+        while (t.has(k + 1) && !t.punct(k + 1, '(') && !t.punct(k + 1, ';')) ++k;
       }
       name_end = k;
       continue;
@@ -364,13 +377,13 @@ Item read_declaration(const Tokens& t, std::size_t i) {
     if (t.punct(k, '*') || t.punct(k, '&') || t.punct(k, '~')) continue;
     break;
   }
-  if (k >= t.size() || angle > 0 || name == kNone) {
+  if (!t.has(k) || angle > 0 || name == kNone) {
     return item(ItemKind::statement, t.statement(i));
   }
   const std::string head = t.label(i, name_end + 1);
   const std::string_view first = t.word(i);
   // A capitalised word alone on its line: a macro such as Q_OBJECT.
-  if (is_caps(first) && i + 1 < t.size() && t.t[i + 1].line_break_before) {
+  if (is_caps(first) && t.has(i + 1) && t.t[i + 1].line_break_before) {
     return item(ItemKind::macro_call, std::string(first));
   }
   if (t.punct(k, '(')) {
@@ -381,18 +394,18 @@ Item read_declaration(const Tokens& t, std::size_t i) {
         return item(ItemKind::macro_call, std::string(t.word(name)));
       }
       const bool defines =
-          close < t.size() && (t.punct(close, '{') || (t.punct(close, ':') && !t.scope(close)) ||
-                               one_of(t.word(close), kAfterSignature) || t.punct(close, '='));
+          t.has(close) && (t.punct(close, '{') || (t.punct(close, ':') && !t.scope(close)) ||
+                           one_of(t.word(close), kAfterSignature) || t.punct(close, '='));
       const bool declares =
-          close < t.size() && t.punct(close, ';') && declares_parameters(t, k, close - 1);
+          t.has(close) && t.punct(close, ';') && declares_parameters(t, k, close - 1);
       if (destructor || defines || declares) return item(ItemKind::function, head);
       return item(ItemKind::statement, t.statement(i));
     }
     // Direct initialisation, or a pointer to a function: a variable.
     const bool initialises =
-        k + 1 < t.size() && (t.t[k + 1].kind == TokKind::literal ||
-                             (t.t[k + 1].kind == TokKind::word &&
-                              std::isdigit(static_cast<unsigned char>(t.code.of(t.t[k + 1])[0]))));
+        t.has(k + 1) && (t.t[k + 1].kind == TokKind::literal ||
+                         (t.t[k + 1].kind == TokKind::word &&
+                          std::isdigit(static_cast<unsigned char>(t.code.of(t.t[k + 1])[0]))));
     const bool pointer = t.punct(k + 1, '*') || t.punct(k + 1, '&') || t.punct(k + 1, '^');
     if (initialises || pointer) return item(ItemKind::variable, head);
     return item(ItemKind::function, head);
@@ -413,8 +426,8 @@ Item read_declaration(const Tokens& t, std::size_t i) {
 // The name a typedef gives: the word in (*name), or the last word before ";".
 std::string typedef_label(const Tokens& t, std::size_t i) {
   std::size_t last = kNone;
-  for (std::size_t k = i + 1; k < t.size() && !t.punct(k, ';');) {
-    if (t.punct(k, '(') && t.punct(k + 1, '*') && t.t.size() > k + 2 &&
+  for (std::size_t k = i + 1; t.has(k) && !t.punct(k, ';');) {
+    if (t.punct(k, '(') && t.punct(k + 1, '*') && t.has(k + 2) &&
         t.t[k + 2].kind == TokKind::word) {
       return "typedef " + std::string(t.word(k + 2));
     }
@@ -428,8 +441,8 @@ std::string typedef_label(const Tokens& t, std::size_t i) {
   return last == kNone ? "typedef" : "typedef " + std::string(t.word(last));
 }
 
-Item read_item(const Code& code, std::size_t at) {
-  const Tokens t{code, code.tokens(at, 192)};
+Item read_tokens(const Tokens& t) {
+  const Code& code = t.code;
   if (t.size() == 0) return item(ItemKind::nothing, "");
   if (t.punct(0, '#')) {
     const std::string_view directive = t.word(1);
@@ -439,7 +452,7 @@ Item read_item(const Code& code, std::size_t at) {
                   "#define " + std::string(t.word(2)));
     }
     std::string label = "#";
-    for (std::size_t k = 1; k < t.size() && k < 12 && !t.t[k].line_break_before; ++k) {
+    for (std::size_t k = 1; t.has(k) && k < 12 && !t.t[k].line_break_before; ++k) {
       if (k > 1 && t.t[k].begin > t.t[k - 1].end) label += ' ';
       label += code.of(t.t[k]).substr(0, 40);
     }
@@ -455,16 +468,16 @@ Item read_item(const Code& code, std::size_t at) {
   bool extern_block = false;
   const std::size_t i = skip_specifiers(t, extern_block);
   if (extern_block) return item(ItemKind::statement, t.label(i, i + 2));
-  if (i >= t.size()) return item(ItemKind::statement, t.statement(0));
+  if (!t.has(i)) return item(ItemKind::statement, t.statement(0));
   const std::string_view w = t.word(i);
   if (w == "namespace") {
     std::size_t k = i + 1;
-    while (k < t.size() && !t.punct(k, '{') && !t.punct(k, '=') && !t.punct(k, ';')) ++k;
+    while (t.has(k) && !t.punct(k, '{') && !t.punct(k, '=') && !t.punct(k, ';')) ++k;
     return item(ItemKind::type_like, t.label(i, k));
   }
   if (w == "using") {
     std::size_t k = i + 1;
-    while (k < t.size() && !t.punct(k, ';') && !t.punct(k, '=')) ++k;
+    while (t.has(k) && !t.punct(k, ';') && !t.punct(k, '=')) ++k;
     if (t.punct(k, '=')) return item(ItemKind::type_like, t.label(i, k));
     return item(ItemKind::import, t.label(i, k));
   }
@@ -474,7 +487,7 @@ Item read_item(const Code& code, std::size_t at) {
   }
   if (t.punct(i + 1, '(')) {
     const bool section =
-        one_of(w, kSectionMacros) && i + 2 < t.size() && t.t[i + 2].kind == TokKind::literal;
+        one_of(w, kSectionMacros) && t.has(i + 2) && t.t[i + 2].kind == TokKind::literal;
     if (one_of(w, kTestMacros) || section) {
       const std::size_t close = t.past_group(i + 1);
       return item(ItemKind::test, t.label(i, close));
@@ -482,6 +495,18 @@ Item read_item(const Code& code, std::size_t at) {
   }
   if (one_of(w, kStatementWords)) return item(ItemKind::statement, t.statement(i));
   return read_declaration(t, i);
+}
+
+// Most items show what they are within a few tokens: read those first, and
+// more only when the reading asked past them.
+Item read_item(const Code& code, std::size_t at) {
+  for (const std::size_t count : {std::size_t{24}, std::size_t{192}}) {
+    bool complete = false;
+    const Tokens t{code, code.tokens(at, count, &complete)};
+    Item found = read_tokens(t);
+    if (!t.ran_out || complete || count == 192) return found;
+  }
+  return item(ItemKind::nothing, "");
 }
 
 constexpr grammar::LanguageRules kRules{

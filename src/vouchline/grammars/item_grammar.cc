@@ -32,8 +32,9 @@ std::size_t Code::span_after(std::size_t at) const {
       spans_.begin());
 }
 
-std::vector<Token> Code::tokens(std::size_t at, std::size_t count) const {
+std::vector<Token> Code::tokens(std::size_t at, std::size_t count, bool* complete) const {
   std::vector<Token> out;
+  out.reserve(std::min<std::size_t>(count, 64));
   std::size_t j = span_after(at);
   bool line_break = false;
   // Comments count against the budget too, so a reader never passes over
@@ -71,6 +72,10 @@ std::vector<Token> Code::tokens(std::size_t at, std::size_t count) const {
       ++at;
       ++pieces;
     }
+  }
+  if (complete != nullptr) {
+    while (at < text_.size() && is_space(text_[at])) ++at;
+    *complete = at >= text_.size();
   }
   return out;
 }

@@ -63,8 +63,10 @@ class Code {
 
   std::string_view text() const { return text_; }
   std::string_view of(const Token& t) const { return text_.substr(t.begin, t.end - t.begin); }
-  // Up to `count` tokens of code from `at`, comments left out.
-  std::vector<Token> tokens(std::size_t at, std::size_t count) const;
+  // Up to `count` tokens of code from `at`, comments left out (each comment
+  // still counts against `count`); `complete` tells whether they run to the
+  // end of the text.
+  std::vector<Token> tokens(std::size_t at, std::size_t count, bool* complete = nullptr) const;
   // Past the bracket group opening at `at` (any of "([{" with its closer,
   // nested groups of all three kinds inside), or `limit` when it does not
   // close before. Literals and comments are passed over whole.

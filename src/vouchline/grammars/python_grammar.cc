@@ -49,7 +49,7 @@ Item item(ItemKind kind, std::string label) {
 }
 
 Item read_item(const Code& code, std::size_t at) {
-  const std::vector<Token> t = code.tokens(at, 48);
+  const std::vector<Token> t = code.tokens(at, 32);
   if (t.empty()) return item(ItemKind::nothing, "");
   const std::string line = grammar::joined(code, t, 0, 8, "");
   if (t[0].kind != TokKind::word) return item(ItemKind::statement, line);
