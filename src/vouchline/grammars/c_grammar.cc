@@ -296,7 +296,9 @@ Item read_type(const Tokens& t, std::size_t i) {
       k = t.past_group(k);
       continue;
     }
-    if ((t.is(k, "alignas") || t.is(k, "__attribute__") || t.is(k, "__declspec")) &&
+    // Attributes, and visibility macros with arguments: FMT_API("default").
+    if ((t.is(k, "alignas") || t.is(k, "__attribute__") || t.is(k, "__declspec") ||
+         is_caps(t.word(k))) &&
         t.punct(k + 1, '(')) {
       k = t.past_group(k + 1);
       continue;
@@ -486,9 +488,14 @@ Item read_tokens(const Tokens& t) {
     return read_type(t, i);
   }
   if (t.punct(i + 1, '(')) {
+    // SECTION and SUBCASE take any name; the BDD words only a string.
     const bool section =
-        one_of(w, kSectionMacros) && t.has(i + 2) && t.t[i + 2].kind == TokKind::literal;
-    if (one_of(w, kTestMacros) || section) {
+        (w == "SECTION" || w == "SUBCASE" || w == "DYNAMIC_SECTION") ||
+        (one_of(w, kSectionMacros) && t.has(i + 2) && t.t[i + 2].kind == TokKind::literal);
+    // Catch2's template test cases in all their forms: TEMPLATE_…TEST_CASE….
+    const bool template_case =
+        w.substr(0, 9) == "TEMPLATE_" && w.find("TEST_CASE") != std::string_view::npos;
+    if (one_of(w, kTestMacros) || section || template_case) {
       const std::size_t close = t.past_group(i + 1);
       return item(ItemKind::test, t.label(i, close));
     }

@@ -35,8 +35,11 @@ const PlacementCase kCCases[] = {
      "// [int->A]\nSCENARIO(\"baskets\") {}\n"
      "// [unit->A]\nTEMPLATE_TEST_CASE(\"sizes\", \"[t]\", int, (std::tuple<int, float>)) {}\n"
      "// [unit->A]\nBOOST_AUTO_TEST_CASE(adds)\n{\n}\n"
-     "// [unit->A]\nBOOST_FIXTURE_TEST_CASE(with_fixture, F) {}\n",
-     {ok, ok, ok, ok, ok, ok, ok}},
+     "// [unit->A]\nBOOST_FIXTURE_TEST_CASE(with_fixture, F) {}\n"
+     "// [unit->A]\nTEMPLATE_TEST_CASE_METHOD_SIG(Fix, \"sig\", \"[c]\", ((int V), V), 1) {\n"
+     "  for (char i = '0'; i < '5'; ++i) {\n    // [unit->B]\n"
+     "    SECTION(std::string(\"Looped section \") + i) {}\n  }\n}\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"comments_doc_comments_and_preprocessor_lines_between",
      "int a;\n// [unit->A]\n// why this test exists\n/// Checks parsing.\n#if defined(HAS_X)\n"
      "#  pragma warning(disable : 4996)\n/* x */\nTEST(P, Q) {}\n#endif\n",
@@ -78,8 +81,10 @@ const PlacementCase kCCases[] = {
      "// [impl->A]\ntemplate <class T>\ntemplate <class U>\nvoid Box<T>::put(U u) {}\n"
      "// [impl->A]\n__attribute__((visibility(\"default\")))\nint exported(void);\n"
      "// [impl->A]\nAPI_EXPORT void run(Config const& c);\n"
-     "// [impl->A]\n[[deprecated(\"use run\")]]\nvoid old_run();\n",
-     {ok, ok, ok, ok, ok}},
+     "// [impl->A]\n[[deprecated(\"use run\")]]\nvoid old_run();\n"
+     "// [impl->A]\nclass FMT_VISIBILITY(\"default\") format_error : public std::runtime_error {\n"
+     "};\n",
+     {ok, ok, ok, ok, ok, ok}},
     {"impl_above_methods_in_a_class",
      "class Widget : public QObject {\n  Q_OBJECT\n public:\n  // [impl->A]\n"
      "  explicit Widget(QObject* parent = nullptr);\n  // [impl->A]\n  ~Widget() override;\n"
