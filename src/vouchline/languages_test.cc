@@ -47,7 +47,7 @@ TEST(Languages, PathsMapToTheirRow) {
 }
 
 TEST(Languages, GrammarsAreCarriedByTheJudgedLanguagesOnly) {
-  const std::set<std::string_view> judged = {"Rust", "Markdown", "C/C++", "Python"};
+  const std::set<std::string_view> judged = {"Rust", "Markdown", "C/C++", "Python", "Go"};
   for (const Language& language : languages()) {
     const bool expected = judged.contains(language.name);
     EXPECT_EQ(has_grammar(language), expected) << language.name;

@@ -23,4 +23,9 @@ std::vector<Verdict> judge_c_cpp(const GrammarInput& input);
 // prefixes; "#:" comments are doc comments.
 std::vector<Verdict> judge_python(const GrammarInput& input);
 
+// Go: tests are func TestXxx, BenchmarkXxx, FuzzXxx and ExampleXxx (methods
+// too, as test suites write them) and t.Run subtests; every comment directly
+// above a declaration is its doc comment.
+std::vector<Verdict> judge_go(const GrammarInput& input);
+
 }  // namespace vouchline
