@@ -145,6 +145,34 @@ void BM_ScanCpp(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanCpp)->Unit(benchmark::kMillisecond);
 
+// Go through its grammar: doc comments, methods, tests, subtests, raw strings.
+void BM_ScanGo(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "// Login checks a password.\n"
+        "// [doc->REQ-B-002]\n"
+        "// [impl->REQ-A-001]\n"
+        "func (s *Server) Login(ctx context.Context, user string) (bool, error) {\n"
+        "\tq := `SELECT // [impl->NOT] FROM users`\n"
+        "\treturn len(q) > 0 && user != \"/* [unit->NOT] */\", nil // done\n"
+        "}\n"
+        "\n"
+        "// [unit->REQ-A-001]\n"
+        "func TestLogin(t *testing.T) {\n"
+        "\t// [unit->REQ-A-002]\n"
+        "\tt.Run(\"empty user\", func(t *testing.T) {})\n"
+        "}\n"
+        "\n"
+        "// [unit->REQ-A-002]\n"
+        "var drifted = 3\n\n";
+    std::string t;
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t;
+  }();
+  scan(state, "auth/login_test.go", text);
+}
+BENCHMARK(BM_ScanGo)->Unit(benchmark::kMillisecond);
+
 // The test every file goes through before any reading: most files hold no
 // tag-shaped text and end here. Rust code full of "->" arrows, none a tag.
 void BM_RawTagSearch(benchmark::State& state) {

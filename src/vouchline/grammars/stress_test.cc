@@ -67,6 +67,15 @@ TEST(GrammarStress, HostileInputsEndWithOneVerdictPerTag) {
       {"py_hundred_megabyte_line", "a.py",
        "x = 1\n# [unit->A]\ndef test_" + std::string(100u << 20, 'x') + "():\n    pass\n", 1, true},
       {"py_unclosed_string", "a.py", "x = 1\n# [impl->A]\nx = '''\ndef f():\n", 1, false},
+      {"go_unclosed_signature", "a.go", "package a\n// [impl->A]\nfunc Map[T any](xs []T,\n", 1,
+       true},
+      {"go_deep_receiver", "a.go", "package a\n// [impl->A]\nfunc " + repeat("(", kDeep), 1, false},
+      {"go_many_tags_trailing_one_line", "a.go",
+       "package a\nfunc TestA(t *testing.T) { " + repeat("/* [unit->A] */ ", kDeep) + "}\n", kDeep,
+       true},
+      {"go_hundred_megabyte_line", "a.go",
+       "package a\n// [unit->A]\nfunc Test" + std::string(100u << 20, 'X') + "(t *testing.T) {}\n",
+       1, true},
   };
   for (const Hostile& h : cases) {
     SCOPED_TRACE(h.name);
