@@ -28,4 +28,10 @@ std::vector<Verdict> judge_python(const GrammarInput& input);
 // above a declaration is its doc comment.
 std::vector<Verdict> judge_go(const GrammarInput& input);
 
+// Java and Kotlin: tests are methods annotated @Test, @ParameterizedTest,
+// @RepeatedTest, @TestFactory or @TestTemplate; annotations are prefixes;
+// /** */ comments are the doc comments.
+std::vector<Verdict> judge_java(const GrammarInput& input);
+std::vector<Verdict> judge_kotlin(const GrammarInput& input);
+
 }  // namespace vouchline

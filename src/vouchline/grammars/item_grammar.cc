@@ -269,6 +269,13 @@ class Judge {
                                       groups_[g + 1].start == groups_[g].start;
       landings[g] = same_start_as_next ? landings[g + 1] : walk(g, landings);
     }
+    if (lang_.marks_tests) {
+      above_.assign(groups_.size(), false);
+      for (std::size_t g = 0; g < groups_.size(); ++g) {
+        above_[g] = test_above(g);
+        landings[g].test = landings[g].test || above_[g];
+      }
+    }
     std::vector<Verdict> verdicts(in_.tags.size());
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       for (std::size_t t = groups_[g].first_tag; t < groups_[g].end_tag; ++t) {
@@ -339,6 +346,46 @@ class Judge {
     return literal_start;
   }
 
+  // Whether a test prefix stands in the lines of prefixes directly above
+  // group g's comment (no blank line between), as in "@Test / tag / void t()".
+  // Stops at the previous tag's comment and takes what was found for it, so
+  // the groups are asked in text order and no line is read twice.
+  bool test_above(std::size_t g) {
+    const Group& group = groups_[g];
+    if (group.trailing) return false;
+    const std::string_view text = in_.text;
+    std::size_t at = in_.spans[group.span].begin;
+    std::size_t j = group.span;  // spans before j lie before `at`
+    bool test = false;
+    for (int lines = 0; lines < 16;) {
+      // Back over white space (a blank line ends the search) and comments.
+      std::size_t breaks = 0;
+      while (at > 0 && is_space(text[at - 1]) && !(j > 0 && in_.spans[j - 1].end == at)) {
+        if (text[--at] == '\n' && ++breaks >= 2) return test;
+      }
+      if (at == 0) return test;
+      if (j > 0 && in_.spans[j - 1].end == at) {
+        const Span& s = in_.spans[j - 1];
+        if (s.is_comment()) {
+          if (g > 0 && j - 1 == groups_[g - 1].span) return test || above_[g - 1];
+          at = s.begin;
+          --j;
+          continue;
+        }
+      }
+      // Code ends at `at`: is its line a prefix through to there?
+      const std::size_t line_start = in_.lines.line_start(in_.lines.line_of(at - 1));
+      const std::size_t first = first_code_at(line_start, code_.span_after(line_start), at);
+      bool marked = false;
+      if (first >= at || lang_.skip_prefix(code_, first, at, marked) < at) return test;
+      test = test || marked;
+      at = first;
+      j = code_.span_after(at);
+      ++lines;
+    }
+    return test;
+  }
+
   Landing walk(std::size_t g, const std::vector<Landing>& landings) const {
     const std::size_t next_span = g + 1 < groups_.size() ? groups_[g + 1].span : kNone;
     const std::size_t limit = next_span == kNone ? in_.text.size() : in_.spans[next_span].begin;
@@ -387,6 +434,7 @@ class Judge {
   const LanguageRules& lang_;
   Code code_;
   std::vector<Group> groups_;
+  std::vector<bool> above_;  // test_above() of each group asked so far
 };
 
 }  // namespace

@@ -91,6 +91,9 @@ std::string joined(const Code& code, std::span<const Token> tokens, std::size_t 
 
 // What one language supplies.
 struct LanguageRules {
+  // Prefixes may make an item a test (annotations), also those standing
+  // above the tag: the lines of prefixes directly above a tag are read too.
+  bool marks_tests = false;
   CommentKind (*comment_kind)(std::string_view comment) = nullptr;
   // Past the prefix of an item standing at `at` (an attribute, a decorator,
   // a directive, a modifier), never past `limit`; `at` when none stands there.
