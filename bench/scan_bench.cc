@@ -173,6 +173,34 @@ void BM_ScanGo(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanGo)->Unit(benchmark::kMillisecond);
 
+// Java through its grammar: Javadoc, annotations with arguments, tests.
+void BM_ScanJava(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "  /**\n   * Logs a user in.\n   * [doc->REQ-B-002]\n   */\n"
+        "  // [impl->REQ-A-001]\n"
+        "  public <T extends Comparable<T>> boolean login(String user, List<T> roles) {\n"
+        "    String q = \"// [impl->NOT] \\\" /* */\";\n"
+        "    return user != null && q.length() > roles.size(); /* block */\n"
+        "  }\n"
+        "\n"
+        "  // [unit->REQ-A-001]\n"
+        "  @ParameterizedTest(name = \"{0}\")\n"
+        "  @CsvSource({\n      \"a, 1\",\n      \"b, 2\"\n  })\n"
+        "  void logsIn(String user, int n) {\n"
+        "    assertTrue(login(user, List.of()));\n"
+        "  }\n"
+        "\n"
+        "  // [unit->REQ-A-002]\n"
+        "  private static final int DRIFTED = 3;\n\n";
+    std::string t = "class LoginTest {\n";
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t + "}\n";
+  }();
+  scan(state, "src/test/java/LoginTest.java", text);
+}
+BENCHMARK(BM_ScanJava)->Unit(benchmark::kMillisecond);
+
 // The test every file goes through before any reading: most files hold no
 // tag-shaped text and end here. Rust code full of "->" arrows, none a tag.
 void BM_RawTagSearch(benchmark::State& state) {
