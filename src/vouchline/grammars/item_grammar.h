@@ -7,6 +7,15 @@
 // tag to its item over comments and prefixes, the blank line that ends a tag's
 // reach, the file's comment banner, tags trailing code, and the verdicts and
 // their messages are written once, here.
+//
+// Adding a language: a file grammars/<language>_grammar.cc that fills a
+// LanguageRules and calls judge_items() from a judge_<language>() declared in
+// grammars.h; `.grammar = judge_<language>` in its row of languages.cc; a
+// table of cases beside it (grammars/<language>_grammar_test.cc, with
+// tests/support/placement_cases.h), its hostile inputs in stress_test.cc, a
+// micro-benchmark in bench/scan_bench.cc, seeds in fuzz/corpus/item_grammars
+// (the item_grammars fuzz target runs every row judged here), and its table
+// in the README.
 
 #include <cstddef>
 #include <optional>
