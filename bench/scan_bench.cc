@@ -1,6 +1,7 @@
 // Throughput of the scanners on large synthetic files: a Rust source with
-// tags, strings, raw strings, attributes and nested comments, and a Markdown
-// document with headings, fenced code, inline code and comments.
+// tags, strings, raw strings, attributes and nested comments, a Markdown
+// document with headings, fenced code, inline code and comments, and C++ and
+// Python sources through their grammars.
 
 #include <benchmark/benchmark.h>
 
@@ -86,13 +87,17 @@ void BM_ScanMarkdown(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanMarkdown)->Unit(benchmark::kMillisecond);
 
-// A file without a grammar: only the comment finder runs.
+// Python through its grammar: trailing tags, decorated tests, a misplaced tag.
 void BM_ScanPython(benchmark::State& state) {
   static const std::string text = [] {
     static constexpr std::string_view kChunk =
         "def f(x):  # [impl->REQ-A-001]\n"
         "    s = '''# [impl->NOT]'''\n"
-        "    return f\"{x} # not\" + r'\\d+'\n\n";
+        "    return f\"{x} # not\" + r'\\d+'\n\n"
+        "# [unit->REQ-A-001]\n"
+        "@pytest.mark.parametrize(\n    \"x\",\n    [1, 2],\n)\n"
+        "def test_f(x):\n    assert f(x)\n\n"
+        "# [unit->REQ-A-002]\nLIMIT = 3\n\n";
     std::string t;
     while (t.size() < (8u << 20)) t += kChunk;
     return t;
@@ -100,6 +105,101 @@ void BM_ScanPython(benchmark::State& state) {
   scan(state, "tool.py", text);
 }
 BENCHMARK(BM_ScanPython)->Unit(benchmark::kMillisecond);
+
+// C++ through its grammar: templates, attributes, test macros, methods,
+// preprocessor lines, trailing and misplaced tags.
+void BM_ScanCpp(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "/// Adds things.\n"
+        "/// [doc->REQ-B-002]\n"
+        "// [impl->REQ-A-001]\n"
+        "template <typename T, typename = std::enable_if_t<(sizeof(T) > 1)>>\n"
+        "[[nodiscard]] constexpr T add(const T& x, std::size_t y) noexcept {\n"
+        "  const char* s = \"// [impl->NOT-A-TAG] \\\" escaped\";\n"
+        "  const char* r = R\"x( [unit->NOT] )x\"; /* block */\n"
+        "  return x + static_cast<T>(y + std::strlen(s) + std::strlen(r));\n"
+        "}\n"
+        "\n"
+        "class Widget : public Base {\n"
+        " public:\n"
+        "  // [impl->REQ-A-003]\n"
+        "  explicit Widget(int w) : w_(w) {}  // [impl->REQ-A-003]\n"
+        "  int w_ = 0;\n"
+        "};\n"
+        "\n"
+        "// [unit->REQ-A-001]\n"
+        "#if defined(HAS_GTEST)\n"
+        "TEST(Adder, Adds) {\n"
+        "  EXPECT_EQ(add(1, 2u), 3);\n"
+        "}\n"
+        "#endif\n"
+        "\n"
+        "// [unit->REQ-A-002]\n"
+        "static const int kDrifted = 3;\n\n";
+    std::string t;
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t;
+  }();
+  scan(state, "src/widget.cc", text);
+}
+BENCHMARK(BM_ScanCpp)->Unit(benchmark::kMillisecond);
+
+// Go through its grammar: doc comments, methods, tests, subtests, raw strings.
+void BM_ScanGo(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "// Login checks a password.\n"
+        "// [doc->REQ-B-002]\n"
+        "// [impl->REQ-A-001]\n"
+        "func (s *Server) Login(ctx context.Context, user string) (bool, error) {\n"
+        "\tq := `SELECT // [impl->NOT] FROM users`\n"
+        "\treturn len(q) > 0 && user != \"/* [unit->NOT] */\", nil // done\n"
+        "}\n"
+        "\n"
+        "// [unit->REQ-A-001]\n"
+        "func TestLogin(t *testing.T) {\n"
+        "\t// [unit->REQ-A-002]\n"
+        "\tt.Run(\"empty user\", func(t *testing.T) {})\n"
+        "}\n"
+        "\n"
+        "// [unit->REQ-A-002]\n"
+        "var drifted = 3\n\n";
+    std::string t;
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t;
+  }();
+  scan(state, "auth/login_test.go", text);
+}
+BENCHMARK(BM_ScanGo)->Unit(benchmark::kMillisecond);
+
+// Java through its grammar: Javadoc, annotations with arguments, tests.
+void BM_ScanJava(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "  /**\n   * Logs a user in.\n   * [doc->REQ-B-002]\n   */\n"
+        "  // [impl->REQ-A-001]\n"
+        "  public <T extends Comparable<T>> boolean login(String user, List<T> roles) {\n"
+        "    String q = \"// [impl->NOT] \\\" /* */\";\n"
+        "    return user != null && q.length() > roles.size(); /* block */\n"
+        "  }\n"
+        "\n"
+        "  // [unit->REQ-A-001]\n"
+        "  @ParameterizedTest(name = \"{0}\")\n"
+        "  @CsvSource({\n      \"a, 1\",\n      \"b, 2\"\n  })\n"
+        "  void logsIn(String user, int n) {\n"
+        "    assertTrue(login(user, List.of()));\n"
+        "  }\n"
+        "\n"
+        "  // [unit->REQ-A-002]\n"
+        "  private static final int DRIFTED = 3;\n\n";
+    std::string t = "class LoginTest {\n";
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t + "}\n";
+  }();
+  scan(state, "src/test/java/LoginTest.java", text);
+}
+BENCHMARK(BM_ScanJava)->Unit(benchmark::kMillisecond);
 
 // The test every file goes through before any reading: most files hold no
 // tag-shaped text and end here. Rust code full of "->" arrows, none a tag.

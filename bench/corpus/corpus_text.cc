@@ -571,7 +571,7 @@ FileText markdown_file(std::size_t target, Rng& rng, const TagPolicy& policy) {
 }
 
 // ---------------------------------------------------------------------------
-// Languages that are scanned but not judged
+// Python, TOML (scanned but not judged) and C
 
 FileText python_file(std::size_t target, Rng& rng, const TagPolicy& policy) {
   Writer w(rng, policy);
@@ -580,7 +580,9 @@ FileText python_file(std::size_t target, Rng& rng, const TagPolicy& policy) {
   while (w.size() < target) {
     w.blank();
     if (w.site() && rng.percent(30)) {
-      w.tag_line("# ", rng.percent(50) ? "impl" : "unit", Verdict::unjudged);
+      // impl above a function is in place; unit above one not named test… is not.
+      const bool impl = rng.percent(50);
+      w.tag_line("# ", impl ? "impl" : "unit", impl ? Verdict::in_place : Verdict::misplaced);
     }
     w.line("def {}(value):", snake(rng));
     w.line("    text = \"[doc->{}] # not a comment\"", w.known_id());
@@ -612,13 +614,15 @@ FileText c_file(std::size_t target, Rng& rng, const TagPolicy& policy) {
   while (w.size() < target) {
     w.blank();
     if (w.site() && rng.percent(30)) {
-      w.tag_line("// ", rng.percent(50) ? "impl" : "int", Verdict::unjudged);
+      // impl above a function is in place; int above a function that is no test is not.
+      const bool impl = rng.percent(50);
+      w.tag_line("// ", impl ? "impl" : "int", impl ? Verdict::in_place : Verdict::misplaced);
     }
     w.line("static int {}(const char *s) {{", snake(rng));
     w.line("    const char *t = \"[impl->{}] \\\" // not a comment\";", w.known_id());
     w.line("    char c = '\"';");
     if (w.site() && rng.percent(30)) {
-      w.tag_line("    return (int)(s[0] + t[0] + c); /* ", "unit", Verdict::unjudged, " */");
+      w.tag_line("    return (int)(s[0] + t[0] + c); /* ", "unit", Verdict::misplaced, " */");
     } else {
       w.line("    return (int)(s[0] + t[0] + c);");
     }

@@ -140,16 +140,16 @@ TEST(BadSource, EachFileGivesExactTagsAndFindings) {
        "<!-- [doc->B] -->\n# Title\n```\n<!-- [doc->B] -->\n# Not a heading\n",
        {"B doc docs/a.md:1"},
        {kNoA}},
-      {"unclosed block comment in C (listed, not judged)",
+      {"unclosed block comment in C: both tags trail the variable",
        "src/a.c",
        "int x; /* [impl->A]\nint f(void);\n// [doc->B]\n",
-       {"A impl src/a.c:1", "B doc src/a.c:3"},
-       {}},
+       {"A impl src/a.c:1 misplaced", "B doc src/a.c:3 misplaced"},
+       {"misplaced_tag src/a.c:1", "misplaced_tag src/a.c:3"}},
       {"unterminated Python string",
        "src/a.py",
        "# [impl->A]\nx = \"\"\"open\n# [doc->B]\n",
-       {"A impl src/a.py:1"},
-       {kNoB}},
+       {"A impl src/a.py:1 misplaced"},
+       {"misplaced_tag src/a.py:1", kNoB}},
   };
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +220,7 @@ TEST(BadSource, BlockCommentsNestedAHundredThousandDeep) {
     const Json report = Json::parse(r.stdout_bytes);
     std::vector<std::string> want = {"A impl " + path + ":1", "A impl " + path + ":4",
                                      "B doc " + path + ":2"};
-    if (std::string_view(row.extension) == "rs") {
+    if (std::string_view(row.extension) == "rs" || std::string_view(row.extension) == "kt") {
       // Judged: the unclosed comment reaches the end of the file, so nothing follows.
       want = {"A impl " + path + ":1 misplaced", "A impl " + path + ":4 misplaced",
               "B doc " + path + ":2 misplaced"};

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "vouchline/grammars/grammars.h"
 #include "vouchline/markdown.h"
 #include "vouchline/rust_grammar.h"
 
@@ -146,21 +147,26 @@ constexpr std::array<Language, 22> kLanguages = {{
      .syntax = {.block_comments = kTlaBlock, .line_comments = kTlaLine, .quotes = kTlaQuotes}},
     {.name = "C/C++",
      .extensions = kCExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kCQuotes}},
+     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kCQuotes},
+     .grammar = judge_c_cpp},
     {.name = "Python",
      .extensions = kPythonExt,
-     .syntax = {.line_comments = kHash, .quotes = kPythonQuotes}},
+     .syntax = {.line_comments = kHash, .quotes = kPythonQuotes},
+     .grammar = judge_python},
     {.name = "Go",
      .extensions = kGoExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kGoQuotes}},
+     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kGoQuotes},
+     .grammar = judge_go},
     {.name = "Java",
      .extensions = kJavaExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kJavaQuotes}},
+     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kJavaQuotes},
+     .grammar = judge_java},
     {.name = "Kotlin",
      .extensions = kKotlinExt,
      .syntax = {.block_comments = kSlashStarNested,
                 .line_comments = kSlashSlash,
-                .quotes = kJavaQuotes}},
+                .quotes = kJavaQuotes},
+     .grammar = judge_kotlin},
     {.name = "C#",
      .extensions = kCSharpExt,
      .syntax = {.block_comments = kSlashStar,

@@ -46,9 +46,11 @@ TEST(Languages, PathsMapToTheirRow) {
   }
 }
 
-TEST(Languages, OnlyRustAndMarkdownCarryGrammars) {
+TEST(Languages, GrammarsAreCarriedByTheJudgedLanguagesOnly) {
+  const std::set<std::string_view> judged = {"Rust", "Markdown", "C/C++", "Python",
+                                             "Go",   "Java",     "Kotlin"};
   for (const Language& language : languages()) {
-    const bool expected = language.name == "Rust" || language.name == "Markdown";
+    const bool expected = judged.contains(language.name);
     EXPECT_EQ(has_grammar(language), expected) << language.name;
   }
 }

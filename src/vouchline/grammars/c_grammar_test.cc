@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/placement_cases.h"
+#include "vouchline/grammars/grammars.h"
+
+namespace vouchline {
+namespace {
+
+using test_support::bad;
+using test_support::check_verdicts;
+using test_support::ok;
+using test_support::PlacementCase;
+
+constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
+
+class CPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(CPlacement, JudgesEachTag) {
+  check_verdicts("src/widget.cc", GetParam());
+}
+
+const PlacementCase kCCases[] = {
+    // unit and int: test macros of the frameworks people use
+    {"googletest_macros",
+     "#include <gtest/gtest.h>\n\n// [unit->A]\nTEST(Parser, RejectsEmpty) {\n}\n"
+     "// [unit->A]\nTEST_F(ParserTest, Accepts) {}\n// [int->A]\nTEST_P(Flow, Runs) {}\n"
+     "// [unit->A]\nTYPED_TEST(Typed, Works) {}\n// [unit->A]\nTYPED_TEST_P(Typed, More) {}\n",
+     {ok, ok, ok, ok, ok}},
+    {"catch2_doctest_and_boost_macros",
+     "int a;\n// [unit->A]\nTEST_CASE(\"vectors can be sized\", \"[vector]\") {\n"
+     "    // [unit->B]\n    SECTION(\"resizing bigger\") {\n    }\n}\n"
+     "// [unit->A]\nTEST_CASE_METHOD(Fixture, \"uses fixture\") {}\n"
+     "// [int->A]\nSCENARIO(\"baskets\") {}\n"
+     "// [unit->A]\nTEMPLATE_TEST_CASE(\"sizes\", \"[t]\", int, (std::tuple<int, float>)) {}\n"
+     "// [unit->A]\nBOOST_AUTO_TEST_CASE(adds)\n{\n}\n"
+     "// [unit->A]\nBOOST_FIXTURE_TEST_CASE(with_fixture, F) {}\n"
+     "// [unit->A]\nTEMPLATE_TEST_CASE_METHOD_SIG(Fix, \"sig\", \"[c]\", ((int V), V), 1) {\n"
+     "  for (char i = '0'; i < '5'; ++i) {\n    // [unit->B]\n"
+     "    SECTION(std::string(\"Looped section \") + i) {}\n  }\n}\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"comments_doc_comments_and_preprocessor_lines_between",
+     "int a;\n// [unit->A]\n// why this test exists\n/// Checks parsing.\n#if defined(HAS_X)\n"
+     "#  pragma warning(disable : 4996)\n/* x */\nTEST(P, Q) {}\n#endif\n",
+     {ok}},
+    {"unit_above_plain_function",
+     "int a;\n// [unit->A]\nstatic int helper(int x) { return x; }\n",
+     {bad({"`int helper` (line 3)", "which is not a test such as TEST(…)"})}},
+    {"unit_above_suite_registration_and_constants",
+     "int a;\n// [unit->A]\nINSTANTIATE_TEST_SUITE_P(All, Flow, testing::Values(1));\n"
+     "// [unit->A]\nconstexpr int kCases = 3;\n// [unit->A]\nBOOST_AUTO_TEST_SUITE(parsing)\n",
+     {bad({"the macro call `INSTANTIATE_TEST_SUITE_P` (line 3)", "not above a test"}),
+      bad({"`int kCases` (line 5)", "not above a test"}),
+      bad({"macro call `BOOST_AUTO_TEST_SUITE`"})}},
+    {"blank_line_ends_the_reach",
+     "int a;\n// [unit->A]\n\nTEST(P, Q) {}\n",
+     {bad({"a blank line (line 3) ends the tag's reach before `TEST(P, Q)` (line 4)"})}},
+    {"blank_line_after_a_directive_ends_the_reach",
+     "int a;\n// [impl->A]\n#ifdef X\n   \nint f(void);\n",
+     {bad({"blank line (line 4)", "`int f`"})}},
+    {"blank_line_inside_a_block_comment_is_not_a_gap",
+     "int a;\n// [impl->A]\n/* one\n\n   two */\nint f(void);\n",
+     {ok}},
+    {"stacked_tags_each_judged",
+     "int a;\n// [impl->A]\n// [unit->B]\nTEST(A, B) {}\n",
+     {bad({"impl tag stands above the test `TEST(A, B)`", "tests carry unit or int tags"}), ok}},
+    // impl: functions, declarations in headers, types
+    {"impl_above_definitions_and_declarations",
+     "int a;\n// [impl->A]\nint add(int a, int b) {\n  return a + b;\n}\n"
+     "// [impl->A]\nstatic inline const char *name_of(enum kind k);\n"
+     "// [impl->A]\nvoid Widget::paint(QPainter& p) const {}\n"
+     "// [impl->A]\nstd::vector<std::pair<int, int>> pairs(\n    const std::string& text,\n"
+     "    std::size_t limit) noexcept;\n"
+     "// [impl->A]\nauto parse(std::string_view s) -> std::optional<int>;\n"
+     "// [impl->A]\nint\nmain(int argc, char **argv)\n{\n}\n",
+     {ok, ok, ok, ok, ok, ok}},
+    {"impl_with_templates_attributes_and_export_macros",
+     "int a;\n// [impl->A]\ntemplate <typename T, typename = std::enable_if_t<(sizeof(T) > 4)>>\n"
+     "[[nodiscard]] constexpr T widen(T x) { return x; }\n"
+     "// [impl->A]\ntemplate <class T>\ntemplate <class U>\nvoid Box<T>::put(U u) {}\n"
+     "// [impl->A]\n__attribute__((visibility(\"default\")))\nint exported(void);\n"
+     "// [impl->A]\nAPI_EXPORT void run(Config const& c);\n"
+     "// [impl->A]\n[[deprecated(\"use run\")]]\nvoid old_run();\n"
+     "// [impl->A]\nclass FMT_VISIBILITY(\"default\") format_error : public std::runtime_error {\n"
+     "};\n",
+     {ok, ok, ok, ok, ok, ok}},
+    {"impl_above_methods_in_a_class",
+     "class Widget : public QObject {\n  Q_OBJECT\n public:\n  // [impl->A]\n"
+     "  explicit Widget(QObject* parent = nullptr);\n  // [impl->A]\n  ~Widget() override;\n"
+     "  // [impl->A]\n  virtual void paint() = 0;\n  // [impl->A]\n"
+     "  bool operator==(const Widget& other) const;\n  // [impl->A]\n  Widget(int w, int h)\n"
+     "      : w_(w), h_(h) {}\n  // [impl->A]\n  int w_ = 0;\n};\n",
+     {ok, ok, ok, ok, ok, bad({"`int w_` (line 16)", "not above a function or type"})}},
+    {"access_specifier_between_tag_and_method",
+     "class S {\n  // [impl->A]\n public:\n  void f();\n};\n",
+     {ok}},
+    {"impl_above_type_like_items",
+     "int a;\n// [impl->A]\nclass API_EXPORT Widget final : public Base {\n};\n"
+     "// [impl->A]\nstruct Point { int x, y; };\n// [impl->A]\nunion Value { int i; };\n"
+     "// [impl->A]\nenum class Color : std::uint8_t { red };\n// [impl->A]\ntypedef struct {\n"
+     "  int x;\n} point_t;\n// [impl->A]\nusing Map = std::map<int, int>;\n"
+     "// [impl->A]\nnamespace detail {\n}\n// [impl->A]\nclass Forward;\n"
+     "// [impl->A]\ntemplate <typename T>\nconcept Small = sizeof(T) < 8;\n"
+     "// [impl->A]\n#define MAX(a, b) ((a) > (b) ? (a) : (b))\n"
+     "// [impl->A]\ntypedef int (*handler_t)(int);\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"impl_above_other_things_names_them",
+     "int a;\n// [impl->A]\n#include <vector>\n// [impl->A]\nusing namespace std;\n"
+     "// [impl->A]\nusing std::string;\n// [impl->A]\nstatic const int kLimit = 10;\n"
+     "// [impl->A]\nstruct stat st;\n// [impl->A]\n#define LIMIT 10\n"
+     "int f() {\n  // [impl->A]\n  ASSERT_EQ(f(), 1);\n  // [impl->A]\n  x += 1;\n"
+     "  // [impl->A]\n  return 0;\n  // [impl->A]\n}\n// [impl->A]\n",
+     {bad({"`#include <vector>` (line 3)"}), bad({"`using namespace std` (line 5)"}),
+      bad({"`using std::string`"}), bad({"`const int kLimit` (line 9)"}), bad({"`struct stat st`"}),
+      bad({"`#define LIMIT`"}), bad({"the macro call `ASSERT_EQ` (line 16)"}),
+      bad({"the statement `x +"}), bad({"the statement `return 0` (line 20)"}),
+      bad({"a closing brace (line 22)"}), bad({"nothing follows the tag"})}},
+    {"impl_above_a_call_and_an_extern_block",
+     "int a;\nvoid f() {\n  // [impl->A]\n  std::sort(v.begin(), v.end());\n  // [impl->A]\n"
+     "  obj.run(1);\n}\n// [impl->A]\nextern \"C\" {\n}\n",
+     {bad({"statement `std::sort"}), bad({"statement `obj.run(1)` (line 6)"}),
+      bad({"statement `extern \"C\"`"})}},
+    // doc
+    {"doc_in_doc_comments",
+     "int a;\n/// Adds.\n/// [doc->A]\nint add(int, int);\n/** [doc->A] */\nstruct S;\n"
+     "//! [doc->A]\nclass C {};\n/*! [doc->A] */\nint counter;\n"
+     "struct T {\n  int x;  ///< [doc->A] the x\n};\n",
+     {ok, ok, ok, ok, ok}},
+    {"doxygen_file_block_documents_the_file",
+     "/**\n * @file widget.h\n * [doc->A]\n */\n\n#include <vector>\n"
+     "/*! \\file\n    [doc->B] */\n",
+     {ok, ok}},
+    {"doc_in_plain_comment_is_misplaced",
+     "int a;\n// [doc->A]\nint add(int, int);\n/* [doc->A] */\nint sub(int, int);\n"
+     "//// [doc->A]\nint mul(int, int);\n",
+     {bad({"plain comment above `int add` (line 3)", "a @file block"}), bad({"plain comment"}),
+      bad({"plain comment"})}},
+    {"doc_comment_without_an_item",
+     "int f() {\n  return 1;\n  /// [doc->A]\n}\n",
+     {bad({"doc comment above a closing brace (line 4), not above an item"})}},
+    // the file's comment banner
+    {"banner_tags_cut_off_by_a_blank_line",
+     "// Copyright 2024 Example Corp.\n// SPDX-License-Identifier: MIT\n// [impl->A]\n\n"
+     "#include <stdio.h>\n\nint main(void) { return 0; }\n",
+     {bad({"comment header", "a blank line (line 4)"})}},
+    {"banner_tags_accepted",
+     "/* Copyright.\n * [impl->A]\n */\n\n#include <stdio.h>\n",
+     {ok},
+     kAccept},
+    {"banner_tag_directly_above_a_function_is_judged_normally",
+     "// [impl->A]\nint main(void) { return 0; }\n",
+     {ok}},
+    {"banner_include_guard_then_function",
+     "// [impl->A]\n#ifndef WIDGET_H\n#define WIDGET_H\n",
+     {bad({"`#define WIDGET_H` (line 3)"})}},
+    // tags trailing code
+    {"trailing_comments",
+     "int add(int a, int b) { // [impl->A]\n  int x = a; // [impl->A]\n  return x + b;\n"
+     "} // [impl->A]\nTEST(A, B) { /* [unit->A] */\n}\n#include <x.h> // [impl->A]\n"
+     "int counter; ///< [doc->A]\n",
+     {ok, bad({"`int x` (line 2)"}), bad({"closing brace (line 4)"}), ok, bad({"`#include <x.h>`"}),
+      ok}},
+    {"raw_strings_and_literals_hold_no_tags_or_items",
+     "int a;\n// [impl->A]\nconst char* s = R\"(// [impl->B]\n)\";\n",
+     {bad({"`const char* s`"})}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CPlacement, testing::ValuesIn(kCCases), test_support::case_name);
+
+// One grammar serves both languages, headers included.
+TEST(CPlacement, EveryExtensionIsJudged) {
+  for (std::string_view path : {"a.c", "a.h", "a.cpp", "a.hpp", "a.cc", "a.cxx", "a.hh", "a.ipp"}) {
+    check_verdicts(path,
+                   PlacementCase{path, "int a;\n// [impl->A]\nint f(void);\n", {test_support::ok}});
+  }
+}
+
+}  // namespace
+}  // namespace vouchline

@@ -1,0 +1,37 @@
+#pragma once
+
+// The placement grammars built on the shared item judge (item_grammar.h), one
+// file per language. Each judges the tags of one file: a tag reaches down over
+// comments, doc comments and the language's prefixes to the next item, and a
+// blank line ends its reach; a tag trailing code is judged against the item
+// its line opens; a tag in the file's comment banner that reaches no item is
+// misplaced unless the rules accept the banner. Tags of unknown stages are in
+// place. The README's table for each language says what each stage accepts.
+
+#include <vector>
+
+#include "vouchline/syntax.h"
+
+namespace vouchline {
+
+// C and C++: tests are TEST(…)-style macros of GoogleTest, Catch2, doctest and
+// Boost.Test; doc comments are ///, //!, /** */ and /*! */; a doc comment
+// holding @file or \file documents the file.
+std::vector<Verdict> judge_c_cpp(const GrammarInput& input);
+
+// Python: tests are functions whose name starts with "test"; decorators are
+// prefixes; "#:" comments are doc comments.
+std::vector<Verdict> judge_python(const GrammarInput& input);
+
+// Go: tests are func TestXxx, BenchmarkXxx, FuzzXxx and ExampleXxx (methods
+// too, as test suites write them) and t.Run subtests; every comment directly
+// above a declaration is its doc comment.
+std::vector<Verdict> judge_go(const GrammarInput& input);
+
+// Java and Kotlin: tests are methods annotated @Test, @ParameterizedTest,
+// @RepeatedTest, @TestFactory or @TestTemplate; annotations are prefixes;
+// /** */ comments are the doc comments.
+std::vector<Verdict> judge_java(const GrammarInput& input);
+std::vector<Verdict> judge_kotlin(const GrammarInput& input);
+
+}  // namespace vouchline

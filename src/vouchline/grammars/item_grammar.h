@@ -1,0 +1,124 @@
+#pragma once
+
+// The placement judgement shared by the languages whose tags land on the next
+// item: a language row supplies only how its comments read (plain, doc, file
+// doc), which code before an item is a prefix (attributes, decorators,
+// directives, modifiers), and what item a piece of code opens. Walking from a
+// tag to its item over comments and prefixes, the blank line that ends a tag's
+// reach, the file's comment banner, tags trailing code, and the verdicts and
+// their messages are written once, here.
+//
+// Adding a language: a file grammars/<language>_grammar.cc that fills a
+// LanguageRules and calls judge_items() from a judge_<language>() declared in
+// grammars.h; `.grammar = judge_<language>` in its row of languages.cc; a
+// table of cases beside it (grammars/<language>_grammar_test.cc, with
+// tests/support/placement_cases.h), its hostile inputs in stress_test.cc, a
+// micro-benchmark in bench/scan_bench.cc, seeds in fuzz/corpus/item_grammars
+// (the item_grammars fuzz target runs every row judged here), and its table
+// in the README.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vouchline/syntax.h"
+
+namespace vouchline::grammar {
+
+// What a tag can land on; the verdict depends only on the kind.
+enum class ItemKind : std::uint8_t {
+  test,           // a test function or test macro
+  function,       // a function or method that is not a test
+  type_like,      // class, struct, union, enum, interface, type alias, namespace, macro definition
+  package,        // a package line (Go, Java); doc comments may stand above it
+  import,         // include, import, using-declaration
+  variable,       // variable, constant, field
+  macro_call,     // a macro call statement
+  closing_brace,  // the end of a block
+  statement,      // any other code
+  nothing,        // the end of the file
+};
+
+struct Item {
+  ItemKind kind = ItemKind::nothing;
+  std::string label;  // how the message names it: "void Widget::paint", "def test_login"
+  std::size_t line = 0;
+};
+
+enum class CommentKind : std::uint8_t {
+  plain,
+  item_doc,  // documents the item below it (///, /** */, Javadoc, a Go comment)
+  file_doc,  // documents the whole file wherever it stands (a Doxygen @file block)
+};
+
+enum class TokKind : std::uint8_t { word, punct, literal };
+
+// A piece of code: a word, one punctuation byte, or a whole literal.
+struct Token {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  TokKind kind = TokKind::word;
+  bool line_break_before = false;  // a line ends between the previous token and this one
+};
+
+// The text with its spans, for a language's readers: tokens of the code from
+// any offset, and brackets followed without reading comments or literals.
+class Code {
+ public:
+  Code(std::string_view text, std::span<const Span> spans) : text_(text), spans_(spans) {}
+
+  std::string_view text() const { return text_; }
+  std::string_view of(const Token& t) const { return text_.substr(t.begin, t.end - t.begin); }
+  // Up to `count` tokens of code from `at`, comments left out (each comment
+  // still counts against `count`); `complete` tells whether they run to the
+  // end of the text.
+  std::vector<Token> tokens(std::size_t at, std::size_t count, bool* complete = nullptr) const;
+  // Past the bracket group opening at `at` (any of "([{" with its closer,
+  // nested groups of all three kinds inside), or `limit` when it does not
+  // close before. Literals and comments are passed over whole.
+  std::size_t skip_group(std::size_t at, std::size_t limit) const;
+  // The end of the line holding `at` (its "\n", or `limit`), passing over
+  // spans; with `continued`, a backslash before the line end continues it;
+  // with `brackets`, a line break inside a bracket group does not end it.
+  std::size_t line_end(std::size_t at, std::size_t limit, bool continued, bool brackets) const;
+  // The index of the first span that ends after `at`.
+  std::size_t span_after(std::size_t at) const;
+
+ private:
+  std::string_view text_;
+  std::span<const Span> spans_;
+};
+
+// Words and punctuation from a token list joined with the source's spacing
+// collapsed to single spaces, each word cut to 40 bytes; at most `count`
+// tokens, stopping before a line break or any punctuation in `stops`.
+std::string joined(const Code& code, std::span<const Token> tokens, std::size_t from,
+                   std::size_t count, std::string_view stops);
+
+// What one language supplies.
+struct LanguageRules {
+  // Prefixes may make an item a test (annotations), also those standing
+  // above the tag: the lines of prefixes directly above a tag are read too.
+  bool marks_tests = false;
+  CommentKind (*comment_kind)(std::string_view comment) = nullptr;
+  // Past the prefix of an item standing at `at` (an attribute, a decorator,
+  // a directive, a modifier), never past `limit`; `at` when none stands there.
+  // Sets `test` when the prefix makes the item a test (a test annotation).
+  std::size_t (*skip_prefix)(const Code& code, std::size_t at, std::size_t limit,
+                             bool& test) = nullptr;
+  // The item the code at `at` opens, its line left for the caller to fill.
+  Item (*read_item)(const Code& code, std::size_t at) = nullptr;
+  std::string_view test_name;      // "a test function"
+  std::string_view not_test_hint;  // "which is not a test such as TEST(…)"
+  std::string_view doc_hint;       // where doc tags belong, for a doc tag in a plain comment
+};
+
+// One verdict per tag, in order: each tag reaches down over comments and
+// prefixes to the next item, a blank line ends its reach; a tag trailing code
+// is judged against the item its line opens. Linear in the text.
+std::vector<Verdict> judge_items(const GrammarInput& input, const LanguageRules& rules);
+
+}  // namespace vouchline::grammar

@@ -1,0 +1,268 @@
+// Java and Kotlin: what a tag lands on, read from the code after it.
+// Annotations (with arguments, over several lines) are prefixes, and a test
+// annotation among them makes the method a test; /** */ comments (Javadoc,
+// KDoc) are the doc comments.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "vouchline/grammars/grammars.h"
+#include "vouchline/grammars/item_grammar.h"
+#include "vouchline/lexer.h"
+
+namespace vouchline {
+
+namespace {
+
+using grammar::Code;
+using grammar::CommentKind;
+using grammar::Item;
+using grammar::ItemKind;
+using grammar::Token;
+using grammar::TokKind;
+
+CommentKind comment_kind(std::string_view c) {
+  const bool doc = c.substr(0, 3) == "/**" && c.substr(0, 4) != "/**/" && c.substr(0, 4) != "/***";
+  return doc ? CommentKind::item_doc : CommentKind::plain;
+}
+
+template <std::size_t N>
+bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), w) != names.end();
+}
+
+// JUnit 4 and 5, TestNG, kotlin.test.
+constexpr std::array<std::string_view, 5> kTestAnnotations = {
+    "Test", "ParameterizedTest", "RepeatedTest", "TestFactory", "TestTemplate"};
+
+struct Reader {
+  const Code& code;
+  std::vector<Token> t;
+
+  std::string_view word(std::size_t k) const {
+    return k < t.size() && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
+  }
+  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
+  bool punct(std::size_t k, char c) const {
+    return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
+  }
+  std::size_t past_group(std::size_t k) const {
+    std::size_t depth = 0;
+    for (; k < t.size(); ++k) {
+      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
+      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
+    }
+    return t.size();
+  }
+  std::size_t past_angles(std::size_t k) const {
+    std::size_t depth = 0;
+    for (; k < t.size(); ++k) {
+      if (punct(k, '<')) ++depth;
+      if (punct(k, '>') && --depth == 0) return k + 1;
+      if (punct(k, ';') || punct(k, '{') || punct(k, '(')) return k;
+    }
+    return t.size();
+  }
+  // Past the name of an annotation at k (@Name, @a.b.Name, @field:Name),
+  // not its arguments; k itself when no name follows the "@".
+  std::size_t past_annotation_name(std::size_t k, std::string_view* name) const {
+    if (word(k + 1).empty()) return k;
+    *name = word(k + 1);
+    k += 2;
+    while ((punct(k, '.') || punct(k, ':')) && !word(k + 1).empty()) {
+      *name = word(k + 1);
+      k += 2;
+    }
+    return k;
+  }
+  // Past a whole annotation at k, arguments included.
+  std::size_t past_annotation(std::size_t k, std::string_view* name) const {
+    const std::size_t past = past_annotation_name(k, name);
+    if (past == k) return k + 1;
+    return punct(past, '(') && !t[past].line_break_before ? past_group(past) : past;
+  }
+  std::string label(std::size_t from, std::size_t to) const {
+    return grammar::joined(code, t, from, to > from ? to - from : 1, "");
+  }
+};
+
+std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& test) {
+  if (code.text()[at] != '@') return at;
+  const Reader r{code, code.tokens(at, 32)};
+  if (r.is(1, "interface")) return at;  // an annotation type declaration
+  std::string_view name;
+  const std::size_t past = r.past_annotation_name(0, &name);
+  if (past == 0) return at;
+  if (one_of(name, kTestAnnotations)) test = true;
+  // The arguments, followed whole however many lines they take.
+  if (r.punct(past, '(') && !r.t[past].line_break_before) {
+    return code.skip_group(r.t[past].begin, limit);
+  }
+  return std::min(r.t[past - 1].end, limit);
+}
+
+constexpr std::array<std::string_view, 36> kModifiers = {
+    "public",       "protected",   "private",   "static",   "final",    "abstract",
+    "synchronized", "native",      "transient", "volatile", "strictfp", "sealed",
+    "open",         "override",    "internal",  "data",     "inner",    "enum",
+    "annotation",   "companion",   "lateinit",  "inline",   "suspend",  "operator",
+    "infix",        "tailrec",     "external",  "const",    "value",    "expect",
+    "actual",       "crossinline", "noinline",  "reified",  "vararg",   "non"};
+
+constexpr std::array<std::string_view, 20> kStatementWords = {
+    "return", "if",  "else",  "for",     "while", "do",     "switch", "case", "break", "continue",
+    "throw",  "try", "catch", "finally", "yield", "assert", "when",   "this", "super", "new"};
+
+Item item(ItemKind kind, std::string label) {
+  return Item{kind, std::move(label), 0};
+}
+
+Item read(const Code& code, std::size_t at, bool kotlin) {
+  const Reader r{code, code.tokens(at, 64)};
+  if (r.t.empty()) return item(ItemKind::nothing, "");
+  if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  if (r.is(0, "package")) return item(ItemKind::package, grammar::joined(code, r.t, 0, 12, ";"));
+  if (r.is(0, "import")) return item(ItemKind::import, grammar::joined(code, r.t, 0, 16, ";"));
+  std::size_t i = 0;
+  bool annotated_test = false;
+  while (i < r.t.size()) {
+    const std::string_view w = r.word(i);
+    if (r.punct(i, '@') && !r.is(i + 1, "interface")) {
+      std::string_view name;
+      i = r.past_annotation(i, &name);
+      annotated_test = annotated_test || one_of(name, kTestAnnotations);
+    } else if (w == "non" && r.punct(i + 1, '-') && r.is(i + 2, "sealed")) {
+      i += 3;
+    } else if (w == "default" && (r.punct(i + 1, ':') || r.punct(i + 1, '-'))) {
+      break;
+    } else if (one_of(w, kModifiers) && w != "non" && !(w == "enum" && !kotlin) &&
+               r.t.size() > i + 1 && (r.t[i + 1].kind == TokKind::word || r.punct(i + 1, '@'))) {
+      ++i;
+    } else if (w == "default" && r.t.size() > i + 1 && r.t[i + 1].kind == TokKind::word) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (i >= r.t.size()) return item(ItemKind::statement, r.label(0, 4));
+  const std::string_view w = r.word(i);
+  const auto named = [&](std::size_t k) {
+    std::size_t end = k + 1;
+    while (end < r.t.size() && r.t[end].kind == TokKind::word && end < k + 3 &&
+           !r.is(end, "extends") && !r.is(end, "implements")) {
+      ++end;
+    }
+    return r.label(k, end);
+  };
+  if (w == "class" || w == "interface" || w == "record" || (w == "enum" && !kotlin) ||
+      (kotlin && (w == "object" || w == "typealias"))) {
+    return item(ItemKind::type_like, named(i));
+  }
+  if (r.punct(i, '@') && r.is(i + 1, "interface")) return item(ItemKind::type_like, named(i));
+  if (kotlin && w == "fun") {
+    if (r.is(i + 1, "interface")) return item(ItemKind::type_like, named(i));
+    std::size_t k = i + 1;
+    if (r.punct(k, '<')) k = r.past_angles(k);
+    std::size_t name = k;
+    while (k < r.t.size() && !r.punct(k, '(') && !r.punct(k, '{') && !r.punct(k, '=')) {
+      if (r.t[k].kind == TokKind::word) name = k;
+      ++k;
+    }
+    const std::string label = "fun " + std::string(r.word(name));
+    return item(annotated_test ? ItemKind::test : ItemKind::function, label);
+  }
+  if (kotlin && w == "constructor") return item(ItemKind::function, "constructor");
+  if (kotlin && (w == "val" || w == "var")) return item(ItemKind::variable, r.label(i, i + 2));
+  if (one_of(w, kStatementWords) || r.t[i].kind != TokKind::word) {
+    return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
+  }
+  if (kotlin) return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
+
+  // Java: a method, a constructor, a field or a statement. Dotted names and
+  // type arguments are one word of the type.
+  std::size_t k = i;
+  if (r.punct(k, '<')) k = r.past_angles(k);  // a generic method's type parameters
+  const std::size_t head = k;
+  std::size_t name = k;
+  std::size_t type_words = 0;
+  bool joining = false;
+  for (; k < r.t.size(); ++k) {
+    if (r.t[k].kind == TokKind::word) {
+      if (k != head && !joining) ++type_words;
+      name = k;
+      joining = false;
+    } else if (r.punct(k, '.')) {
+      joining = true;
+    } else if (r.punct(k, '<')) {
+      k = r.past_angles(k) - 1;
+    } else if (r.punct(k, '[') && r.punct(k + 1, ']')) {
+      ++k;
+    } else if (r.punct(k, '@')) {
+      std::string_view ignored;
+      k = r.past_annotation(k, &ignored) - 1;
+    } else if (!r.punct(k, '?')) {
+      break;
+    }
+  }
+  const std::string label = r.label(i, name + 1);
+  if (r.punct(k, '(')) {
+    if (type_words > 0) return item(annotated_test ? ItemKind::test : ItemKind::function, label);
+    const std::size_t close = r.past_group(k);
+    if (r.punct(close, '{') || r.is(close, "throws")) return item(ItemKind::function, label);
+    return item(ItemKind::statement, grammar::joined(code, r.t, i, 8, ";{"));
+  }
+  if (type_words > 0 && (r.punct(k, '=') || r.punct(k, ';') || r.punct(k, ','))) {
+    return item(ItemKind::variable, label);
+  }
+  return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
+}
+
+Item read_java(const Code& code, std::size_t at) {
+  return read(code, at, false);
+}
+Item read_kotlin(const Code& code, std::size_t at) {
+  return read(code, at, true);
+}
+
+constexpr std::string_view kTestName =
+    "a test method (annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
+    "@TestTemplate)";
+constexpr std::string_view kNotTest = "which has no test annotation such as @Test";
+
+constexpr grammar::LanguageRules kJava{
+    .marks_tests = true,
+    .comment_kind = comment_kind,
+    .skip_prefix = skip_prefix,
+    .read_item = read_java,
+    .test_name = kTestName,
+    .not_test_hint = kNotTest,
+    .doc_hint =
+        "doc tags belong in a Javadoc comment (/** */) attached to an item or a Markdown "
+        "heading",
+};
+
+constexpr grammar::LanguageRules kKotlin{
+    .marks_tests = true,
+    .comment_kind = comment_kind,
+    .skip_prefix = skip_prefix,
+    .read_item = read_kotlin,
+    .test_name = kTestName,
+    .not_test_hint = kNotTest,
+    .doc_hint =
+        "doc tags belong in a KDoc comment (/** */) attached to an item or a Markdown "
+        "heading",
+};
+
+}  // namespace
+
+std::vector<Verdict> judge_java(const GrammarInput& input) {
+  return grammar::judge_items(input, kJava);
+}
+
+std::vector<Verdict> judge_kotlin(const GrammarInput& input) {
+  return grammar::judge_items(input, kKotlin);
+}
+
+}  // namespace vouchline

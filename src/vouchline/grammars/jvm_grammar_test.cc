@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/placement_cases.h"
+#include "vouchline/grammars/grammars.h"
+
+namespace vouchline {
+namespace {
+
+using test_support::bad;
+using test_support::check_verdicts;
+using test_support::ok;
+using test_support::PlacementCase;
+
+constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
+
+class JavaPlacement : public testing::TestWithParam<PlacementCase> {};
+class KotlinPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(JavaPlacement, JudgesEachTag) {
+  check_verdicts("src/test/java/app/LoginTest.java", GetParam());
+}
+TEST_P(KotlinPlacement, JudgesEachTag) {
+  check_verdicts("src/test/kotlin/app/LoginTest.kt", GetParam());
+}
+
+const PlacementCase kJavaCases[] = {
+    // unit and int: annotated test methods
+    {"junit_annotations_with_parameters_over_lines",
+     "package app;\n\nclass LoginTest {\n  // [unit->A]\n  @Test\n  void rejectsEmpty() {}\n\n"
+     "  // [unit->A]\n  @ParameterizedTest(name = \"{0}\")\n  @CsvSource({\n      \"a, 1\",\n"
+     "      \"b, 2\"\n  })\n  public void sizes(String s, int n) {}\n\n"
+     "  // [int->A]\n  @org.junit.jupiter.api.RepeatedTest(3)\n  @DisplayName(\"flow\")\n"
+     "  void flow() throws Exception {}\n\n  // [unit->A]\n  @TestFactory\n"
+     "  Stream<DynamicTest> dynamic() {}\n}\n",
+     {ok, ok, ok, ok}},
+    {"tag_between_annotations_and_javadoc_above",
+     "class T {\n  /** Checks login. */\n  @Test\n  // [unit->A]\n  @Timeout(5)\n"
+     "  public final void login() {}\n}\n",
+     {ok}},
+    {"unit_above_plain_method_and_fields",
+     "class T {\n  // [unit->A]\n  @BeforeEach\n  void setUp() {}\n  // [unit->A]\n"
+     "  private static final int CASES = 3;\n}\n",
+     {bad({"`void setUp` (line 4)", "which has no test annotation such as @Test"}),
+      bad({"`int CASES` (line 6)", "not above a test method"})}},
+    {"blank_line_ends_the_reach",
+     "class T {\n  // [unit->A]\n\n  @Test\n  void t() {}\n}\n",
+     {bad({"a blank line (line 3) ends the tag's reach before `void t` (line 5)"})}},
+    // impl
+    {"impl_above_types_methods_and_constructors",
+     "package app;\n// [impl->A]\npublic final class Login extends Base implements Auth {\n"
+     "  // [impl->A]\n  public Login(Store store) {\n  }\n  // [impl->A]\n  @Override\n"
+     "  public <T extends Comparable<T>> java.util.List<T> sorted(\n      List<T> xs) {\n  }\n"
+     "  // [impl->A]\n  abstract Map.Entry<String, Integer>[] entries();\n"
+     "  // [impl->A]\n  static class Inner {}\n}\n// [impl->A]\ninterface Auth {}\n"
+     "// [impl->A]\nenum Color { RED }\n// [impl->A]\nrecord Point(int x, int y) {}\n"
+     "// [impl->A]\npublic @interface Marker {}\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"impl_above_other_things_names_them",
+     "// [impl->A]\npackage app;\n// [impl->A]\nimport java.util.List;\nclass T {\n"
+     "  // [impl->A]\n  private final Store store = new Store();\n  void f() {\n"
+     "    // [impl->A]\n    System.out.println(\"x\");\n    // [impl->A]\n    return;\n"
+     "  // [impl->A]\n  }\n  // [impl->A]\n  @Test\n  void t() {}\n}\n",
+     {bad({"`package app` (line 2)"}), bad({"`import java.util.List` (line 4)"}),
+      bad({"`Store store` (line 7)"}), bad({"the statement `System.out.println(\"x\")`"}),
+      bad({"the statement `return`"}), bad({"a closing brace (line 14)"}),
+      bad({"the test `void t`"})}},
+    // doc
+    {"doc_in_javadoc",
+     "/** [doc->A] */\npackage app;\nclass T {\n  /**\n   * Logs in.\n   * [doc->A]\n   */\n"
+     "  @Deprecated\n  void login() {}\n  /** [doc->A] */\n  int count;\n}\n",
+     {ok, ok, ok}},
+    {"doc_in_plain_comment_is_misplaced",
+     "class T {\n  // [doc->A]\n  void login() {}\n  /* [doc->A] */\n  void out() {}\n}\n",
+     {bad({"plain comment above `void login` (line 3)", "Javadoc"}), bad({"plain comment"})}},
+    // banner and trailing tags
+    {"banner_tags_cut_off_by_a_blank_line",
+     "/*\n * Copyright 2024.\n * [impl->A]\n */\n\npackage app;\n",
+     {bad({"comment header", "a blank line (line 5)"})}},
+    {"banner_tags_accepted", "// [impl->A]\n\npackage app;\n", {ok}, kAccept},
+    {"trailing_comments",
+     "class T { // [impl->A]\n  int x = 1; // [impl->A]\n  @Test void t() {} // [unit->A]\n}\n",
+     {ok, bad({"`int x` (line 2)"}), ok}},
+};
+
+const PlacementCase kKotlinCases[] = {
+    {"kotlin_tests_functions_and_types",
+     "package app\n\n// [unit->A]\n@Test\nfun `rejects empty password`() {}\n"
+     "// [unit->A]\n@ParameterizedTest\n@ValueSource(\n    strings = [\"a\", \"b\"],\n)\n"
+     "fun sizes(s: String) {}\n// [impl->A]\nsuspend fun fetch(): Int = 1\n"
+     "// [impl->A]\nfun <T> List<T>.second(): T = this[1]\n// [impl->A]\ndata class User(val name: "
+     "String)\n// [impl->A]\nobject Registry {}\n// [impl->A]\nsealed interface Shape\n"
+     "// [impl->A]\ntypealias Name = String\n// [impl->A]\ncompanion object {}\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"kotlin_misplaced",
+     "package app\n// [unit->A]\nfun helper() {}\n// [impl->A]\n@Test\nfun t() {}\n"
+     "// [impl->A]\nval limit = 3\n// [impl->A]\nimport kotlin.math.max\n",
+     {bad({"`fun helper` (line 3)", "no test annotation"}), bad({"the test `fun t`"}),
+      bad({"`val limit` (line 8)"}), bad({"`import kotlin.math.max`"})}},
+    {"kdoc_and_nested_comments",
+     "package app\n/** [doc->A] */\n/* outer /* inner */ still */\nfun f() {}\n// [doc->A]\nfun "
+     "g() {}\n",
+     {ok, bad({"plain comment", "KDoc"})}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, JavaPlacement, testing::ValuesIn(kJavaCases),
+                         test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, KotlinPlacement, testing::ValuesIn(kKotlinCases),
+                         test_support::case_name);
+
+}  // namespace
+}  // namespace vouchline

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/placement_cases.h"
+#include "vouchline/grammars/grammars.h"
+
+namespace vouchline {
+namespace {
+
+using test_support::bad;
+using test_support::check_verdicts;
+using test_support::ok;
+using test_support::PlacementCase;
+
+constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
+
+class PythonPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PythonPlacement, JudgesEachTag) {
+  check_verdicts("tests/test_login.py", GetParam());
+}
+
+const PlacementCase kPythonCases[] = {
+    // unit and int: test functions and methods
+    {"pytest_functions_and_unittest_methods",
+     "import pytest\n\n# [unit->A]\ndef test_rejects_empty():\n    assert True\n\n"
+     "class TestLogin(unittest.TestCase):\n    # [unit->A]\n    def test_accepts(self):\n"
+     "        pass\n\n    # [int->A]\n    async def test_flow(self):\n        pass\n",
+     {ok, ok, ok}},
+    {"decorators_with_arguments_over_several_lines",
+     "import pytest\n# [unit->A]\n@pytest.mark.parametrize(\n    \"value, expected\",\n"
+     "    [\n        (1, 2),  # not a tag\n        (\"@\", 3),\n    ],\n)\n@pytest.mark.slow\n"
+     "def test_sizes(value, expected):\n    pass\n",
+     {ok}},
+    {"comments_and_decorators_between_in_any_order",
+     "x = 1\n@pytest.mark.asyncio\n# [int->A]\n# why\n@pytest.fixture(scope=\"module\")\n"
+     "async def test_async_flow():\n    pass\n",
+     {ok}},
+    {"unit_above_plain_function_and_fixture",
+     "x = 1\n# [unit->A]\ndef helper(a):\n    return a\n# [unit->A]\n@pytest.fixture\n"
+     "def client():\n    pass\n",
+     {bad({"`def helper` (line 3)", "its name does not start with \"test\""}),
+      bad({"`def client` (line 7)"})}},
+    {"unit_above_test_class_and_constant",
+     "x = 1\n# [unit->A]\nclass TestLogin:\n    pass\n# [unit->A]\nCASES = [1, 2]\n",
+     {bad({"`class TestLogin` (line 3)", "not above a test function"}), bad({"`CASES` (line 6)"})}},
+    {"blank_line_ends_the_reach",
+     "x = 1\n# [unit->A]\n\ndef test_a():\n    pass\n",
+     {bad({"a blank line (line 3) ends the tag's reach before `def test_a` (line 4)"})}},
+    {"blank_line_after_a_decorator_ends_the_reach",
+     "x = 1\n# [unit->A]\n@pytest.mark.slow\n\ndef test_a():\n    pass\n",
+     {bad({"blank line (line 4)"})}},
+    {"stacked_tags_each_judged",
+     "x = 1\n# [impl->A]\n# [unit->B]\ndef test_a():\n    pass\n",
+     {bad({"impl tag stands above the test `def test_a`", "tests carry unit or int tags"}), ok}},
+    // impl
+    {"impl_above_functions_methods_and_classes",
+     "x = 1\n# [impl->A]\ndef login(user: str,\n          password: str) -> bool:\n    pass\n"
+     "# [impl->A]\nasync def fetch():\n    pass\n# [impl->A]\n@dataclass(frozen=True)\n"
+     "class Config:\n    # [impl->A]\n    @property\n    def name(self):\n        pass\n"
+     "# [impl->A]\ntype Vector = list[float]\n",
+     {ok, ok, ok, ok, ok}},
+    {"impl_above_other_things_names_them",
+     "x = 1\n# [impl->A]\nimport os\n# [impl->A]\nfrom typing import (\n    Any,\n)\n"
+     "# [impl->A]\nLIMIT: int = 10\n# [impl->A]\nself.value = 3\n# [impl->A]\n"
+     "if __name__ == \"__main__\":\n    # [impl->A]\n    main()\n# [impl->A]\n",
+     {bad({"`import os` (line 3)"}), bad({"`from typing import (`"}), bad({"`LIMIT` (line 9)"}),
+      bad({"`self.value`"}), bad({"the statement `if __name__ == \"__main__\":` (line 13)"}),
+      bad({"the statement `main()` (line 15)"}), bad({"nothing follows the tag"})}},
+    {"impl_above_a_test_function",
+     "x = 1\n# [impl->A]\ndef test_login():\n    pass\n",
+     {bad({"the test `def test_login` (line 3)"})}},
+    // doc
+    {"doc_in_sphinx_doc_comments",
+     "x = 1\n#: [doc->A] the limit\nLIMIT = 10\n#: [doc->A]\ndef f():\n    pass\n",
+     {ok, ok}},
+    {"doc_in_plain_comment_is_misplaced",
+     "x = 1\n# [doc->A]\ndef f():\n    pass\n",
+     {bad({"plain comment above `def f` (line 3)", "\"#:\" doc comment"})}},
+    // the file's comment banner
+    {"banner_tags_cut_off_by_a_blank_line",
+     "#!/usr/bin/env python3\n# Copyright 2024.\n# [impl->A]\n\n\"\"\"Module docs.\"\"\"\n"
+     "import os\n",
+     {bad({"comment header", "a blank line (line 4)"})}},
+    {"banner_tags_accepted", "# Copyright.\n# [impl->A]\n\nimport os\n", {ok}, kAccept},
+    {"banner_tag_directly_above_a_function", "# [impl->A]\ndef main():\n    pass\n", {ok}},
+    {"docstring_is_code_not_banner",
+     "\"\"\"Module [impl->B] docs.\"\"\"\n# [impl->A]\n\nimport os\n",
+     {bad({"a blank line (line 3) ends the tag's reach before `import os` (line 4)"})}},
+    // tags trailing code
+    {"trailing_comments",
+     "def login(user):  # [impl->A]\n    total = 1  # [impl->A]\n"
+     "def test_login():  # [unit->A]\n    pass\n@pytest.mark.slow  # [unit->A]\n"
+     "def test_slow():\n    pass\n",
+     {ok, bad({"`total` (line 2)"}), ok, ok}},
+    {"strings_hold_no_tags",
+     "x = 1\n# [impl->A]\nTEXT = '''\n# [unit->B]\n'''\n",
+     {bad({"`TEXT` (line 3)"})}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PythonPlacement, testing::ValuesIn(kPythonCases),
+                         test_support::case_name);
+
+}  // namespace
+}  // namespace vouchline

@@ -1,0 +1,98 @@
+// Hostile inputs for the grammars built on the shared item judge: unclosed
+// constructs, brackets a hundred thousand deep, a 100 MB line, and many tags
+// that would each walk the same code again if the judge did not stop at the
+// next tag. Each must end with one verdict per tag; how fast is measured in
+// bench/, not here.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "vouchline/languages.h"
+#include "vouchline/scan.h"
+
+namespace vouchline {
+namespace {
+
+std::string repeat(std::string_view text, std::size_t n) {
+  std::string out;
+  out.reserve(text.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+struct Hostile {
+  std::string_view name;
+  std::string_view path;
+  std::string text;
+  std::size_t tags;
+  bool first_in_place;
+};
+
+FileScan scan(const Hostile& h) {
+  return scan_file(*language_for_path(h.path), h.text, PlacementRules{});
+}
+
+constexpr std::size_t kDeep = 100'000;
+
+TEST(GrammarStress, HostileInputsEndWithOneVerdictPerTag) {
+  const Hostile cases[] = {
+      {"c_unclosed_parameter_list", "a.cc", "int a;\n// [impl->A]\nint f(int x,\n", 1, true},
+      {"c_unclosed_template_head", "a.cc", "int a;\n// [impl->A]\ntemplate <typename T\n", 1,
+       false},
+      {"c_unclosed_attribute", "a.cc", "int a;\n// [impl->A]\n[[nodiscard(\nint f();\n", 1, false},
+      {"c_unclosed_block_comment", "a.cc", "int a;\n// [impl->A]\n/* int f();\n", 1, false},
+      {"c_directive_continued_to_the_end", "a.cc", "int a;\n// [impl->A]\n#if X \\\n", 1, false},
+      {"c_deep_parentheses", "a.cc", "int a;\n// [impl->A]\nint f" + repeat("(", kDeep), 1, true},
+      {"c_deep_attribute", "a.cc", "int a;\n// [impl->A]\n" + repeat("[", kDeep) + "\nint f();\n",
+       1, false},
+      {"c_deep_template", "a.cc",
+       "int a;\n// [impl->A]\ntemplate " + repeat("<", kDeep) + "\nint f();\n", 1, false},
+      {"c_deep_braces_closed", "a.cc",
+       "int a;\n// [impl->A]\nint f() " + repeat("{", kDeep) + repeat("}", kDeep) + "\n", 1, true},
+      {"c_tags_in_every_bracket", "a.cc",
+       "int a;\n// [impl->A]\n__attribute__" + repeat("(\n// [impl->A]\n", kDeep / 10),
+       kDeep / 10 + 1, false},
+      {"c_many_tags_trailing_one_line", "a.cc",
+       "[[a]] " + repeat("/* [unit->A] */ [[b]] ", kDeep) + "TEST(A, B) {}\n", kDeep, true},
+      {"c_hundred_megabyte_line", "a.cc",
+       "int a;\n// [impl->A]\nint " + std::string(100u << 20, 'x') + "(void);\n", 1, true},
+      {"py_unclosed_decorator", "a.py", "x = 1\n# [unit->A]\n@pytest.mark.parametrize(\n", 1,
+       false},
+      {"py_deep_decorator", "a.py",
+       "x = 1\n# [unit->A]\n@d" + repeat("(", kDeep) + "\ndef test_a():\n    pass\n", 1, false},
+      {"py_tags_in_a_deep_decorator", "a.py",
+       "x = 1\n# [unit->A]\n@d" + repeat("(  # [unit->A]\n", kDeep / 10), kDeep / 10 + 1, false},
+      {"py_hundred_megabyte_line", "a.py",
+       "x = 1\n# [unit->A]\ndef test_" + std::string(100u << 20, 'x') + "():\n    pass\n", 1, true},
+      {"py_unclosed_string", "a.py", "x = 1\n# [impl->A]\nx = '''\ndef f():\n", 1, false},
+      {"java_unclosed_annotation", "A.java", "class A {\n// [unit->A]\n@CsvSource({\n", 1, false},
+      {"java_deep_annotation", "A.java",
+       "class A {\n// [unit->A]\n@Test" + repeat("(", kDeep) + "\nvoid t() {}\n", 1, false},
+      {"java_annotations_and_tags_alternating", "A.java",
+       "class A {\n" + repeat("@Test\n// [unit->A]\n", kDeep / 10) + "void t() {}\n}\n", kDeep / 10,
+       true},
+      {"kotlin_hundred_megabyte_line", "A.kt",
+       "package a\n// [impl->A]\nfun " + std::string(100u << 20, 'x') + "() {}\n", 1, true},
+      {"go_unclosed_signature", "a.go", "package a\n// [impl->A]\nfunc Map[T any](xs []T,\n", 1,
+       true},
+      {"go_deep_receiver", "a.go", "package a\n// [impl->A]\nfunc " + repeat("(", kDeep), 1, false},
+      {"go_many_tags_trailing_one_line", "a.go",
+       "package a\nfunc TestA(t *testing.T) { " + repeat("/* [unit->A] */ ", kDeep) + "}\n", kDeep,
+       true},
+      {"go_hundred_megabyte_line", "a.go",
+       "package a\n// [unit->A]\nfunc Test" + std::string(100u << 20, 'X') + "(t *testing.T) {}\n",
+       1, true},
+  };
+  for (const Hostile& h : cases) {
+    SCOPED_TRACE(h.name);
+    const FileScan result = scan(h);
+    ASSERT_EQ(result.tags.size(), h.tags);
+    ASSERT_EQ(result.verdicts.size(), h.tags);
+    EXPECT_EQ(result.verdicts[0].in_place, h.first_in_place) << result.verdicts[0].message;
+  }
+}
+
+}  // namespace
+}  // namespace vouchline
