@@ -3,8 +3,8 @@
 #include <array>
 
 #include "vouchline/grammars/grammars.h"
+#include "vouchline/grammars/rust_grammar.h"
 #include "vouchline/markdown.h"
-#include "vouchline/rust_grammar.h"
 
 namespace vouchline {
 

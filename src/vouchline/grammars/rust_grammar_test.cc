@@ -1,4 +1,4 @@
-#include "vouchline/rust_grammar.h"
+#include "vouchline/grammars/rust_grammar.h"
 
 #include <gtest/gtest.h>
 
