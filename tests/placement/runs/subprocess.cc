@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -131,31 +133,32 @@ void forget_group(pid_t pid) {
   }
 }
 
-// The write end of the pipe the signal handler wakes the watcher through.
-constinit int signal_pipe_write = -1;
+// How the signal handler wakes the watcher: the signal's number, then a post
+// of the semaphore (sem_post is async-signal-safe). No descriptor is held, so
+// a caller counting its open descriptors sees none appear.
+constinit std::atomic<int> pending_signal{0};
+sem_t ending_signal_posted;
 
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// Async-signal-safe: only write(2), with errno kept for the interrupted code.
+// Async-signal-safe: a lock-free store and sem_post, with errno kept for the
+// interrupted code.
 extern "C" void on_ending_signal(int signal_number) {
   const int saved = errno;
-  const unsigned char byte = static_cast<unsigned char>(signal_number);
-  [[maybe_unused]] const ssize_t ignored = ::write(signal_pipe_write, &byte, 1);
+  int none = 0;
+  pending_signal.compare_exchange_strong(none, signal_number);  // the first one wins
+  ::sem_post(&ending_signal_posted);
   errno = saved;
 }
 
 // Runs on a thread of its own with every signal blocked: waits for the first
 // ending signal, kills every live checker group while no new checker can
 // start, then dies of that signal with its default action.
-void watch_for_ending_signal(int read_fd) {
-  unsigned char byte = 0;
-  for (;;) {
-    const ssize_t got = ::read(read_fd, &byte, 1);
-    if (got == 1) break;
-    if (got < 0 && errno == EINTR) continue;
-    return;
+void watch_for_ending_signal() {
+  while (::sem_wait(&ending_signal_posted) != 0) {
+    if (errno != EINTR) return;
   }
-  const int signal_number = byte;
+  const int signal_number = pending_signal.load();
   live_lock.lock();  // never released: the process ends below
   for (pid_t pid : live_groups) {
     if (pid == 0) continue;
@@ -176,26 +179,20 @@ void watch_for_ending_signal(int read_fd) {
 
 // Once per process: the watcher thread, then a handler for each ending signal
 // that is not ignored (a suite started with SIGHUP ignored, as under nohup,
-// keeps it ignored). Without a pipe or a thread the suite runs as before.
+// keeps it ignored). Without a semaphore or a thread the suite runs as before.
 void watch_ending_signals() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  // The handler must never block, whatever the watcher is doing.
-  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  if (::sem_init(&ending_signal_posted, 0, 0) != 0) return;
   sigset_t all;
   sigset_t old_mask;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);  // the thread starts with all blocked
   try {
-    std::thread(watch_for_ending_signal, fds[0]).detach();
+    std::thread(watch_for_ending_signal).detach();
   } catch (const std::system_error&) {
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-    ::close(fds[0]);
-    ::close(fds[1]);
     return;
   }
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  signal_pipe_write = fds[1];
   for (int signal_number : kEndingSignals) {
     struct sigaction old_action {};
     if (::sigaction(signal_number, nullptr, &old_action) != 0) continue;
