@@ -49,6 +49,8 @@ vouchline::CheckReport report_from(ByteReader& in) {
     f.message = in.text(60);
     r.findings.push_back(std::move(f));
   }
+  // Room for every site below, so the stages' views of it stay good.
+  r.sites.reserve(3 * 4 * 2);
   for (std::size_t n = in.byte() % 4; n > 0; --n) {
     vouchline::RequirementStatus req;
     req.id = in.text(24);
@@ -60,11 +62,13 @@ vouchline::CheckReport report_from(ByteReader& in) {
       const std::uint8_t bits = in.byte();
       stage.required = (bits & 1U) != 0;
       stage.complete = (bits & 2U) != 0;
+      const std::size_t first = r.sites.size();
       for (std::size_t t = (bits >> 2U) % 3; t > 0; --t) {
         const std::string_view path = in.text(40);
         const std::size_t line = number(in);
-        stage.tags.push_back(vouchline::TagSite{path, line, in.flag()});
+        r.sites.push_back(vouchline::TagSite{path, line, in.flag()});
       }
+      stage.tags = std::span<const vouchline::TagSite>(r.sites).subspan(first);
     }
     r.requirements.push_back(std::move(req));
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,7 @@ struct Finding {
 };
 
 // Where one tag stands, as listed under a requirement's stage. The path is a
-// view of the scanned file's path, which the report keeps (CheckReport::files).
+// view of a copy the report keeps (CheckReport::site_paths).
 struct TagSite {
   std::string_view path;
   std::size_t line = 0;
@@ -43,8 +44,8 @@ struct TagSite {
 struct StageStatus {
   Stage stage = Stage::doc;
   bool required = false;
-  bool complete = false;  // at least one tag of this stage and requirement
-  std::vector<TagSite> tags;
+  bool complete = false;          // at least one tag of this stage and requirement
+  std::span<const TagSite> tags;  // views CheckReport::sites
 };
 
 struct RequirementStatus {
@@ -98,7 +99,9 @@ struct CheckReport {
   CheckReport(const CheckReport&) = delete;
   CheckReport& operator=(const CheckReport&) = delete;
 
-  std::vector<ScannedFile> files;  // the files holding tags, in path order; tag sites view them
+  std::vector<ScannedFile> files;  // the files holding tags, in path order; findings view them
+  std::vector<TagSite> sites;      // every stage's tags, stage after stage; stages view them
+  std::vector<char> site_paths;    // the files' paths side by side; tag sites view them
   std::vector<Finding> findings;   // tag findings in path/line order, then coverage findings
   std::vector<RequirementStatus> requirements;  // manifest order
   std::vector<UnjudgedFile> unjudged_files;     // path order

@@ -19,7 +19,8 @@ CheckReport sample() {
   for (std::size_t i = 0; i < 4; ++i) req.stages[i].stage = kAllStages[i];
   req.stages[2].required = true;
   req.stages[2].complete = true;
-  req.stages[2].tags.push_back(TagSite{"src/lib.rs", 1, true});
+  r.sites.push_back(TagSite{"src/lib.rs", 1, true});
+  req.stages[2].tags = r.sites;
   r.requirements.push_back(req);
   r.unjudged_files.push_back(UnjudgedFile{"specs/Model.tla", "TLA+", 1});
   r.summary = Summary{3, 2, 2, 1, 1};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/wide_text.h"
 #include "vouchline/languages.h"
 
 namespace vouchline {
@@ -236,6 +237,53 @@ TEST(ScanFile, UnknownFilesAreNotScannedAndJudgedFollowsTheGrammar) {
   const FileScan rust = scan_file(*language_for_path("a.rs"), "// [impl->A]\nfn f() {}\n", {});
   EXPECT_TRUE(rust.judged);
   EXPECT_EQ(rust.verdicts.size(), 1u);
+}
+
+struct WideCase {
+  const char* name;
+  std::string_view path;
+  std::string text;  // UTF-8, re-encoded in each wide form
+  std::vector<std::string> tags;
+};
+
+// Lines and byte columns of a UTF-16 or UTF-32 file are those of its UTF-8
+// text: the same tags at the same places, whatever the form.
+TEST(ScanFile, WideTextGivesTheTagsLinesAndColumnsOfItsUtf8Text) {
+  using test_support::WideForm;
+  const WideCase cases[] = {
+      {"Rust, accents and a character past U+FFFF before tags",
+       "a.rs",
+       "// caf\xC3\xA9 [impl->A]\n/* \xF0\x9D\x84\x9E */ // [unit->B]\nfn f() {}\n",
+       {"impl->A@1:10", "unit->B@2:15"}},
+      {"C# with CRLF line ends",
+       "Program.cs",
+       "// \xE2\x82\xAC [impl->A]\r\nclass C {}\r\n/* [doc->B] */\r\n",
+       {"impl->A@1:8", "doc->B@3:4"}},
+      {"Markdown, tag-like text in code is no tag",
+       "a.md",
+       "<!-- [doc->A] -->\n```\n<!-- [doc->X] -->\n```\n\xC3\xA9 <!-- [doc->B] -->\n",
+       {"doc->A@1:6", "doc->B@5:9"}},
+  };
+  for (const WideCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(found(c.path, c.text), c.tags);
+    for (WideForm form :
+         {WideForm::utf16le, WideForm::utf16be, WideForm::utf32le, WideForm::utf32be}) {
+      SCOPED_TRACE(std::string(test_support::form_name(form)));
+      EXPECT_EQ(found(c.path, test_support::encode_wide(form, c.text)), c.tags);
+    }
+  }
+}
+
+TEST(ScanFile, MalformedWideTextDoesNotStopTheScan) {
+  // A lone high surrogate in the first comment, a lone low one in the
+  // second, and an odd byte at the end: the tags around them are found.
+  const std::string text =
+      std::string("\xFF\xFE") + std::string("/\0/\0 \0\x34\xD8", 8) +
+      test_support::encode_wide(test_support::WideForm::utf16le, "[impl->A]\n// ", false) +
+      std::string("\x1E\xDD", 2) +
+      test_support::encode_wide(test_support::WideForm::utf16le, " [unit->B]\n", false) + "x";
+  EXPECT_EQ(found("a.rs", text), (std::vector<std::string>{"impl->A@1:7", "unit->B@2:8"}));
 }
 
 // Inputs that once upset readers: nothing may crash, hang or read past the end.
