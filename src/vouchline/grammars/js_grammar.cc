@@ -143,15 +143,28 @@ Item item(ItemKind kind, std::string label) {
   return Item{kind, std::move(label), 0};
 }
 
-// Past the template literal whose first piece is token k: the code in its
-// ${…} stands between pieces, the last piece ends with a backquote.
-std::size_t past_template(const Tokens& t, std::size_t k) {
-  for (std::size_t first = k; t.has(k); ++k) {
-    if (!t.literal(k)) continue;
-    const std::string_view piece = t.code.of(t.t[k]);
-    if (piece.back() == '`' && (k > first || piece.size() > 1)) return k + 1;
+// The end of the template literal whose first piece starts at `at`: the code
+// in its ${…} stands between pieces (other templates too), the last piece
+// ends with a backquote. Read in chunks, so a long table costs its length and
+// no more; past 4096 pieces the end is taken as never found.
+std::size_t template_end(const Code& code, std::size_t at) {
+  std::size_t depth = 0;
+  for (std::size_t read = 0; read < 4096; read += 256) {
+    bool complete = false;
+    const std::vector<Token> chunk = code.tokens(at, 256, &complete);
+    for (const Token& tok : chunk) {
+      const std::string_view piece = code.of(tok);
+      if (tok.kind != TokKind::literal) continue;
+      const bool opens = piece.front() == '`';
+      const bool closes = piece.back() == '`' && piece.size() > 1;
+      if (opens && !closes) ++depth;
+      if (closes && !opens && depth > 0) --depth;
+      if (depth == 0) return tok.end;
+    }
+    if (chunk.empty() || complete) break;
+    at = chunk.back().end;
   }
-  return k;
+  return code.text().size();
 }
 
 // test(…), it.each`table`(…), describe.skip.each([…])(…), test.skipIf(c)(…),
@@ -163,7 +176,13 @@ bool is_test_call(const Tokens& t, std::size_t& end) {
   ++k;
   while (t.punct(k, '.') && one_of(t.word(k + 1), kTestForms)) {
     k += 2;
-    if (t.literal(k) && t.code.text()[t.t[k].begin] == '`') k = past_template(t, k);
+    if (t.literal(k) && t.code.text()[t.t[k].begin] == '`') {
+      // A table: called when "(" follows its end.
+      end = k;
+      const std::size_t past = template_end(t.code, t.t[k].begin);
+      const std::vector<Token> next = t.code.tokens(past, 1);
+      return !next.empty() && next[0].kind == TokKind::punct && t.code.of(next[0]) == "(";
+    }
     if (t.punct(k, '(') && t.punct(t.past_group(k), '(')) k = t.past_group(k);
   }
   end = k;

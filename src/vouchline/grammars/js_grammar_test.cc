@@ -116,6 +116,17 @@ const PlacementCase kJsCases[] = {
      {bad({"`const s`"}), bad({"`const r`"})}},
 };
 
+// A table longer than the few tokens an item is first read from.
+TEST(JsPlacementTables, LongEachTableStillOpensATest) {
+  static const std::string text = [] {
+    std::string t = "x();\n// [unit->A]\ntest.each`\n  a | b\n";
+    for (int row = 0; row < 300; ++row) t += "  ${" + std::to_string(row) + "} | ${`${b}c`}\n";
+    return t + "`('adds $a', ({ a }) => {});\n// [unit->A]\ntest.each`\n  ${1}\n`;\n";
+  }();
+  check_verdicts("a.test.js",
+                 PlacementCase{"long_table", text, {ok, bad({"not above a test call"})}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, JsPlacement, testing::ValuesIn(kJsCases), test_support::case_name);
 
 }  // namespace

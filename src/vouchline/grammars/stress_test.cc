@@ -92,6 +92,8 @@ TEST(GrammarStress, HostileInputsEndWithOneVerdictPerTag) {
        "x();\n// [impl->A]\nconst f = " + repeat("(", kDeep) + " => 1;\n", 1, false},
       {"js_deep_decorator", "a.ts",
        "x();\n// [impl->A]\n@d" + repeat("(", kDeep) + "\nclass A {}\n", 1, false},
+      {"js_tags_in_nested_test_tables", "a.js",
+       "x();\n" + repeat("// [unit->A]\ntest.each`${\n", kDeep / 10), kDeep / 10, false},
       {"js_many_tags_trailing_one_line", "a.js",
        "it('a', () => { " + repeat("/* [unit->A] */ ", kDeep) + "});\n", kDeep, true},
       {"js_hundred_megabyte_line", "a.js",
