@@ -42,6 +42,10 @@ const PlacementCase kCSharpCases[] = {
      "    // [unit->A]\n    /// <summary>Checks C.</summary>\n    [Fact]\n#if NET8_0\n"
      "    [Trait(\"net\", \"8\")]\n#endif\n    internal static void D() { }\n}\n",
      {ok, ok, ok, ok}},
+    {"nunit_sources_and_skippable_facts",
+     "class T\n{\n    // [unit->A]\n    [TestCaseSource(nameof(Cases))]\n    void A(int n) { }\n"
+     "    // [unit->A]\n    [SkippableFact]\n    void B() { }\n}\n",
+     {ok, ok}},
     {"unit_above_what_is_no_test",
      "public class LoginTests\n{\n    // [unit->A]\n    public void Helper() { }\n"
      "    // [unit->A]\n    [InlineData(1)]\n    public void Data(int n) { }\n"
@@ -88,10 +92,15 @@ const PlacementCase kCSharpCases[] = {
      "    // [impl->A]\n    [Fact]\n    public void Works() { }\n"
      "    void F()\n    {\n        // [impl->A]\n        var total = Sum(items);\n"
      "        // [impl->A]\n        return;\n        // [impl->A]\n    }\n}\n// [impl->A]\n",
-     {bad({"`using System.Linq` (line 2)"}), bad({"`const int Limit` (line 6)"}),
-      bad({"`event EventHandler Changed` (line 8)"}), bad({"the test `void Works`"}),
-      bad({"`var total` (line 15)"}), bad({"the statement `return` (line 17)"}),
-      bad({"a closing brace (line 19)"}), bad({"nothing follows the tag"})}},
+     {bad({"`using System.Linq` (line 2)", "not above a function or type"}),
+      bad({"`const int Limit` (line 6)"}), bad({"`event EventHandler Changed` (line 8)"}),
+      bad({"the test `void Works`"}), bad({"`var total` (line 15)"}),
+      bad({"the statement `return` (line 17)"}), bad({"a closing brace (line 19)"}),
+      bad({"nothing follows the tag"})}},
+    {"global_usings_and_aliases_are_imports",
+     "// [impl->A]\nglobal using System;\n// [impl->A]\nusing Json = System.Text.Json;\n"
+     "namespace N;\n",
+     {bad({"`global using System` (line 2)"}), bad({"`using Json` (line 4)"})}},
     {"local_functions_and_calls",
      "class T\n{\n    void F()\n    {\n        // [impl->A]\n        int Twice(int x) => 2 * x;\n"
      "        // [impl->A]\n        Console.WriteLine(Twice(2));\n"

@@ -39,6 +39,11 @@ const PlacementCase kJsCases[] = {
      "  // [unit->A]\n  /** Renders the form. */\n  it('renders', () => {\n"
      "    render(<Login onSubmit={() => {}} />);\n  });\n});\n",
      {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"other_runners_and_forms",
+     "x();\n// [unit->A]\nDeno.test('deno', () => {});\n// [unit->A]\nxit('off', () => {});\n"
+     "// [unit->A]\nsuite('tdd', () => {});\n// [unit->A]\ntest.for([1])('n %i', () => {});\n"
+     "// [unit->A]\nbench('sort', () => {});\n",
+     {ok, ok, ok, ok, ok}},
     {"unit_above_what_is_no_test",
      "// [unit->A]\nfunction helper() {}\n// [unit->A]\nbeforeEach(() => {});\n"
      "// [unit->A]\nconst cases = [1, 2];\n// [unit->A]\nexpect(login()).toBe(true);\n"
@@ -87,10 +92,17 @@ const PlacementCase kJsCases[] = {
      "// [impl->A]\nexport * from './types';\n"
      "function f() {\n  // [impl->A]\n  return 1;\n  // [impl->A]\n}\n"
      "// [impl->A]\nit('works', () => {});\n// [impl->A]\n",
-     {bad({"`import React from 'react'` (line 2)"}), bad({"`const fs` (line 4)"}),
-      bad({"`const LIMIT` (line 6)"}), bad({"`export * from './types'` (line 8)"}),
-      bad({"the statement `return 1` (line 11)"}), bad({"a closing brace (line 13)"}),
-      bad({"the test `it('works'"}), bad({"nothing follows the tag"})}},
+     {bad({"`import React from 'react'` (line 2)"}),
+      bad({"`const fs` (line 4)", "not above a function"}), bad({"`const LIMIT` (line 6)"}),
+      bad({"`export * from './types'` (line 8)"}), bad({"the statement `return 1` (line 11)"}),
+      bad({"a closing brace (line 13)"}), bad({"the test `it('works'"}),
+      bad({"nothing follows the tag"})}},
+    {"declarations_overloads_and_called_arrows",
+     "x();\n// [impl->A]\nexport function parse(s: string): number;\n"
+     "// [impl->A]\ndeclare global {\n  interface Window { app: App }\n}\n"
+     "// [impl->A]\nconst context = (() => {\n  return 1;\n})();\n"
+     "// [impl->A]\nexport { a, b } from './ab';\n",
+     {ok, ok, bad({"`const context` (line 9)"}), bad({"`export { a, b } from './ab'` (line 13)"})}},
     // doc
     {"doc_in_jsdoc_comments",
      "/**\n * Logs a user in.\n * [doc->A]\n */\nexport function login() {}\n"
