@@ -234,6 +234,7 @@ Item read_tokens(const Tokens& t) {
     ++i;
   }
   const std::string_view w = t.word(i);
+  if (w == "default" && t.punct(i + 1, ':')) return item(ItemKind::statement, statement);
   if (w == "function")
     return item(ItemKind::function, t.line(i, t.punct(i + 1, '*') ? 3 : 2, "(<"));
   if (w == "class" || w == "interface" || w == "enum") {

@@ -91,12 +91,13 @@ const PlacementCase kJsCases[] = {
      "// [impl->A]\nexport const LIMIT = 10;\n"
      "// [impl->A]\nexport * from './types';\n"
      "function f() {\n  // [impl->A]\n  return 1;\n  // [impl->A]\n}\n"
+     "switch (x) {\n  // [impl->A]\n  default:\n}\n"
      "// [impl->A]\nit('works', () => {});\n// [impl->A]\n",
      {bad({"`import React from 'react'` (line 2)"}),
       bad({"`const fs` (line 4)", "not above a function"}), bad({"`const LIMIT` (line 6)"}),
       bad({"`export * from './types'` (line 8)"}), bad({"the statement `return 1` (line 11)"}),
-      bad({"a closing brace (line 13)"}), bad({"the test `it('works'"}),
-      bad({"nothing follows the tag"})}},
+      bad({"a closing brace (line 13)"}), bad({"the statement `default:` (line 16)"}),
+      bad({"the test `it('works'"}), bad({"nothing follows the tag"})}},
     {"declarations_overloads_and_called_arrows",
      "x();\n// [impl->A]\nexport function parse(s: string): number;\n"
      "// [impl->A]\ndeclare global {\n  interface Window { app: App }\n}\n"
