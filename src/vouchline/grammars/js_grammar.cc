@@ -307,6 +307,16 @@ Item read_tokens(const Tokens& t) {
     return item(ItemKind::statement, statement);
   }
   if (t.punct(k, ':') && name == i) {
+    // An object literal's `key: function …` or `key: (…) => { … }`; an
+    // arrow without a block body after ":" reads as a function type.
+    std::size_t v = k + 1;
+    if (t.is(v, "async")) ++v;
+    if (t.is(v, "function")) return item(ItemKind::function, label);
+    if (t.punct(v, '('))
+      v = t.past_group(v);
+    else if (!t.word(v).empty())
+      ++v;
+    if (v > k + 1 && t.arrow(v) && t.punct(v + 2, '{')) return item(ItemKind::function, label);
     k = t.past_annotation(k + 1);
     if (!t.assign(k)) return item(ItemKind::variable, label);
   }

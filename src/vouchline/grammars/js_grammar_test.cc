@@ -85,6 +85,10 @@ const PlacementCase kJsCases[] = {
      "  // [impl->A]\n  private count = 0;\n"
      "  // [impl->A]\n  @Output() changed: EventEmitter<string>;\n}\n",
      {ok, ok, ok, ok, ok, ok, ok, bad({"`count` (line 27)"}), bad({"`changed` (line 29)"})}},
+    {"object_literal_members",
+     "export default {\n  // [impl->A]\n  mounted() {},\n  // [impl->A]\n  onSave: async (e) => {\n"
+     "  },\n  // [impl->A]\n  parse: function (s) {},\n  // [impl->A]\n  name: 'login',\n};\n",
+     {ok, ok, ok, bad({"`name` (line 10)"})}},
     {"impl_above_other_things_names_them",
      "// [impl->A]\nimport React from 'react';\n"
      "// [impl->A]\nconst fs = require('fs');\n"
