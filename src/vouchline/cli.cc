@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <map>
+
 #include "vouchline/report.h"
+#include "vouchline/report_file.h"
 
 namespace vouchline {
 
@@ -21,7 +24,27 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   std::vector<std::string> ids;
   CLI::App* check = app.add_subcommand(
       "check", "Scan the project in the current directory (it holds vouchline.toml).");
-  check->add_flag("--json", invocation.json, "Print the report as one JSON object");
+  bool json = false;
+  check->add_flag("--json", json, "Print the report as one JSON object (same as --format json)");
+  const std::map<std::string, ReportFormat> formats = {{"human", ReportFormat::human},
+                                                       {"json", ReportFormat::json}};
+  CLI::Option* format = check
+                            ->add_option("--format", invocation.format,
+                                         "Report form: human (default), json, sarif, html")
+                            ->transform(CLI::CheckedTransformer(formats))
+                            ->type_name("FORM");
+  check
+      ->add_option("-o,--output", invocation.output_file,
+                   "Write the report to FILE, whole or not at all, instead of standard output")
+      ->type_name("FILE");
+  const std::map<std::string, ColorMode> colors = {
+      {"auto", ColorMode::automatic}, {"always", ColorMode::always}, {"never", ColorMode::never}};
+  check
+      ->add_option("--color", invocation.color,
+                   "Colour the human report: auto (default: when standard output is a terminal "
+                   "and NO_COLOR is unset), always, never")
+      ->transform(CLI::CheckedTransformer(colors))
+      ->type_name("WHEN");
   check
       ->add_option("--ids", ids,
                    "Judge coverage only for these requirements (repeat or comma-separate); "
@@ -48,6 +71,15 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
                      .exit_code = kExitError};
     }
   }
+  if (json && format->count() > 0 && invocation.format != ReportFormat::json) {
+    return Outcome{.err = "vouchline: usage_error: --json means --format json; give one form\n",
+                   .exit_code = kExitError};
+  }
+  if (json) invocation.format = ReportFormat::json;
+  if (check->count("--output") > 0 && invocation.output_file.empty()) {
+    return Outcome{.err = "vouchline: usage_error: --output: an empty file name\n",
+                   .exit_code = kExitError};
+  }
   invocation.check.ids = std::move(ids);
   return invocation;
 }
@@ -59,14 +91,56 @@ Outcome run(const Invocation& invocation) {
                    .exit_code = kExitError};
   }
   const int exit_code = report.value().failed() ? kExitFindings : kExitPass;
-  return Outcome{
-      .exit_code = exit_code, .report = std::move(report).value(), .json = invocation.json};
+  const bool to_file = !invocation.output_file.empty();
+  return Outcome{.exit_code = exit_code,
+                 .report = std::move(report).value(),
+                 .format = invocation.format,
+                 .color = wants_color(invocation.color, invocation.color_terminal, to_file),
+                 .output_file = invocation.output_file};
 }
 
 bool write_output(const Outcome& outcome, const TextSink& sink) {
   if (!outcome.out.empty() && !sink(outcome.out)) return false;
   if (!outcome.report) return true;
-  return outcome.json ? write_json(*outcome.report, sink) : write_human(*outcome.report, sink);
+  switch (outcome.format) {
+    case ReportFormat::json:
+      return write_json(*outcome.report, sink);
+    case ReportFormat::sarif:
+    case ReportFormat::html:
+    case ReportFormat::human:
+      break;
+  }
+  return write_human(*outcome.report, sink, outcome.color);
+}
+
+std::optional<Error> deliver(const Outcome& outcome, const TextSink& sink) {
+  if (outcome.report && !outcome.output_file.empty()) {
+    if (!outcome.out.empty() && !sink(outcome.out)) {
+      return Error{"io_error", "", "cannot write the report to standard output"};
+    }
+    return write_file_whole(outcome.output_file,
+                            [&](const TextSink& file) { return write_output(outcome, file); });
+  }
+  if (!write_output(outcome, sink)) {
+    return Error{"io_error", "", "cannot write the report to standard output"};
+  }
+  return std::nullopt;
+}
+
+bool wants_color(ColorMode mode, bool color_terminal, bool to_file) {
+  switch (mode) {
+    case ColorMode::always:
+      return true;
+    case ColorMode::never:
+      return false;
+    case ColorMode::automatic:
+      break;
+  }
+  return color_terminal && !to_file;
+}
+
+bool no_color_requested(const char* value) {
+  return value != nullptr && *value != '\0';
 }
 
 }  // namespace vouchline

@@ -18,6 +18,7 @@ TEST(CommandLine, CheckWithJsonAndIds) {
     bool json;
     std::vector<std::string> ids;
   };
+  // (--json is the same as --format json; see ReportFormatOutputAndColour.)
   const Row rows[] = {
       {{"check"}, false, {}},
       {{"check", "--json"}, true, {}},
@@ -30,7 +31,7 @@ TEST(CommandLine, CheckWithJsonAndIds) {
         testing::PrintToString(std::vector<std::string>(row.args.begin(), row.args.end())));
     auto parsed = parse(row.args);
     ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
-    EXPECT_EQ(std::get<Invocation>(parsed).json, row.json);
+    EXPECT_EQ(std::get<Invocation>(parsed).format == ReportFormat::json, row.json);
     EXPECT_EQ(std::get<Invocation>(parsed).check.ids, row.ids);
   }
 }
@@ -41,7 +42,14 @@ TEST(CommandLine, UsageErrorsExitTwoWithAMessageOnStandardError) {
                                                       {"check", "--jsn"},
                                                       {"check", "--ids"},
                                                       {"check", "extra"},
-                                                      {"check", "--ids", ""}};
+                                                      {"check", "--ids", ""},
+                                                      {"check", "--format", "xml"},
+                                                      {"check", "--format", "JSON"},
+                                                      {"check", "--format"},
+                                                      {"check", "--json", "--format", "human"},
+                                                      {"check", "--color", "yes"},
+                                                      {"check", "-o"},
+                                                      {"check", "--output", ""}};
   for (const auto& args : rows) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(args.begin(), args.end())));
     auto parsed = parse(args);
@@ -51,6 +59,63 @@ TEST(CommandLine, UsageErrorsExitTwoWithAMessageOnStandardError) {
     EXPECT_TRUE(o.out.empty());
     EXPECT_NE(o.err.find("usage_error"), std::string::npos) << o.err;
   }
+}
+
+TEST(CommandLine, ReportFormatOutputAndColour) {
+  struct Row {
+    std::vector<const char*> args;
+    ReportFormat format;
+    std::string output;
+    ColorMode color;
+  };
+  const Row rows[] = {
+      {{"check"}, ReportFormat::human, "", ColorMode::automatic},
+      {{"check", "--format", "json"}, ReportFormat::json, "", ColorMode::automatic},
+      {{"check", "--json", "--format=json"}, ReportFormat::json, "", ColorMode::automatic},
+      {{"check", "--format", "human", "-o", "r.txt"},
+       ReportFormat::human,
+       "r.txt",
+       ColorMode::automatic},
+      {{"check", "--json", "--output=out/r.json"},
+       ReportFormat::json,
+       "out/r.json",
+       ColorMode::automatic},
+      {{"check", "--color", "always"}, ReportFormat::human, "", ColorMode::always},
+      {{"check", "--color=never"}, ReportFormat::human, "", ColorMode::never},
+      {{"check", "--color", "auto"}, ReportFormat::human, "", ColorMode::automatic},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(
+        testing::PrintToString(std::vector<std::string>(row.args.begin(), row.args.end())));
+    auto parsed = parse(row.args);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(parsed)) << std::get<Outcome>(parsed).err;
+    const Invocation& inv = std::get<Invocation>(parsed);
+    EXPECT_EQ(inv.format, row.format);
+    EXPECT_EQ(inv.output_file, row.output);
+    EXPECT_EQ(inv.color, row.color);
+  }
+}
+
+TEST(CommandLine, ColourOnlyWhenAskedOrOnATerminalWithoutNoColor) {
+  struct Row {
+    ColorMode mode;
+    bool terminal;
+    bool to_file;
+    bool colored;
+  };
+  const Row rows[] = {
+      {ColorMode::automatic, true, false, true}, {ColorMode::automatic, false, false, false},
+      {ColorMode::automatic, true, true, false}, {ColorMode::always, false, false, true},
+      {ColorMode::always, false, true, true},    {ColorMode::never, true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(row.mode) << row.terminal << row.to_file);
+    EXPECT_EQ(wants_color(row.mode, row.terminal, row.to_file), row.colored);
+  }
+  EXPECT_FALSE(no_color_requested(nullptr));
+  EXPECT_FALSE(no_color_requested(""));
+  EXPECT_TRUE(no_color_requested("1"));
+  EXPECT_TRUE(no_color_requested("0"));
 }
 
 TEST(CommandLine, HelpAndVersionPrintToStandardOutput) {
@@ -63,7 +128,9 @@ TEST(CommandLine, HelpAndVersionPrintToStandardOutput) {
     EXPECT_NE(o.out.find("vouchline"), std::string::npos) << o.out;
   }
   const Outcome sub = std::get<Outcome>(parse({"check", "--help"}));
-  EXPECT_NE(sub.out.find("--ids"), std::string::npos) << sub.out;
+  for (const char* option : {"--ids", "--format", "--output", "--color", "--json"}) {
+    EXPECT_NE(sub.out.find(option), std::string::npos) << option << sub.out;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "placement/runs/subprocess.h"
@@ -120,6 +125,98 @@ TEST(EndToEnd, ErrorsExitTwoWithNothingOnStandardOutput) {
     EXPECT_TRUE(r.stdout_bytes.empty()) << r.stdout_bytes;
     EXPECT_NE(r.stderr_bytes.find(row.in_stderr), std::string::npos) << r.stderr_bytes;
   }
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every form of the report, on a passing and on a failing project: the same
+// exit code, and --output puts exactly the standard output's text in the file.
+TEST(EndToEnd, EveryFormatGivesTheSameExitCodeAndOutputWritesTheSameReport) {
+  const std::vector<std::string> formats = {"human", "json"};
+  struct Project {
+    const char* name;
+    const char* lib;
+    int exit_code;
+  };
+  const Project projects[] = {
+      {"passing", "// [impl->REQ-A-001]\npub fn f() {}\n// [unit->REQ-A-001]\n#[test]\nfn t() {}\n",
+       0},
+      {"failing", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n", 1},
+  };
+  for (const Project& project : projects) {
+    test_support::TempTree tree;
+    tree.write("vouchline.toml", kManifest);
+    tree.write("src/lib.rs", project.lib);
+    for (const std::string& format : formats) {
+      SCOPED_TRACE(std::string(project.name) + " " + format);
+      const auto to_stdout = run(tree, {"check", "--format", format});
+      EXPECT_EQ(to_stdout.exit_code, project.exit_code) << to_stdout.stderr_bytes;
+      EXPECT_FALSE(to_stdout.stdout_bytes.empty());
+      const auto to_file = run(tree, {"check", "--format", format, "-o", "out." + format});
+      EXPECT_EQ(to_file.exit_code, project.exit_code) << to_file.stderr_bytes;
+      EXPECT_TRUE(to_file.stdout_bytes.empty()) << to_file.stdout_bytes;
+      EXPECT_TRUE(to_file.stderr_bytes.empty()) << to_file.stderr_bytes;
+      EXPECT_EQ(file_text(tree.root() / ("out." + format)), to_stdout.stdout_bytes);
+    }
+    const auto json_flag = run(tree, {"check", "--json"});
+    const auto json_format = run(tree, {"check", "--format", "json"});
+    EXPECT_EQ(json_flag.stdout_bytes, json_format.stdout_bytes);
+  }
+}
+
+TEST(EndToEnd, ColourOnlyWhenAskedForAndNeverInAFile) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  // Standard output is a pipe here: auto and never give no colour.
+  const auto plain = run(tree, {"check"});
+  EXPECT_EQ(plain.stdout_bytes.find('\x1b'), std::string::npos) << plain.stdout_bytes;
+  EXPECT_EQ(run(tree, {"check", "--color", "never"}).stdout_bytes, plain.stdout_bytes);
+  const auto colored = run(tree, {"check", "--color", "always"});
+  EXPECT_EQ(colored.exit_code, 1);
+  EXPECT_NE(colored.stdout_bytes.find("\x1b[1msrc/lib.rs\x1b[0m:1: error[\x1b[1;31mmisplaced_tag"),
+            std::string::npos)
+      << colored.stdout_bytes;
+  EXPECT_EQ(run(tree, {"check", "--color", "always", "-o", "r.txt"}).exit_code, 1);
+  EXPECT_NE(file_text(tree.root() / "r.txt").find('\x1b'), std::string::npos);
+  EXPECT_EQ(run(tree, {"check", "-o", "r.txt"}).exit_code, 1);
+  EXPECT_EQ(file_text(tree.root() / "r.txt"), plain.stdout_bytes);
+  // The JSON report never carries colour.
+  EXPECT_EQ(run(tree, {"check", "--json", "--color", "always"}).stdout_bytes,
+            run(tree, {"check", "--json"}).stdout_bytes);
+}
+
+TEST(EndToEnd, AReportFileThatCannotBeWrittenIsExitTwoAndLeavesNothing) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  const auto missing_dir = run(tree, {"check", "--json", "-o", "no/such/dir/r.json"});
+  EXPECT_EQ(missing_dir.exit_code, 2);
+  EXPECT_TRUE(missing_dir.stdout_bytes.empty());
+  EXPECT_EQ(missing_dir.stderr_bytes,
+            "vouchline: no/such/dir/r.json: io_error: cannot write the report: No such file or "
+            "directory\n");
+  const auto onto_dir = run(tree, {"check", "-o", "src"});
+  EXPECT_EQ(onto_dir.exit_code, 2);
+  EXPECT_NE(onto_dir.stderr_bytes.find("src: io_error: cannot write the report: Is a directory"),
+            std::string::npos)
+      << onto_dir.stderr_bytes;
+  // A run that fails before its report writes no file at all.
+  tree.write("vouchline.toml", "[scan]\nroots = [\"nowhere\"]\n");
+  const auto bad_manifest = run(tree, {"check", "-o", "r.txt"});
+  EXPECT_EQ(bad_manifest.exit_code, 2);
+  EXPECT_FALSE(std::filesystem::exists(tree.root() / "r.txt"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.root())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"src", "vouchline.toml"}));
 }
 
 TEST(EndToEnd, ReportThatCannotBeWrittenIsNotAPass) {

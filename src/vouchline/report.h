@@ -19,12 +19,13 @@ bool write_json(const CheckReport& report, const TextSink& sink);
 
 // The human report: one compiler-style line per finding, a note on
 // tag-carrying files no grammar judged, then a one-line summary; written in
-// pieces like the JSON report.
-bool write_human(const CheckReport& report, const TextSink& sink);
+// pieces like the JSON report. With `color`, finding codes and paths are
+// wrapped in terminal colour sequences and the text is otherwise the same.
+bool write_human(const CheckReport& report, const TextSink& sink, bool color = false);
 
 // The whole text of either report at once.
 std::string render_json(const CheckReport& report);
-std::string render_human(const CheckReport& report);
+std::string render_human(const CheckReport& report, bool color = false);
 
 // `text` with control characters shown escaped (ESC as \x1b), so that no name or
 // message can break a line or rewrite the terminal.
