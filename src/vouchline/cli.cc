@@ -26,24 +26,25 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
       "check", "Scan the project in the current directory (it holds vouchline.toml).");
   bool json = false;
   check->add_flag("--json", json, "Print the report as one JSON object (same as --format json)");
-  const std::map<std::string, ReportFormat> formats = {{"human", ReportFormat::human},
-                                                       {"json", ReportFormat::json}};
-  CLI::Option* format = check
-                            ->add_option("--format", invocation.format,
-                                         "Report form: human (default), json, sarif, html")
-                            ->transform(CLI::CheckedTransformer(formats))
-                            ->type_name("FORM");
+  const std::map<std::string, ReportFormat> formats = {
+      {"human", ReportFormat::human}, {"json", ReportFormat::json}, {"sarif", ReportFormat::sarif}};
+  std::string format_name = "human";
+  CLI::Option* format =
+      check->add_option("--format", format_name, "Report form: human (default), json, sarif, html")
+          ->check(CLI::IsMember(formats))
+          ->type_name("FORM");
   check
       ->add_option("-o,--output", invocation.output_file,
                    "Write the report to FILE, whole or not at all, instead of standard output")
       ->type_name("FILE");
   const std::map<std::string, ColorMode> colors = {
       {"auto", ColorMode::automatic}, {"always", ColorMode::always}, {"never", ColorMode::never}};
+  std::string color_name = "auto";
   check
-      ->add_option("--color", invocation.color,
+      ->add_option("--color", color_name,
                    "Colour the human report: auto (default: when standard output is a terminal "
                    "and NO_COLOR is unset), always, never")
-      ->transform(CLI::CheckedTransformer(colors))
+      ->check(CLI::IsMember(colors))
       ->type_name("WHEN");
   check
       ->add_option("--ids", ids,
@@ -71,6 +72,8 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
                      .exit_code = kExitError};
     }
   }
+  invocation.format = formats.at(format_name);
+  invocation.color = colors.at(color_name);
   if (json && format->count() > 0 && invocation.format != ReportFormat::json) {
     return Outcome{.err = "vouchline: usage_error: --json means --format json; give one form\n",
                    .exit_code = kExitError};
@@ -106,6 +109,7 @@ bool write_output(const Outcome& outcome, const TextSink& sink) {
     case ReportFormat::json:
       return write_json(*outcome.report, sink);
     case ReportFormat::sarif:
+      return write_sarif(*outcome.report, sink);
     case ReportFormat::html:
     case ReportFormat::human:
       break;

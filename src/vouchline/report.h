@@ -23,8 +23,20 @@ bool write_json(const CheckReport& report, const TextSink& sink);
 // wrapped in terminal colour sequences and the text is otherwise the same.
 bool write_human(const CheckReport& report, const TextSink& sink, bool color = false);
 
-// The whole text of either report at once.
+// The SARIF 2.1.0 report for code-scanning services: one run whose tool lists
+// one rule per finding code, and one result per finding at its file, line and
+// column (coverage findings at the requirement in vouchline.toml), with a
+// fingerprint that does not change when lines move. Texts that are not valid
+// UTF-8 are repaired so the output always parses. Written in pieces.
+bool write_sarif(const CheckReport& report, const TextSink& sink);
+
+// A project-relative path as a relative URI reference: every byte but
+// letters, digits, "-._~" and "/" percent-encoded.
+std::string sarif_uri(std::string_view path);
+
+// The whole text of a report at once.
 std::string render_json(const CheckReport& report);
+std::string render_sarif(const CheckReport& report);
 std::string render_human(const CheckReport& report, bool color = false);
 
 // `text` with control characters shown escaped (ESC as \x1b), so that no name or
