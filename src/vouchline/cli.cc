@@ -3,12 +3,31 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <map>
 
 #include "vouchline/report.h"
 #include "vouchline/report_file.h"
 
 namespace vouchline {
+namespace {
+
+// The way from the directory of a report file back to the project root (the
+// working directory), so the report's links to project files resolve: "" for
+// standard output or a file in the root, "../" for one in a subdirectory.
+std::string link_prefix(const std::string& output_file) {
+  if (output_file.empty()) return "";
+  std::error_code error;
+  const auto root = std::filesystem::weakly_canonical(std::filesystem::current_path(), error);
+  const auto dir = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(output_file).parent_path(), error);
+  if (error) return "";
+  const std::filesystem::path way = root.lexically_relative(dir);
+  if (way.empty() || way == ".") return "";
+  return way.generic_string() + "/";
+}
+
+}  // namespace
 
 std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const* argv) {
   CLI::App app{
@@ -26,8 +45,10 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
       "check", "Scan the project in the current directory (it holds vouchline.toml).");
   bool json = false;
   check->add_flag("--json", json, "Print the report as one JSON object (same as --format json)");
-  const std::map<std::string, ReportFormat> formats = {
-      {"human", ReportFormat::human}, {"json", ReportFormat::json}, {"sarif", ReportFormat::sarif}};
+  const std::map<std::string, ReportFormat> formats = {{"human", ReportFormat::human},
+                                                       {"json", ReportFormat::json},
+                                                       {"sarif", ReportFormat::sarif},
+                                                       {"html", ReportFormat::html}};
   std::string format_name = "human";
   CLI::Option* format =
       check->add_option("--format", format_name, "Report form: human (default), json, sarif, html")
@@ -111,6 +132,7 @@ bool write_output(const Outcome& outcome, const TextSink& sink) {
     case ReportFormat::sarif:
       return write_sarif(*outcome.report, sink);
     case ReportFormat::html:
+      return write_html(*outcome.report, sink, link_prefix(outcome.output_file));
     case ReportFormat::human:
       break;
   }

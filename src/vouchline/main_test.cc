@@ -137,7 +137,7 @@ std::string file_text(const std::filesystem::path& path) {
 // Every form of the report, on a passing and on a failing project: the same
 // exit code, and --output puts exactly the standard output's text in the file.
 TEST(EndToEnd, EveryFormatGivesTheSameExitCodeAndOutputWritesTheSameReport) {
-  const std::vector<std::string> formats = {"human", "json", "sarif"};
+  const std::vector<std::string> formats = {"human", "json", "sarif", "html"};
   struct Project {
     const char* name;
     const char* lib;

@@ -34,9 +34,24 @@ bool write_sarif(const CheckReport& report, const TextSink& sink);
 // letters, digits, "-._~" and "/" percent-encoded.
 std::string sarif_uri(std::string_view path);
 
+// The HTML trace matrix: one self-contained page (inline style and script,
+// nothing from the network) with a summary, one row per requirement and one
+// column per stage listing each tag as a link, then the findings. Links are
+// `link_prefix` (the way from the page's directory back to the project root,
+// e.g. "../") followed by the project-relative path. Every text is escaped,
+// invalid UTF-8 repaired and control and bidirectional marks shown as codes,
+// so no text can become markup. Written in pieces.
+bool write_html(const CheckReport& report, const TextSink& sink, std::string_view link_prefix = "");
+
+// `text` as HTML text (also safe in a quoted attribute): markup characters as
+// entities, bytes that are not UTF-8 as U+FFFD, control characters as \xNN and
+// bidirectional marks as \uNNNN.
+std::string html_text(std::string_view text);
+
 // The whole text of a report at once.
 std::string render_json(const CheckReport& report);
 std::string render_sarif(const CheckReport& report);
+std::string render_html(const CheckReport& report, std::string_view link_prefix = "");
 std::string render_human(const CheckReport& report, bool color = false);
 
 // `text` with control characters shown escaped (ESC as \x1b), so that no name or
