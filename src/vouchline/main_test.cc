@@ -2,7 +2,9 @@
 // stream carries what, and both report forms.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +191,62 @@ TEST(EndToEnd, ColourOnlyWhenAskedForAndNeverInAFile) {
   // The JSON report never carries colour.
   EXPECT_EQ(run(tree, {"check", "--json", "--color", "always"}).stdout_bytes,
             run(tree, {"check", "--json"}).stdout_bytes);
+}
+
+// Runs the checker with standard output on a pseudo-terminal and NO_COLOR set
+// to `no_color` (unset when null); returns what the terminal received.
+std::string run_on_terminal(const test_support::TempTree& tree, const char* no_color) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return {};
+  }
+  const std::string terminal = ptsname(master);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, tree.root().c_str());
+  std::string exe = VOUCHLINE_EXE;
+  std::string check = "check";
+  char* argv[] = {exe.data(), check.data(), nullptr};
+  std::string setting = no_color == nullptr ? "" : std::string("NO_COLOR=") + no_color;
+  char* envp[] = {setting.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, no_color ? envp : envp + 1);
+  posix_spawn_file_actions_destroy(&actions);
+  std::string out;
+  if (spawned == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    char buffer[4096];
+    for (;;) {
+      pollfd ready{master, POLLIN, 0};
+      if (poll(&ready, 1, 1000) <= 0) break;
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // EIO once the terminal has no writer left
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+  } else {
+    ADD_FAILURE() << "spawn failed: " << spawned;
+  }
+  close(master);
+  return out;
+}
+
+TEST(EndToEnd, AutomaticColourOnATerminalUnlessNoColorIsSet) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  const std::string colored = "\x1b[1msrc/lib.rs\x1b[0m:1: error[\x1b[1;31mmisplaced_tag";
+  const std::string on_terminal = run_on_terminal(tree, nullptr);
+  EXPECT_NE(on_terminal.find(colored), std::string::npos) << on_terminal;
+  // An empty NO_COLOR asks for nothing; any other value turns colour off.
+  EXPECT_NE(run_on_terminal(tree, "").find(colored), std::string::npos);
+  const std::string no_color = run_on_terminal(tree, "1");
+  EXPECT_NE(no_color.find("src/lib.rs:1: error[misplaced_tag]"), std::string::npos) << no_color;
+  EXPECT_EQ(no_color.find('\x1b'), std::string::npos) << no_color;
 }
 
 TEST(EndToEnd, AReportFileThatCannotBeWrittenIsExitTwoAndLeavesNothing) {
