@@ -83,6 +83,7 @@ Finding tag_finding(std::string_view code, std::string_view criterion, const Sca
       .path = file.path,
       .line = tag.line,
       .message = std::move(message),
+      .column = tag.column,
   };
 }
 

@@ -31,6 +31,7 @@ struct Finding {
   std::string_view path;  // project-relative, "/" separated; views the report's file or a constant
   std::size_t line = 0;
   std::string message;
+  std::size_t column = 0;  // byte column of the tag's "[", from 1; 0 when it has none
 };
 
 // Where one tag stands, as listed under a requirement's stage. The path is a
