@@ -376,8 +376,9 @@ class Lexer {
     for (char c : delim) {
       if (is_space(c) || c == ')' || c == '\\' || c == '"') return kNone;
     }
+    // The delimiter may be empty: R"(…)" closes at the first )".
     for (std::size_t k = t_.find(')', open_paren + 1); k != kNone; k = t_.find(')', k + 1)) {
-      if (starts_at(t_, k + 1, delim) && k + 1 + delim.size() < n_ &&
+      if (t_.substr(k + 1, delim.size()) == delim && k + 1 + delim.size() < n_ &&
           t_[k + 1 + delim.size()] == '"') {
         return emit_literal(i, k + 2 + delim.size());
       }
