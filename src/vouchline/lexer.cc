@@ -159,7 +159,8 @@ class Lexer {
     }
     for (std::string_view l : s_.line_comments) {
       if (starts_at(t_, i, l) && (!s_.line_comment_at_word_start || at_word_start(i))) {
-        const std::size_t nl = t_.find('\n', i + l.size());
+        std::size_t nl = t_.find('\n', i + l.size());
+        while (s_.line_comment_splices && nl != kNone && spliced(nl)) nl = t_.find('\n', nl + 1);
         const std::size_t end = nl == kNone ? n_ : nl;
         emit(i, end, SpanKind::line_comment);
         return end;
@@ -171,6 +172,13 @@ class Lexer {
       if (const std::size_t end = literal(q, i); end != kNone) return end;
     }
     return kNone;
+  }
+
+  // True when the line end at nl follows a backslash (a "\r" between them too).
+  bool spliced(std::size_t nl) const {
+    std::size_t k = nl;
+    if (k > 0 && t_[k - 1] == '\r') --k;
+    return k > 0 && t_[k - 1] == '\\';
   }
 
   std::size_t block_end(const BlockComment& b, std::size_t i) const {

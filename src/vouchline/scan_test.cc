@@ -160,6 +160,10 @@ const TagCase kTagCases[] = {
      "a.cpp",
      "int n = 1'000'000; // [impl->A]\nauto w = L'\"'; // [impl->B]\n",
      {"impl->A@1:23", "impl->B@2:19"}},
+    {"cpp_backslash_carries_a_line_comment_on",
+     "a.h",
+     "// see \\\n   [impl->A]\n// crlf \\\r\n [impl->B]\n// a \\ b\nint x; // [impl->C]\n",
+     {"impl->A@2:4", "impl->B@4:2", "impl->C@6:11"}},
     {"c_block_comments_do_not_nest", "a.c", "/* /* */ int x; /* [impl->A] */\n", {"impl->A@1:20"}},
     // Python
     {"python_comments_and_strings",

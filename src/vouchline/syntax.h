@@ -58,6 +58,9 @@ struct Syntax {
   // of the text, or after one of `word_breaks`.
   bool line_comment_at_word_start = false;
   std::string_view word_breaks = {};
+  // A backslash at the end of a line carries a line comment on to the next
+  // line, as C and C++ splice such lines before reading comments.
+  bool line_comment_splices = false;
   std::span<const Quote> quotes = {};
 };
 
