@@ -61,6 +61,9 @@ class Lexer {
         case QuoteKind::js_regex:
           interesting_['/'] = true;
           break;
+        case QuoteKind::swift_raw:
+          interesting_['#'] = true;
+          break;
       }
     }
   }
@@ -217,15 +220,18 @@ class Lexer {
         if (!starts_at(t_, i, q.open)) return kNone;
         return template_body(i, i + q.open.size());
       case QuoteKind::heredoc:
-        return heredoc_opener(i);
+        return heredoc_opener(q, i);
       case QuoteKind::js_regex:
         return js_regex(i);
+      case QuoteKind::swift_raw:
+        return swift_raw(i);
     }
     return kNone;
   }
 
   // A "/" opens a regular expression where an operand is expected: after an
-  // operator, an opening bracket, a comma or a keyword such as `return`, not
+  // operator, an opening bracket, a comma or a keyword such as `return` (or
+  // Ruby's `when`, `unless`), not
   // after a name, a number or a closing bracket (that "/" divides). The
   // literal ends at the first "/" outside a character class, on the same line.
   std::size_t js_regex(std::size_t i) {
@@ -237,8 +243,9 @@ class Lexer {
       if (is_word_char(prev)) {
         std::size_t w = k;
         while (w > 0 && is_word_char(t_[w - 1])) --w;
-        static constexpr std::array<std::string_view, 8> kBeforeOperand = {
-            "return", "typeof", "case", "in", "of", "delete", "void", "yield"};
+        static constexpr std::array<std::string_view, 17> kBeforeOperand = {
+            "return", "typeof", "case",   "in",  "of", "delete", "void",  "yield", "when",
+            "if",     "elsif",  "unless", "and", "or", "not",    "while", "until"};
         const std::string_view word = t_.substr(w, k - w);
         if (std::find(kBeforeOperand.begin(), kBeforeOperand.end(), word) == kBeforeOperand.end()) {
           return kNone;
@@ -269,20 +276,25 @@ class Lexer {
   // "<<WORD", "<<-WORD", "<<'WORD'" or "<<\"WORD\"": the body starts on the next
   // line, so only the delimiter is noted here and the rest of this line is
   // lexed as usual. "<<<" is a here-string and "<< 2" in arithmetic is a shift.
-  std::size_t heredoc_opener(std::size_t i) {
+  std::size_t heredoc_opener(const Quote& q, std::size_t i) {
     if (!starts_at(t_, i, "<<") || starts_at(t_, i + 2, "<") || (i > 0 && t_[i - 1] == '<')) {
       return kNone;
     }
+    if (q.ruby_heredoc && i > 0 &&
+        (is_word_char(t_[i - 1]) || t_[i - 1] == ')' || t_[i - 1] == ']')) {
+      return kNone;  // after an operand "<<" appends or shifts
+    }
     std::size_t j = i + 2;
-    const bool strip_tabs = j < n_ && t_[j] == '-';
+    const bool strip_tabs = j < n_ && (t_[j] == '-' || (q.ruby_heredoc && t_[j] == '~'));
     if (strip_tabs) ++j;
-    while (j < n_ && (t_[j] == ' ' || t_[j] == '\t')) ++j;
+    while (!q.ruby_heredoc && j < n_ && (t_[j] == ' ' || t_[j] == '\t')) ++j;
     const char quote = j < n_ && (t_[j] == '\'' || t_[j] == '"') ? t_[j] : '\0';
     if (quote != '\0') ++j;
     const std::size_t word = j;
     while (j < n_ && (is_word_char(t_[j]) || t_[j] == '-' || t_[j] == '.')) ++j;
     if (j == word || (quote == '\0' && !is_word_char(t_[word])) ||
-        (quote == '\0' && t_[word] >= '0' && t_[word] <= '9')) {
+        (quote == '\0' && t_[word] >= '0' && t_[word] <= '9') ||
+        (q.ruby_heredoc && quote == '\0' && !strip_tabs && !(t_[word] >= 'A' && t_[word] <= 'Z'))) {
       return kNone;
     }
     const std::string_view delimiter = t_.substr(word, j - word);
@@ -290,7 +302,7 @@ class Lexer {
       if (j >= n_ || t_[j] != quote) return kNone;
       ++j;
     }
-    heredocs_.push_back(Heredoc{delimiter, strip_tabs});
+    heredocs_.push_back(Heredoc{delimiter, strip_tabs, q.ruby_heredoc});
     return j;
   }
 
@@ -304,7 +316,11 @@ class Lexer {
         const std::size_t nl = t_.find('\n', i);
         const std::size_t end = nl == kNone ? n_ : nl;
         std::string_view line = t_.substr(i, end - i);
-        if (doc.strip_tabs) line.remove_prefix(std::min(line.find_first_not_of('\t'), line.size()));
+        if (doc.strip_tabs) {
+          line.remove_prefix(
+              std::min(line.find_first_not_of(doc.any_blank ? " \t" : "\t"), line.size()));
+        }
+        if (doc.any_blank && line.ends_with('\r')) line.remove_suffix(1);
         i = nl == kNone ? n_ : nl + 1;
         if (line == doc.delimiter) break;
       }
@@ -319,6 +335,26 @@ class Lexer {
     return std::min(end, n_);
   }
 
+  // Met at the first '#': the literal ends at a quote (three for """)
+  // followed by as many '#' as opened it. The one-line form ends at its line.
+  std::size_t swift_raw(std::size_t i) {
+    std::size_t j = i;
+    while (j < n_ && t_[j] == '#') ++j;
+    const std::size_t hashes = j - i;
+    if (j >= n_ || t_[j] != '"' || (i > 0 && t_[i - 1] == '#')) return kNone;
+    const bool triple = starts_at(t_, j, "\"\"\"");
+    const std::size_t body = j + (triple ? 3 : 1);
+    for (std::size_t k = body; k < n_; ++k) {
+      if (!triple && t_[k] == '\n') return emit_literal(i, k);
+      if (!starts_at(t_, k, triple ? "\"\"\"" : "\"")) continue;
+      const std::size_t after = k + (triple ? 3 : 1);
+      std::size_t h = 0;
+      while (h < hashes && after + h < n_ && t_[after + h] == '#') ++h;
+      if (h == hashes) return emit_literal(i, after + hashes);
+    }
+    return emit_literal(i, n_);
+  }
+
   std::size_t plain_end(const Quote& q, std::size_t i) const {
     const char close = q.close[0];
     const char escape = q.escape != 0 ? q.escape : close;
@@ -330,6 +366,10 @@ class Lexer {
       if (q.escape != 0 && c == q.escape) {
         i += 2;
       } else if (starts_at(t_, i, q.close)) {
+        if (q.doubled && starts_at(t_, i + q.close.size(), q.close)) {
+          i += 2 * q.close.size();
+          continue;
+        }
         return i + q.close.size();
       } else if (!q.multiline && c == '\n') {
         return i;
@@ -442,7 +482,8 @@ class Lexer {
   std::vector<std::size_t> template_depths_;
   struct Heredoc {
     std::string_view delimiter;
-    bool strip_tabs = false;
+    bool strip_tabs = false;  // the delimiter line may be indented
+    bool any_blank = false;   // with spaces too, not only tabs (Ruby)
   };
   std::vector<Heredoc> heredocs_;  // opened on the current line
   std::vector<Span> spans_;

@@ -198,6 +198,33 @@ const TagCase kTagCases[] = {
      "const r = /[/*]\"'/g; // [impl->A]\nif (/a\\/b/.test(s)) {} /* [impl->B] */\n"
      "const half = a / 2 / b; // [impl->C]\nx = f(/\\/\\/ [impl->X]/); // [impl->D]\n",
      {"impl->A@1:25", "impl->B@2:27", "impl->C@3:28", "impl->D@4:29"}},
+    // Found by setting the reader beside another lexer on real code
+    // (tools/compare-comments).
+    {"csharp_verbatim_strings_double_their_quotes",
+     "A.cs",
+     "var s = @\"say \"\"// [impl->X]\"\" \\\"; // [impl->A]\nvar t = @$\"{x}\"\"\\\"; // "
+     "[impl->B]\n",
+     {"impl->A@1:39", "impl->B@2:24"}},
+    {"ruby_regex_and_heredocs",
+     "a.rb",
+     "if s =~ /[\"#]/ then x end # [impl->A]\nt = <<~EOS\n  # [impl->X] \"\n  EOS\n"
+     "puts(<<-'END') # [impl->B]\n # [impl->Y]\n END\narr << item # [impl->C]\n"
+     "class << self # [impl->D]\nx = a<<B # [impl->E]\n",
+     {"impl->A@1:29", "impl->B@5:18", "impl->C@8:15", "impl->D@9:17", "impl->E@10:12"}},
+    {"swift_raw_strings",
+     "a.swift",
+     "let a = #\"\\\"# // [impl->A]\nlet b = ##\"a \"# // [impl->X]\"##; // [impl->B]\n"
+     "let c = #\"\"\"\n\"\"\" // [impl->Y]\n\"\"\"#\n#if DEBUG // [impl->C]\n",
+     {"impl->A@1:18", "impl->B@2:37", "impl->C@6:14"}},
+    {"lua_long_brackets",
+     "a.lua",
+     "local s = [[\n-- [impl->X]\n]] -- [impl->A]\n"
+     "local t = [==[ ]] -- [impl->Y] ]==] --[==[ [impl->B] ]] ]==] x = 1 -- [impl->C]\n",
+     {"impl->A@3:7", "impl->B@4:44", "impl->C@4:71"}},
+    {"js_hashbang_line",
+     "a.js",
+     "#!/usr/bin/env node [impl->A]\nlet a = b; // [impl->B]\n",
+     {"impl->A@1:21", "impl->B@2:15"}},
     // Shell
     {"shell_hash_at_word_start_only",
      "a.sh",

@@ -31,6 +31,7 @@ enum class QuoteKind : std::uint8_t {
   template_literal,  // `…${ code }…`, the code inside braces is lexed as code
   heredoc,           // shell <<WORD, <<-WORD, <<'WORD': the lines up to WORD are text
   js_regex,          // /…/flags where an expression may start; one line at most
+  swift_raw,         // #"…"#, ##"…"##, #"""…"""#: only the quote and as many '#' close it
 };
 
 // One kind of string or character literal the comment finder must skip.
@@ -45,6 +46,13 @@ struct Quote {
   bool not_after_word = false;
   std::span<const std::string_view> prefixes = {};
   QuoteKind kind = QuoteKind::plain;
+  // A doubled closer stands for itself and leaves the literal open:
+  // @"a""b" (C#), 'it''s' (SQL, YAML).
+  bool doubled = false;
+  // Here-documents as Ruby writes them: <<~WORD and <<-WORD end at a
+  // delimiter line indented with any blanks; no blank after "<<" ("x << y"
+  // appends), and an unquoted WORD starts with a capital ("a<<b" appends).
+  bool ruby_heredoc = false;
 };
 
 // How a language writes comments and literals. Rows list block comments,
