@@ -124,8 +124,15 @@ class Planter {
         if (!q.prefixes.empty() && in_.flag()) text_ += q.prefixes[in_.byte() % q.prefixes.size()];
         std::string forbidden(1, q.close[0]);
         if (q.escape != 0) forbidden += q.escape;
+        std::string body = content(forbidden, q.escape, q.multiline, true);
+        if (q.doubled) {  // some of the replaced closers come back doubled
+          for (std::size_t at = body.find('_'); at != std::string::npos; at = body.find('_', at)) {
+            body.replace(at, 1, std::string(q.close) + std::string(q.close));
+            at += 2 * q.close.size();
+          }
+        }
         text_ += q.open;
-        text_ += content(forbidden, q.escape, q.multiline, true);
+        text_ += body;
         text_ += q.close;
         return;
       }
@@ -138,9 +145,12 @@ class Planter {
       case QuoteKind::template_literal:
         return template_literal(0);
       case QuoteKind::heredoc:
+        ruby_ = q.ruby_heredoc;
         return heredoc();
       case QuoteKind::js_regex:
         return js_regex();
+      case QuoteKind::swift_raw:
+        return swift_raw();
     }
   }
 
@@ -203,16 +213,27 @@ class Planter {
     text_ += '`';
   }
 
+  // #"…"#, ##"…"## or #"""…"""#: the text may hold quotes and backslashes,
+  // but no '#' (a quote followed by enough of them would close it).
+  void swift_raw() {
+    const std::string hashes(1 + in_.byte() % 3, '#');
+    const bool triple = in_.flag();
+    const std::string quote = triple ? "\"\"\"" : "\"";
+    text_ += hashes + quote + (triple ? "\n" : "");
+    text_ += content("#", 0, triple, true);
+    text_ += (triple ? "\n" : "") + quote + hashes;
+  }
+
   // cat <<WORD on a line that may end in a planted comment, then body lines
   // (each starting with "." so none is the delimiter), then the delimiter.
   void heredoc() {
     static constexpr std::array<std::string_view, 3> kWords = {"EOF", "END", "X_1"};
     static constexpr std::array<std::string_view, 3> kQuotes = {"", "'", "\""};
-    const bool strip = in_.flag();
+    const bool strip = in_.flag() || ruby_;  // Ruby's unquoted plain form wants a capital
     const std::string_view word = kWords[in_.byte() % kWords.size()];
     const std::string_view quote = kQuotes[in_.byte() % kQuotes.size()];
     text_ += "cat <<";
-    if (strip) text_ += '-';
+    if (strip) text_ += ruby_ && in_.flag() ? '~' : '-';
     text_ += std::string(quote) + std::string(word) + std::string(quote);
     if (in_.flag()) {
       text_ += ' ';
@@ -223,7 +244,7 @@ class Planter {
     for (std::size_t n = in_.byte() % 3; n > 0; --n) {
       text_ += "." + content("", 0, false, true) + "\n";
     }
-    if (strip) text_ += '\t';
+    if (strip) text_ += ruby_ ? "  " : "\t";
     text_ += std::string(word) + "\n";
   }
 
@@ -238,6 +259,7 @@ class Planter {
 
   vouchline::Syntax row_;
   ByteReader& in_;
+  bool ruby_ = false;  // here-documents as Ruby writes them
   std::string text_;
   std::vector<Planted> planted_;
 };
