@@ -143,7 +143,7 @@ class Planter {
       case QuoteKind::rust_char:
         return rust_char(q);
       case QuoteKind::template_literal:
-        return template_literal(0);
+        return template_literal(q, 0);
       case QuoteKind::heredoc:
         ruby_ = q.ruby_heredoc;
         return heredoc();
@@ -188,29 +188,32 @@ class Planter {
 
   // `text ${ code } text`: the code may hold a planted comment, braces or
   // another template literal.
-  void template_literal(int depth) {
-    text_ += '`';
-    text_ += content("`$", '\\', true, true);
+  void template_literal(const Quote& q, int depth) {
+    const std::string forbidden = std::string(q.close) + "$";
+    const char close_code = q.code.back() == '(' ? ')' : '}';
+    text_ += q.open;
+    text_ += content(forbidden, '\\', true, true);
     for (std::size_t n = in_.byte() % 3; n > 0; --n) {
-      text_ += "${ ";
+      text_ += std::string(q.code) + " ";
       switch (in_.byte() % 4) {
         case 0:
-          text_ += "{a: 1}['a']";
+          text_ += close_code == ')' ? "(a) 'b'" : "{a: 1}['a']";
           break;
         case 1:
-          if (!row_.block_comments.empty()) block_comment();
+          block_comment();  // a line comment where the row has no block comments
           break;
         case 2:
-          if (depth < 2) template_literal(depth + 1);
+          if (depth < 2) template_literal(q, depth + 1);
           break;
         default:
           text_ += "x";
           break;
       }
-      text_ += " }";
-      text_ += content("`$", '\\', true, true);
+      text_ += " ";
+      text_ += close_code;
+      text_ += content(forbidden, '\\', true, true);
     }
-    text_ += '`';
+    text_ += q.close;
   }
 
   // #"…"#, ##"…"## or #"""…"""#: the text may hold quotes and backslashes,

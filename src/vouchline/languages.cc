@@ -83,14 +83,16 @@ constexpr std::array<Names, 8> kJsExt = {".js", ".mjs", ".cjs", ".jsx",
                                          ".ts", ".mts", ".cts", ".tsx"};
 // "#!" opens a comment only on a script's first line, and nowhere else is valid.
 constexpr std::array<Names, 2> kJsLine = {"//", "#!"};
-constexpr std::array<Quote, 4> kJsQuotes = {Quote{.open = "`", .kind = QuoteKind::template_literal},
-                                            kDouble, kSingle, Quote{.kind = QuoteKind::js_regex}};
+constexpr std::array<Quote, 4> kJsQuotes = {
+    Quote{.open = "`", .close = "`", .kind = QuoteKind::template_literal}, kDouble, kSingle,
+    Quote{.kind = QuoteKind::js_regex}};
 
-// Shell: '…' has no escapes; both kinds span lines.
+// Shell: '…' has no escapes; both kinds span lines; "$(" in "…" runs a
+// command, whose own quotes and comments are read as code.
 constexpr std::array<Names, 4> kShellExt = {".sh", ".bash", ".zsh", ".ksh"};
-constexpr std::array<Quote, 3> kShellQuotes = {kDoubleMultiline,
-                                               Quote{.open = "'", .close = "'", .escape = 0},
-                                               Quote{.kind = QuoteKind::heredoc}};
+constexpr std::array<Quote, 3> kShellQuotes = {
+    Quote{.open = "\"", .close = "\"", .kind = QuoteKind::template_literal, .code = "$("},
+    Quote{.open = "'", .close = "'", .escape = 0}, Quote{.kind = QuoteKind::heredoc}};
 
 // TOML
 constexpr std::array<Names, 1> kTomlExt = {".toml"};

@@ -53,7 +53,8 @@ class Lexer {
           break;
         case QuoteKind::template_literal:
           mark(q.open);
-          interesting_['{'] = interesting_['}'] = true;
+          interesting_[static_cast<unsigned char>(q.code.back())] = true;
+          interesting_[static_cast<unsigned char>(closing(q.code.back()))] = true;
           break;
         case QuoteKind::heredoc:
           interesting_['<'] = interesting_['\n'] = true;
@@ -76,8 +77,9 @@ class Lexer {
         i = next_interesting(i + 1);
         continue;
       }
-      if (!template_depths_.empty() && (c == '{' || c == '}')) {
-        i = brace(i);
+      if (!templates_.empty() && (c == templates_.back().quote->code.back() ||
+                                  c == closing(templates_.back().quote->code.back()))) {
+        i = bracket(i);
         continue;
       }
       if (c == '\n') {
@@ -218,7 +220,7 @@ class Lexer {
         return cpp_raw(i);
       case QuoteKind::template_literal:
         if (!starts_at(t_, i, q.open)) return kNone;
-        return template_body(i, i + q.open.size());
+        return template_body(q, i, i + q.open.size());
       case QuoteKind::heredoc:
         return heredoc_opener(q, i);
       case QuoteKind::js_regex:
@@ -434,19 +436,23 @@ class Lexer {
     return emit_literal(i, n_);
   }
 
-  // The text part of a template literal from `body` on; "${" hands over to
-  // code until its matching "}".
-  std::size_t template_body(std::size_t begin, std::size_t body) {
+  static char closing(char open) {
+    return open == '(' ? ')' : open == '[' ? ']' : '}';
+  }
+
+  // The text part of a template literal of rule q from `body` on; q.code
+  // ("${", or "$(" in shell) hands over to code until its matching bracket.
+  std::size_t template_body(const Quote& q, std::size_t begin, std::size_t body) {
     std::size_t i = body;
     while (i < n_) {
       const char c = t_[i];
       if (c == '\\') {
         i += 2;
-      } else if (c == '`') {
-        return emit_literal(begin, i + 1);
-      } else if (c == '$' && i + 1 < n_ && t_[i + 1] == '{') {
-        template_depths_.push_back(0);
-        return emit_literal(begin, i + 2);
+      } else if (starts_at(t_, i, q.close)) {
+        return emit_literal(begin, i + q.close.size());
+      } else if (starts_at(t_, i, q.code)) {
+        templates_.push_back(Template{&q, 0});
+        return emit_literal(begin, i + q.code.size());
       } else {
         ++i;
       }
@@ -454,17 +460,20 @@ class Lexer {
     return emit_literal(begin, n_);
   }
 
-  std::size_t brace(std::size_t i) {
-    if (t_[i] == '{') {
-      ++template_depths_.back();
+  // An opening or closing bracket in the code of a template literal.
+  std::size_t bracket(std::size_t i) {
+    Template& open = templates_.back();
+    if (t_[i] == open.quote->code.back()) {
+      ++open.depth;
       return i + 1;
     }
-    if (template_depths_.back() > 0) {
-      --template_depths_.back();
+    if (open.depth > 0) {
+      --open.depth;
       return i + 1;
     }
-    template_depths_.pop_back();
-    return template_body(i, i + 1);
+    const Quote& q = *open.quote;
+    templates_.pop_back();
+    return template_body(q, i, i + 1);
   }
 
   const Syntax& s_;
@@ -479,7 +488,11 @@ class Lexer {
   std::size_t wanted_count_ = 0;
   bool vectors_made_ = false;
 #endif
-  std::vector<std::size_t> template_depths_;
+  struct Template {
+    const Quote* quote = nullptr;
+    std::size_t depth = 0;  // brackets opened in its code and not yet closed
+  };
+  std::vector<Template> templates_;  // template literals whose code is being read
   struct Heredoc {
     std::string_view delimiter;
     bool strip_tabs = false;  // the delimiter line may be indented

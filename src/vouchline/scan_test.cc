@@ -221,6 +221,11 @@ const TagCase kTagCases[] = {
      "local s = [[\n-- [impl->X]\n]] -- [impl->A]\n"
      "local t = [==[ ]] -- [impl->Y] ]==] --[==[ [impl->B] ]] ]==] x = 1 -- [impl->C]\n",
      {"impl->A@3:7", "impl->B@4:44", "impl->C@4:71"}},
+    {"shell_command_substitution_inside_double_quotes",
+     "a.sh",
+     "x=\"$(echo \"a\" | sed -e \"s/'//g\")\" # [impl->A]\ny=\"$( (cd d; pwd) # [impl->B]\n)\" # "
+     "[impl->C]\n",
+     {"impl->A@1:37", "impl->B@2:21", "impl->C@3:6"}},
     {"js_hashbang_line",
      "a.js",
      "#!/usr/bin/env node [impl->A]\nlet a = b; // [impl->B]\n",

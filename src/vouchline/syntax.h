@@ -28,7 +28,7 @@ enum class QuoteKind : std::uint8_t {
   rust_raw,          // r"…", r#"…"#, br##"…"##, cr"…" (open/close unused)
   rust_char,         // 'x', '\n', '\u{..}' are literals; 'a, 'static, 'outer: are not
   cpp_raw,           // R"delim(…)delim" with an optional u8/u/U/L prefix
-  template_literal,  // `…${ code }…`, the code inside braces is lexed as code
+  template_literal,  // `…${ code }…` or shell "…$( code )…": the code is lexed as code
   heredoc,           // shell <<WORD, <<-WORD, <<'WORD': the lines up to WORD are text
   js_regex,          // /…/flags where an expression may start; one line at most
   swift_raw,         // #"…"#, ##"…"##, #"""…"""#: only the quote and as many '#' close it
@@ -53,6 +53,8 @@ struct Quote {
   // delimiter line indented with any blanks; no blank after "<<" ("x << y"
   // appends), and an unquoted WORD starts with a capital ("a<<b" appends).
   bool ruby_heredoc = false;
+  // template_literal: what hands over to code up to its matching bracket.
+  std::string_view code = "${";
 };
 
 // How a language writes comments and literals. Rows list block comments,
