@@ -151,6 +151,8 @@ class Planter {
         return js_regex();
       case QuoteKind::swift_raw:
         return swift_raw();
+      case QuoteKind::ruby_percent:
+        return ruby_percent();
     }
   }
 
@@ -189,7 +191,7 @@ class Planter {
   // `text ${ code } text`: the code may hold a planted comment, braces or
   // another template literal.
   void template_literal(const Quote& q, int depth) {
-    const std::string forbidden = std::string(q.close) + "$";
+    const std::string forbidden = std::string(q.close) + q.code[0];
     const char close_code = q.code.back() == '(' ? ')' : '}';
     text_ += q.open;
     text_ += content(forbidden, '\\', true, true);
@@ -214,6 +216,19 @@ class Planter {
       text_ += content(forbidden, '\\', true, true);
     }
     text_ += q.close;
+  }
+
+  // %q(…), %w[…], %r{…}, %|…| after "= ": brackets may nest inside.
+  void ruby_percent() {
+    static constexpr std::array<std::string_view, 5> kOpeners = {"%q(", "%w[", "%r{", "%|", "%("};
+    const std::string_view open = kOpeners[in_.byte() % kOpeners.size()];
+    const char o = open.back();
+    const char c = o == '(' ? ')' : o == '[' ? ']' : o == '{' ? '}' : o;
+    text_ += "= ";
+    text_ += open;
+    if (c != o && in_.flag()) text_ += std::string(1, o) + std::string(1, c);
+    text_ += content(std::string(1, o) + std::string(1, c), '\\', true, true);
+    text_ += c;
   }
 
   // #"…"#, ##"…"## or #"""…"""#: the text may hold quotes and backslashes,

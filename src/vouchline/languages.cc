@@ -125,11 +125,14 @@ constexpr std::array<Quote, 2> kSqlQuotes = {
     Quote{.open = "'", .close = "'", .escape = 0, .doubled = true},
     Quote{.open = "\"", .close = "\"", .escape = 0, .doubled = true}};
 
-// Ruby: regular expressions as in JavaScript ("#{" inside one is not a
-// comment), and here-documents.
+// Ruby: "…#{ code }…" reads its code as code; regular expressions as in
+// JavaScript ("#{" inside one is not a comment), percent literals and
+// here-documents.
 constexpr std::array<Names, 2> kRubyExt = {".rb", ".rake"};
-constexpr std::array<Quote, 4> kRubyQuotes = {
-    kDoubleMultiline, Quote{.open = "'", .close = "'"}, Quote{.kind = QuoteKind::js_regex},
+constexpr std::array<Quote, 6> kRubyQuotes = {
+    Quote{.open = "\"", .close = "\"", .kind = QuoteKind::template_literal, .code = "#{"},
+    Quote{.open = "'", .close = "'"}, Quote{.kind = QuoteKind::js_regex},
+    Quote{.kind = QuoteKind::ruby_percent},
     Quote{.kind = QuoteKind::heredoc, .ruby_heredoc = true}};
 
 // Lua: long comments before line comments; long brackets of level 0 to 3

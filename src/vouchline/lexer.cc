@@ -65,6 +65,9 @@ class Lexer {
         case QuoteKind::swift_raw:
           interesting_['#'] = true;
           break;
+        case QuoteKind::ruby_percent:
+          interesting_['%'] = true;
+          break;
       }
     }
   }
@@ -227,6 +230,8 @@ class Lexer {
         return js_regex(i);
       case QuoteKind::swift_raw:
         return swift_raw(i);
+      case QuoteKind::ruby_percent:
+        return ruby_percent(i);
     }
     return kNone;
   }
@@ -237,26 +242,7 @@ class Lexer {
   // after a name, a number or a closing bracket (that "/" divides). The
   // literal ends at the first "/" outside a character class, on the same line.
   std::size_t js_regex(std::size_t i) {
-    if (t_[i] != '/') return kNone;
-    std::size_t k = i;
-    while (k > 0 && is_space(t_[k - 1])) --k;
-    if (k > 0) {
-      const char prev = t_[k - 1];
-      if (is_word_char(prev)) {
-        std::size_t w = k;
-        while (w > 0 && is_word_char(t_[w - 1])) --w;
-        static constexpr std::array<std::string_view, 17> kBeforeOperand = {
-            "return", "typeof", "case",   "in",  "of", "delete", "void",  "yield", "when",
-            "if",     "elsif",  "unless", "and", "or", "not",    "while", "until"};
-        const std::string_view word = t_.substr(w, k - w);
-        if (std::find(kBeforeOperand.begin(), kBeforeOperand.end(), word) == kBeforeOperand.end()) {
-          return kNone;
-        }
-      } else if (prev == ')' || prev == ']' || prev == '}' || prev == '"' || prev == '\'' ||
-                 prev == '`' || prev == '.') {
-        return kNone;
-      }
-    }
+    if (t_[i] != '/' || !operand_expected(i)) return kNone;
     bool in_class = false;
     for (std::size_t j = i + 1; j < n_; ++j) {
       const char c = t_[j];
@@ -273,6 +259,55 @@ class Lexer {
       }
     }
     return kNone;
+  }
+
+  // True where an operand may start: not after a name, a number, a closing
+  // bracket or a quote, where "/" divides and "%" is a remainder.
+  bool operand_expected(std::size_t i) const {
+    std::size_t k = i;
+    while (k > 0 && is_space(t_[k - 1])) --k;
+    if (k == 0) return true;
+    const char prev = t_[k - 1];
+    if (is_word_char(prev)) {
+      std::size_t w = k;
+      while (w > 0 && is_word_char(t_[w - 1])) --w;
+      static constexpr std::array<std::string_view, 17> kBeforeOperand = {
+          "return", "typeof", "case",   "in",  "of", "delete", "void",  "yield", "when",
+          "if",     "elsif",  "unless", "and", "or", "not",    "while", "until"};
+      const std::string_view word = t_.substr(w, k - w);
+      return std::find(kBeforeOperand.begin(), kBeforeOperand.end(), word) != kBeforeOperand.end();
+    }
+    return !(prev == ')' || prev == ']' || prev == '}' || prev == '"' || prev == '\'' ||
+             prev == '`' || prev == '.');
+  }
+
+  // Ruby's %q(…), %w[…], %r{…}, %(…), %|…| where an operand may start: an
+  // optional letter, then a delimiter; brackets nest, a backslash escapes.
+  std::size_t ruby_percent(std::size_t i) {
+    if (t_[i] != '%' || !operand_expected(i)) return kNone;
+    std::size_t j = i + 1;
+    if (j < n_ && std::string_view("qQwWiIrsx").find(t_[j]) != std::string_view::npos) ++j;
+    if (j >= n_) return kNone;
+    const char open = t_[j];
+    if (is_word_char(open) || is_space(open) || open == '=') return kNone;
+    const char close = open == '('   ? ')'
+                       : open == '[' ? ']'
+                       : open == '{' ? '}'
+                       : open == '<' ? '>'
+                                     : open;
+    std::size_t depth = 0;
+    for (std::size_t k = j + 1; k < n_; ++k) {
+      if (t_[k] == '\\') {
+        ++k;
+      } else if (t_[k] == close && depth == 0) {
+        return emit_literal(i, k + 1);
+      } else if (t_[k] == close) {
+        --depth;
+      } else if (t_[k] == open) {
+        ++depth;
+      }
+    }
+    return emit_literal(i, n_);
   }
 
   // "<<WORD", "<<-WORD", "<<'WORD'" or "<<\"WORD\"": the body starts on the next

@@ -211,6 +211,12 @@ const TagCase kTagCases[] = {
      "puts(<<-'END') # [impl->B]\n # [impl->Y]\n END\narr << item # [impl->C]\n"
      "class << self # [impl->D]\nx = a<<B # [impl->E]\n",
      {"impl->A@1:29", "impl->B@5:18", "impl->C@8:15", "impl->D@9:17", "impl->E@10:12"}},
+    {"ruby_percent_literals_and_interpolation",
+     "a.rb",
+     "M = %r|a\"?b|ni # [impl->A]\nt = %(x #{y} \") # [impl->B]\nr = \"#{a.map { |i| \"#{i}\" }}\" "
+     "# [impl->C]\n"
+     "x = 10 % 3 # [impl->D]\n",
+     {"impl->A@1:18", "impl->B@2:19", "impl->C@3:33", "impl->D@4:14"}},
     {"swift_raw_strings",
      "a.swift",
      "let a = #\"\\\"# // [impl->A]\nlet b = ##\"a \"# // [impl->X]\"##; // [impl->B]\n"

@@ -32,6 +32,7 @@ enum class QuoteKind : std::uint8_t {
   heredoc,           // shell <<WORD, <<-WORD, <<'WORD': the lines up to WORD are text
   js_regex,          // /…/flags where an expression may start; one line at most
   swift_raw,         // #"…"#, ##"…"##, #"""…"""#: only the quote and as many '#' close it
+  ruby_percent,      // %q(…), %w[…], %r{…}, %(…) where an operand may start; brackets nest
 };
 
 // One kind of string or character literal the comment finder must skip.
