@@ -211,6 +211,7 @@ constexpr std::array<Language, 22> kLanguages = {{
      .syntax = {.line_comments = kHash,
                 .line_comment_at_word_start = true,
                 .word_breaks = ";&|()<>",
+                .code_escapes = true,
                 .quotes = kShellQuotes}},
     {.name = "TOML",
      .extensions = kTomlExt,

@@ -37,6 +37,7 @@ class Lexer {
   Lexer(const Syntax& syntax, std::string_view text) : s_(syntax), t_(text), n_(text.size()) {
     for (const BlockComment& b : s_.block_comments) mark(b.open);
     for (std::string_view l : s_.line_comments) mark(l);
+    if (s_.code_escapes) interesting_['\\'] = true;
     for (const Quote& q : s_.quotes) {
       switch (q.kind) {
         case QuoteKind::plain:
@@ -87,6 +88,10 @@ class Lexer {
       }
       if (c == '\n') {
         i = heredoc_bodies(i + 1);
+        continue;
+      }
+      if (c == '\\' && s_.code_escapes) {
+        i = std::min(i + 2, n_);
         continue;
       }
       if (const std::size_t end = comment_or_literal(i); end != kNone) {

@@ -232,6 +232,10 @@ const TagCase kTagCases[] = {
      "x=\"$(echo \"a\" | sed -e \"s/'//g\")\" # [impl->A]\ny=\"$( (cd d; pwd) # [impl->B]\n)\" # "
      "[impl->C]\n",
      {"impl->A@1:37", "impl->B@2:21", "impl->C@3:6"}},
+    {"shell_escaped_quote_in_code",
+     "a.sh",
+     "os=$(cat f | tr -d \\\") # [impl->A]\necho \\# [impl->X] \"# [impl->Y]\" # [impl->B]\n",
+     {"impl->A@1:26", "impl->B@2:35"}},
     {"js_hashbang_line",
      "a.js",
      "#!/usr/bin/env node [impl->A]\nlet a = b; // [impl->B]\n",

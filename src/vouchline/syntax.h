@@ -72,6 +72,8 @@ struct Syntax {
   // A backslash at the end of a line carries a line comment on to the next
   // line, as C and C++ splice such lines before reading comments.
   bool line_comment_splices = false;
+  // A backslash in code escapes the next byte: \" and \# in shell open nothing.
+  bool code_escapes = false;
   std::span<const Quote> quotes = {};
 };
 
