@@ -294,7 +294,9 @@ class Lexer {
     if (j < n_ && std::string_view("qQwWiIrsx").find(t_[j]) != std::string_view::npos) ++j;
     if (j >= n_) return kNone;
     const char open = t_[j];
-    if (is_word_char(open) || is_space(open) || open == '=') return kNone;
+    // The delimiters seen in practice; "%\\h" in a regular expression and
+    // "x %= 2" open nothing.
+    if (std::string_view("([{<|!/^~:").find(open) == std::string_view::npos) return kNone;
     const char close = open == '('   ? ')'
                        : open == '[' ? ']'
                        : open == '{' ? '}'

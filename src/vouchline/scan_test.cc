@@ -215,8 +215,8 @@ const TagCase kTagCases[] = {
      "a.rb",
      "M = %r|a\"?b|ni # [impl->A]\nt = %(x #{y} \") # [impl->B]\nr = \"#{a.map { |i| \"#{i}\" }}\" "
      "# [impl->C]\n"
-     "x = 10 % 3 # [impl->D]\n",
-     {"impl->A@1:18", "impl->B@2:19", "impl->C@3:33", "impl->D@4:14"}},
+     "x = 10 % 3 # [impl->D]\ny = [%\\h, 1] # [impl->E]\n",
+     {"impl->A@1:18", "impl->B@2:19", "impl->C@3:33", "impl->D@4:14", "impl->E@5:16"}},
     {"swift_raw_strings",
      "a.swift",
      "let a = #\"\\\"# // [impl->A]\nlet b = ##\"a \"# // [impl->X]\"##; // [impl->B]\n"
