@@ -129,7 +129,7 @@ constexpr std::array<Quote, 2> kSqlQuotes = {
 // JavaScript ("#{" inside one is not a comment), percent literals and
 // here-documents.
 constexpr std::array<Names, 2> kRubyExt = {".rb", ".rake"};
-constexpr std::array<Quote, 6> kRubyQuotes = {
+constexpr std::array<Quote, 5> kRubyQuotes = {
     Quote{.open = "\"", .close = "\"", .kind = QuoteKind::template_literal, .code = "#{"},
     Quote{.open = "'", .close = "'"}, Quote{.kind = QuoteKind::js_regex},
     Quote{.kind = QuoteKind::ruby_percent},
