@@ -62,12 +62,16 @@ TEST(Languages, EveryDelimiterIsSpelledOut) {
     for (const BlockComment& b : language.syntax.block_comments) {
       EXPECT_FALSE(b.open.empty() || b.close.empty());
     }
-    for (std::string_view l : language.syntax.line_comments) EXPECT_FALSE(l.empty());
+    for (std::string_view l : language.syntax.line_comments) {
+      EXPECT_FALSE(l.empty());
+    }
     for (const Quote& q : language.syntax.quotes) {
       if (q.kind == QuoteKind::plain || q.kind == QuoteKind::template_literal) {
         EXPECT_FALSE(q.open.empty() || q.close.empty()) << "a rule with no delimiters";
       }
-      if (q.kind == QuoteKind::template_literal) EXPECT_FALSE(q.code.empty());
+      if (q.kind == QuoteKind::template_literal) {
+        EXPECT_FALSE(q.code.empty());
+      }
     }
   }
 }

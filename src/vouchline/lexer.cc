@@ -272,6 +272,8 @@ class Lexer {
     std::size_t k = i;
     while (k > 0 && is_space(t_[k - 1])) --k;
     if (k == 0) return true;
+    // Right after a comment: what the comment's text ends with says nothing.
+    if (k == resume_ && !spans_.empty() && spans_.back().is_comment()) return true;
     const char prev = t_[k - 1];
     if (is_word_char(prev)) {
       std::size_t w = k;
