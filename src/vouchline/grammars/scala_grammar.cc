@@ -100,8 +100,8 @@ constexpr std::array<std::string_view, 8> kTypeWords = {"class", "object", "trai
 constexpr std::array<std::string_view, 7> kTestCalls = {"test",     "it",       "they",    "ignore",
                                                         "property", "scenario", "Scenario"};
 
-// Words after `it`, `they` or a string that make the statement a test:
-// FlatSpec, WordSpec, FreeSpec, specs2.
+// Words after `it`, `they`, `ignore` or a string that make the statement a
+// test: FlatSpec, WordSpec, FreeSpec, specs2.
 constexpr std::array<std::string_view, 9> kTestVerbs = {
     "should", "must", "can", "in", "when", "which", "that", "taggedAs", "ignore"};
 
@@ -123,11 +123,14 @@ Item read_scala(const Code& code, std::size_t at) {
   // Test statements.
   const std::string_view first = r.word(0);
   if (one_of(first, kTestCalls) && r.punct(1, '(')) return item(ItemKind::test, statement(0));
-  if ((first == "it" || first == "they") && one_of(r.word(1), kTestVerbs)) {
+  if ((first == "it" || first == "they" || first == "ignore") && one_of(r.word(1), kTestVerbs)) {
     return item(ItemKind::test, statement(0));
   }
+  // A string opening a statement names a test when a test verb follows it,
+  // or `- {` (FreeSpec, utest), `>>` or `!` (specs2); `"a" -> 1` is a pair.
   if (r.t[0].kind == TokKind::literal && r.t.size() > 1 && !r.t[1].line_break_before &&
-      (one_of(r.word(1), kTestVerbs) || r.punct(1, '-') || r.punct(1, '>') || r.punct(1, '!'))) {
+      (one_of(r.word(1), kTestVerbs) || (r.punct(1, '-') && r.punct(2, '{')) ||
+       (r.punct(1, '>') && r.punct(2, '>')) || r.punct(1, '!'))) {
     return item(ItemKind::test, statement(0));
   }
 

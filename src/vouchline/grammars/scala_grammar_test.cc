@@ -35,8 +35,8 @@ const PlacementCase kScalaCases[] = {
      "{\n  }\n  // [unit->A]\n  it should \"accept a user\" in {}\n  // [unit->A]\n"
      "  it(\"logs out\") {}\n  // [unit->A]\n  \"a stack\" when {\n    // [unit->A]\n"
      "    \"empty\" in {}\n  }\n  // [unit->A]\n  \"utest case\" - {}\n  // [int->A]\n"
-     "  \"the flow\" >> { ok }\n}\n",
-     {ok, ok, ok, ok, ok, ok, ok}},
+     "  \"the flow\" >> { ok }\n  // [unit->A]\n  ignore should \"pop\" in {}\n}\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok}},
     {"junit_annotated_defs",
      "class LoginTest {\n  // [unit->A]\n  @Test def rejectsEmpty(): Unit = {}\n  // [unit->A]\n"
      "  @Test\n  @throws[IOException](\"on read\")\n  @deprecated(\n    \"old\",\n    \"1.0\")\n"
@@ -44,9 +44,11 @@ const PlacementCase kScalaCases[] = {
      {ok, ok, ok}},
     {"unit_above_plain_defs_and_groups",
      "class S extends AnyFunSpec {\n  // [unit->A]\n  def helper(x: Int): Int = x\n"
-     "  // [unit->A]\n  behavior of \"login\"\n  // [unit->A]\n  val fixture = new Fixture\n}\n",
+     "  // [unit->A]\n  behavior of \"login\"\n  // [unit->A]\n  val fixture = new Fixture\n"
+     "  // [unit->A]\n  describe(\"a set\") {\n    // [unit->A]\n    \"a\" -> 1\n  }\n}\n",
      {bad({"`def helper` (line 3)", "which is not a test"}),
-      bad({"the statement `behavior of \"login\"`"}), bad({"`val fixture` (line 7)"})}},
+      bad({"the statement `behavior of \"login\"`"}), bad({"`val fixture` (line 7)"}),
+      bad({"the statement `describe(\"a set\")`"}), bad({"the statement `\"a\" -> 1`"})}},
     {"blank_line_ends_the_reach",
      "class S {\n  // [unit->A]\n\n  test(\"t\") {}\n}\n",
      {bad({"a blank line (line 3) ends the tag's reach before `test(\"t\")` (line 4)"})}},

@@ -42,7 +42,6 @@ struct Reader {
   std::string_view word(std::size_t k) const {
     return k < t.size() && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
   }
-  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
   bool punct(std::size_t k, char c) const {
     return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
   }
