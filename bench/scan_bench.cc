@@ -201,6 +201,63 @@ void BM_ScanJava(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanJava)->Unit(benchmark::kMillisecond);
 
+// C# through its grammar: attributes over lines, test methods, properties.
+void BM_ScanCSharp(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "    /// <summary>Logs a user in.</summary>\n"
+        "    /// [doc->REQ-B-002]\n"
+        "    // [impl->REQ-A-001]\n"
+        "    [Obsolete(\"use LoginAsync\",\n              false)]\n"
+        "    public async Task<Result<User>> LoginAsync(string user, CancellationToken ct)\n"
+        "    {\n"
+        "        var q = @\"SELECT // [impl->NOT] FROM users\";\n"
+        "        return await Run(q, \"/* [unit->NOT] */\", ct); // done\n"
+        "    }\n"
+        "\n"
+        "    // [unit->REQ-A-001]\n"
+        "    [Theory, Trait(\"kind\", \"fast\")]\n"
+        "    [InlineData(\"a\")]\n"
+        "    public void RejectsEmpty(string user) { }\n"
+        "\n"
+        "    // [unit->REQ-A-002]\n"
+        "    public int Drifted { get; set; }\n\n";
+    std::string t;
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t;
+  }();
+  scan(state, "Tests/LoginTests.cs", text);
+}
+BENCHMARK(BM_ScanCSharp)->Unit(benchmark::kMillisecond);
+
+// TypeScript through its grammar: decorators, arrow functions, test calls,
+// template literals and JSX.
+void BM_ScanTypeScript(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "/**\n"
+        " * Logs a user in. [doc->REQ-B-002]\n"
+        " */\n"
+        "// [impl->REQ-A-001]\n"
+        "export const login = async (user: string): Promise<boolean> => {\n"
+        "  const q = `SELECT // [impl->NOT] ${user} FROM users`;\n"
+        "  return q.length > 0 && user !== '/* [unit->NOT] */'; // done\n"
+        "};\n"
+        "\n"
+        "// [unit->REQ-A-001]\n"
+        "test.each([[1, 2]])('adds %i', (a, b) => {\n"
+        "  render(<Login onSubmit={() => login('a')} />);\n"
+        "});\n"
+        "\n"
+        "// [unit->REQ-A-002]\n"
+        "const drifted = 3;\n\n";
+    std::string t;
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t;
+  }();
+  scan(state, "src/login.test.tsx", text);
+}
+BENCHMARK(BM_ScanTypeScript)->Unit(benchmark::kMillisecond);
 // Swift through its grammar: doc comments, attributes with arguments,
 // swift-testing and XCTest tests.
 void BM_ScanSwift(benchmark::State& state) {

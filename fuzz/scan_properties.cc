@@ -100,8 +100,13 @@ void check_spans(const Language& language, std::string_view text, const std::vec
       FUZZ_CHECK(s.end == text.size() || text[s.end] == '\n',
                  "{}: line comment {} ends at {} before {}", language.name, k, s.end,
                  shown(text.substr(s.end, 8)));
-      FUZZ_CHECK(body.find('\n') == std::string_view::npos, "{}: line comment {} holds a line end",
-                 language.name, k);
+      for (std::size_t nl = body.find('\n'); nl != std::string_view::npos;
+           nl = body.find('\n', nl + 1)) {
+        const std::string_view before = body.substr(0, nl);
+        const bool spliced = before.ends_with('\\') || before.ends_with("\\\r");
+        FUZZ_CHECK(language.syntax.line_comment_splices && spliced,
+                   "{}: line comment {} holds a line end not after a backslash", language.name, k);
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
-// The tag finder over any text and any comment spans, and every language
-// row without a placement grammar through the whole scan.
+// The tag finder over any text and any comment spans, every language row
+// without a placement grammar through the whole scan, and every row read by
+// the table-driven lexer over texts built from its literal forms.
 
 #include <algorithm>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "check.h"
+#include "planted.h"
 #include "scan_properties.h"
 #include "vouchline/languages.h"
 #include "vouchline/tags.h"
@@ -81,6 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const vouchline::Language& language : vouchline::languages()) {
     if (vouchline::has_grammar(language)) continue;  // those have their own targets
     vouchline_fuzz::check_scan(language, text, false);
+  }
+
+  // The same bytes again, as the pieces of a text of each row whose tags are
+  // known from how it was built: a reader that misjudges where a literal
+  // ends loses or invents tags here, though its own spans agree with its tags.
+  for (const vouchline::Language& language : vouchline::languages()) {
+    vouchline_fuzz::ByteReader pieces(std::string_view(reinterpret_cast<const char*>(data), size));
+    vouchline_fuzz::check_planted(language, pieces);
   }
   return 0;
 }

@@ -10,11 +10,14 @@
 
 #include "support/checker_run.h"
 #include "support/temp_tree.h"
+#include "support/wide_text.h"
 
 namespace {
 
 using Json = nlohmann::json;
+using test_support::encode_wide;
 using test_support::TempTree;
+using test_support::WideForm;
 
 constexpr std::string_view kManifest =
     "[scan]\nroots = [\"src\", \"docs\"]\n[[requirements]]\nid = \"A\"\nrequired_stages = "
@@ -110,6 +113,40 @@ TEST(BadSource, EachFileGivesExactTagsAndFindings) {
        bytes("\0\x01\x02\x03 binary \0\n// [impl->A]\npub fn f() {}\n"),
        {"A impl src/a.rs:2"},
        {kNoB}},
+      {"UTF-16LE Rust with CRLF line ends, as Windows editors save it",
+       "src/a.rs",
+       encode_wide(WideForm::utf16le,
+                   "//! Module.\r\n\r\n// [impl->A]\r\npub fn f() {}\r\n"
+                   "/// caf\xC3\xA9 [doc->B]\r\npub struct S;\r\n"),
+       {"A impl src/a.rs:3", "B doc src/a.rs:5"},
+       {}},
+      {"UTF-16BE Markdown",
+       "docs/a.md",
+       encode_wide(WideForm::utf16be, "# Title\n\n<!-- [doc->B] -->\n## \xF0\x9D\x84\x9E\n"),
+       {"B doc docs/a.md:3"},
+       {kNoA}},
+      {"UTF-32LE Rust with a misplaced tag",
+       "src/a.rs",
+       encode_wide(WideForm::utf32le, "// [impl->A]\npub fn f() {}\n// [impl->A]\n"),
+       {"A impl src/a.rs:1", "A impl src/a.rs:3 misplaced"},
+       {"misplaced_tag src/a.rs:3", kNoB}},
+      {"UTF-32BE C (listed, not judged)",
+       "src/a.c",
+       encode_wide(WideForm::utf32be, "int x; /* [impl->A] */\n// [doc->B]\n"),
+       {"A impl src/a.c:1", "B doc src/a.c:2"},
+       {}},
+      {"UTF-16LE with lone surrogates and an odd last byte",
+       "src/a.rs",
+       bytes("\xFF\xFE/\0/\0\x34\xD8\n\0") +
+           encode_wide(WideForm::utf16le, "// [impl->A]\npub fn f() {}\n// ", false) +
+           bytes("\x1E\xDD") + encode_wide(WideForm::utf16le, "[doc->B]\n", false) + "x",
+       {"A impl src/a.rs:2", "B doc src/a.rs:4 misplaced"},
+       {"misplaced_tag src/a.rs:4"}},
+      {"UTF-16 without a mark stays bytes: no tag is seen",
+       "src/a.rs",
+       encode_wide(WideForm::utf16le, "// [impl->A]\npub fn f() {}\n", false),
+       {},
+       {kNoA, kNoB}},
       {"unterminated string hides what follows",
        "src/a.rs",
        "// [impl->A]\npub fn f() {}\nconst S: &str = \"open // [doc->B]\n// [doc->B]\n",

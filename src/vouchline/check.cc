@@ -83,6 +83,7 @@ Finding tag_finding(std::string_view code, std::string_view criterion, const Sca
       .path = file.path,
       .line = tag.line,
       .message = std::move(message),
+      .column = tag.column,
   };
 }
 
@@ -179,6 +180,9 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   report.findings.insert(report.findings.end(), std::make_move_iterator(coverage.findings.begin()),
                          std::make_move_iterator(coverage.findings.end()));
   report.requirements = std::move(coverage.requirements);
+  // Moved vectors keep their storage, so the views into them stay good.
+  report.sites = std::move(coverage.sites);
+  report.site_paths = std::move(coverage.site_paths);
 
   Summary& summary = report.summary;
   summary.files_scanned = scanned.value().files;

@@ -4,16 +4,20 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <filesystem>
+#include <map>
 #include <string_view>
 #include <unordered_set>
 
 #include "vouchline/report.h"
+#include "vouchline/report_file.h"
 
 namespace vouchline {
 namespace {
 
 constexpr std::string_view kCommandsAllowed = "\"check\", --help, --version";
-constexpr std::string_view kCheckAllowed = "--json, --ids ID[,ID...], --help";
+constexpr std::string_view kCheckAllowed =
+    "--json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], --help";
 constexpr std::string_view kIdsAllowed =
     "requirement ids separated by commas, such as REQ-A-001,REQ-B-001";
 
@@ -111,6 +115,21 @@ std::variant<std::vector<std::string>, Outcome> split_ids(const std::vector<std:
   return ids;
 }
 
+// The way from the directory of a report file back to the project root (the
+// working directory), so the report's links to project files resolve: "" for
+// standard output or a file in the root, "../" for one in a subdirectory.
+std::string link_prefix(const std::string& output_file) {
+  if (output_file.empty()) return "";
+  std::error_code error;
+  const auto root = std::filesystem::weakly_canonical(std::filesystem::current_path(), error);
+  const auto dir = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(output_file).parent_path(), error);
+  if (error) return "";
+  const std::filesystem::path way = root.lexically_relative(dir);
+  if (way.empty() || way == ".") return "";
+  return way.generic_string() + "/";
+}
+
 }  // namespace
 
 std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const* argv) {
@@ -127,7 +146,30 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   std::vector<std::string> ids;
   CLI::App* check = app.add_subcommand(
       "check", "Scan the project in the current directory (it holds vouchline.toml).");
-  check->add_flag("--json", invocation.json, "Print the report as one JSON object");
+  bool json = false;
+  check->add_flag("--json", json, "Print the report as one JSON object (same as --format json)");
+  const std::map<std::string, ReportFormat> formats = {{"human", ReportFormat::human},
+                                                       {"json", ReportFormat::json},
+                                                       {"sarif", ReportFormat::sarif},
+                                                       {"html", ReportFormat::html}};
+  // Forms and colour modes are checked after parsing, so a wrong one gets
+  // the same kind of message as every other usage error.
+  std::string format_name = "human";
+  CLI::Option* format =
+      check->add_option("--format", format_name, "Report form: human (default), json, sarif, html")
+          ->type_name("FORM");
+  check
+      ->add_option("-o,--output", invocation.output_file,
+                   "Write the report to FILE, whole or not at all, instead of standard output")
+      ->type_name("FILE");
+  const std::map<std::string, ColorMode> colors = {
+      {"auto", ColorMode::automatic}, {"always", ColorMode::always}, {"never", ColorMode::never}};
+  std::string color_name = "auto";
+  check
+      ->add_option("--color", color_name,
+                   "Colour the human report: auto (default: when standard output is a terminal "
+                   "and NO_COLOR is unset), always, never")
+      ->type_name("WHEN");
   // Split here rather than by the parser, which drops empty ids in silence.
   check
       ->add_option("--ids", ids,
@@ -149,6 +191,27 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   auto split = split_ids(ids);
   if (auto* failure = std::get_if<Outcome>(&split)) return std::move(*failure);
   invocation.check.ids = std::move(std::get<std::vector<std::string>>(split));
+  const auto form = formats.find(format_name);
+  if (form == formats.end()) {
+    return usage_error(
+        fmt::format("--format: found {}; allowed: human, json, sarif, html", quote(format_name)));
+  }
+  const auto mode = colors.find(color_name);
+  if (mode == colors.end()) {
+    return usage_error(
+        fmt::format("--color: found {}; allowed: auto, always, never", quote(color_name)));
+  }
+  invocation.format = form->second;
+  invocation.color = mode->second;
+  if (json && format->count() > 0 && invocation.format != ReportFormat::json) {
+    return usage_error(fmt::format(
+        "--json: found it with --format {}; allowed: one form (--json means --format json)",
+        format_name));
+  }
+  if (json) invocation.format = ReportFormat::json;
+  if (check->count("--output") > 0 && invocation.output_file.empty()) {
+    return usage_error("--output: found an empty file name; allowed: a file name");
+  }
   return invocation;
 }
 
@@ -168,14 +231,58 @@ Outcome run(const Invocation& invocation) {
     return Outcome{.err = std::move(err), .exit_code = kExitError};
   }
   const int exit_code = report.value().failed() ? kExitFindings : kExitPass;
-  return Outcome{
-      .exit_code = exit_code, .report = std::move(report).value(), .json = invocation.json};
+  const bool to_file = !invocation.output_file.empty();
+  return Outcome{.exit_code = exit_code,
+                 .report = std::move(report).value(),
+                 .format = invocation.format,
+                 .color = wants_color(invocation.color, invocation.color_terminal, to_file),
+                 .output_file = invocation.output_file};
 }
 
 bool write_output(const Outcome& outcome, const TextSink& sink) {
   if (!outcome.out.empty() && !sink(outcome.out)) return false;
   if (!outcome.report) return true;
-  return outcome.json ? write_json(*outcome.report, sink) : write_human(*outcome.report, sink);
+  switch (outcome.format) {
+    case ReportFormat::json:
+      return write_json(*outcome.report, sink);
+    case ReportFormat::sarif:
+      return write_sarif(*outcome.report, sink);
+    case ReportFormat::html:
+      return write_html(*outcome.report, sink, link_prefix(outcome.output_file));
+    case ReportFormat::human:
+      break;
+  }
+  return write_human(*outcome.report, sink, outcome.color);
+}
+
+std::optional<Error> deliver(const Outcome& outcome, const TextSink& sink) {
+  if (outcome.report && !outcome.output_file.empty()) {
+    if (!outcome.out.empty() && !sink(outcome.out)) {
+      return Error{"io_error", "", "cannot write the report to standard output"};
+    }
+    return write_file_whole(outcome.output_file,
+                            [&](const TextSink& file) { return write_output(outcome, file); });
+  }
+  if (!write_output(outcome, sink)) {
+    return Error{"io_error", "", "cannot write the report to standard output"};
+  }
+  return std::nullopt;
+}
+
+bool wants_color(ColorMode mode, bool color_terminal, bool to_file) {
+  switch (mode) {
+    case ColorMode::always:
+      return true;
+    case ColorMode::never:
+      return false;
+    case ColorMode::automatic:
+      break;
+  }
+  return color_terminal && !to_file;
+}
+
+bool no_color_requested(const char* value) {
+  return value != nullptr && *value != '\0';
 }
 
 }  // namespace vouchline

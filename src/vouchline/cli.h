@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "vouchline/check.h"
+#include "vouchline/error.h"
 #include "vouchline/report.h"
 
 namespace vouchline {
@@ -13,9 +14,20 @@ inline constexpr int kExitPass = 0;      // nothing fails
 inline constexpr int kExitFindings = 1;  // a finding fails the run
 inline constexpr int kExitError = 2;     // usage, manifest or input/output error
 
+// The forms a report is written in (--format).
+enum class ReportFormat { human, json, sarif, html };
+
+// When the human report is coloured (--color).
+enum class ColorMode { automatic, always, never };
+
 // What `vouchline check` was asked to do.
 struct Invocation {
-  bool json = false;
+  ReportFormat format = ReportFormat::human;
+  std::string output_file;  // --output; empty: standard output
+  ColorMode color = ColorMode::automatic;
+  // Set by main: standard output is a terminal and NO_COLOR is unset or empty,
+  // so an automatic colour choice colours.
+  bool color_terminal = false;
   CheckOptions check;
 };
 
@@ -26,7 +38,9 @@ struct Outcome {
   std::string err = {};
   int exit_code = kExitPass;
   std::optional<CheckReport> report = {};
-  bool json = false;  // the report is written as JSON, else for people
+  ReportFormat format = ReportFormat::human;
+  bool color = false;            // the human report is coloured
+  std::string output_file = {};  // the report goes to this file, not standard output
 };
 
 // Turns the command line into an invocation, or into the outcome of --help,
@@ -36,6 +50,18 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
 // Writes the outcome's standard output (its text, then its report) to `sink`;
 // false when a piece could not be written.
 bool write_output(const Outcome& outcome, const TextSink& sink);
+
+// Writes the outcome's report to its output file whole, or its standard
+// output to `sink`; an io_error naming the file or standard output when that failed.
+std::optional<Error> deliver(const Outcome& outcome, const TextSink& sink);
+
+// Whether the human report is coloured: always, never, or automatically when
+// `color_terminal` (a terminal on standard output and no NO_COLOR) and no file.
+bool wants_color(ColorMode mode, bool color_terminal, bool to_file);
+
+// True when the NO_COLOR convention asks for no colour: the variable is set
+// and not empty. `value` is what getenv gave.
+bool no_color_requested(const char* value);
 
 // Runs the check and renders the report. Findings give exit 1; errors give
 // exit 2 with a diagnostic line and nothing on standard output.

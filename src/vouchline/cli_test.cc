@@ -18,6 +18,7 @@ TEST(CommandLine, CheckWithJsonAndIds) {
     bool json;
     std::vector<std::string> ids;
   };
+  // (--json is the same as --format json; see ReportFormatOutputAndColour.)
   const Row rows[] = {
       {{"check"}, false, {}},
       {{"check", "--json"}, true, {}},
@@ -33,7 +34,7 @@ TEST(CommandLine, CheckWithJsonAndIds) {
         testing::PrintToString(std::vector<std::string>(row.args.begin(), row.args.end())));
     auto parsed = parse(row.args);
     ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
-    EXPECT_EQ(std::get<Invocation>(parsed).json, row.json);
+    EXPECT_EQ(std::get<Invocation>(parsed).format == ReportFormat::json, row.json);
     EXPECT_EQ(std::get<Invocation>(parsed).check.ids, row.ids);
   }
 }
@@ -44,7 +45,14 @@ TEST(CommandLine, UsageErrorsExitTwoWithAMessageOnStandardError) {
                                                       {"check", "--jsn"},
                                                       {"check", "--ids"},
                                                       {"check", "extra"},
-                                                      {"check", "--ids", ""}};
+                                                      {"check", "--ids", ""},
+                                                      {"check", "--format", "xml"},
+                                                      {"check", "--format", "JSON"},
+                                                      {"check", "--format"},
+                                                      {"check", "--json", "--format", "human"},
+                                                      {"check", "--color", "yes"},
+                                                      {"check", "-o"},
+                                                      {"check", "--output", ""}};
   for (const auto& args : rows) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(args.begin(), args.end())));
     auto parsed = parse(args);
@@ -63,7 +71,8 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
   const std::string ids_allowed =
       "allowed: requirement ids separated by commas, such as REQ-A-001,REQ-B-001\n";
   const std::string commands = "allowed: \"check\", --help, --version\n";
-  const std::string options = "allowed: --json, --ids ID[,ID...], --help\n";
+  const std::string options =
+      "allowed: --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], --help\n";
   const std::string head = "vouchline: usage_error: ";
   struct Row {
     std::vector<const char*> args;
@@ -91,6 +100,14 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
        head + "--ids: found an empty id in \"X,,Y\"; " + ids_allowed},
       // control bytes in an argument are shown escaped, and the line stays one line
       {{"check", "a\nb"}, head + "check: found an unexpected argument \"a\\x0ab\"; " + options},
+      // report forms, colours and files
+      {{"check", "--format", "xml"},
+       head + "--format: found \"xml\"; allowed: human, json, sarif, html\n"},
+      {{"check", "--color", "sometimes"},
+       head + "--color: found \"sometimes\"; allowed: auto, always, never\n"},
+      {{"check", "--json", "--format", "sarif"},
+       head + "--json: found it with --format sarif; allowed: one form (--json means --format json)\n"},
+      {{"check", "-o", ""}, head + "--output: found an empty file name; allowed: a file name\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(
@@ -105,6 +122,63 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
   }
 }
 
+TEST(CommandLine, ReportFormatOutputAndColour) {
+  struct Row {
+    std::vector<const char*> args;
+    ReportFormat format;
+    std::string output;
+    ColorMode color;
+  };
+  const Row rows[] = {
+      {{"check"}, ReportFormat::human, "", ColorMode::automatic},
+      {{"check", "--format", "json"}, ReportFormat::json, "", ColorMode::automatic},
+      {{"check", "--json", "--format=json"}, ReportFormat::json, "", ColorMode::automatic},
+      {{"check", "--format", "human", "-o", "r.txt"},
+       ReportFormat::human,
+       "r.txt",
+       ColorMode::automatic},
+      {{"check", "--json", "--output=out/r.json"},
+       ReportFormat::json,
+       "out/r.json",
+       ColorMode::automatic},
+      {{"check", "--color", "always"}, ReportFormat::human, "", ColorMode::always},
+      {{"check", "--color=never"}, ReportFormat::human, "", ColorMode::never},
+      {{"check", "--color", "auto"}, ReportFormat::human, "", ColorMode::automatic},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(
+        testing::PrintToString(std::vector<std::string>(row.args.begin(), row.args.end())));
+    auto parsed = parse(row.args);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(parsed)) << std::get<Outcome>(parsed).err;
+    const Invocation& inv = std::get<Invocation>(parsed);
+    EXPECT_EQ(inv.format, row.format);
+    EXPECT_EQ(inv.output_file, row.output);
+    EXPECT_EQ(inv.color, row.color);
+  }
+}
+
+TEST(CommandLine, ColourOnlyWhenAskedOrOnATerminalWithoutNoColor) {
+  struct Row {
+    ColorMode mode;
+    bool terminal;
+    bool to_file;
+    bool colored;
+  };
+  const Row rows[] = {
+      {ColorMode::automatic, true, false, true}, {ColorMode::automatic, false, false, false},
+      {ColorMode::automatic, true, true, false}, {ColorMode::always, false, false, true},
+      {ColorMode::always, false, true, true},    {ColorMode::never, true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(row.mode) << row.terminal << row.to_file);
+    EXPECT_EQ(wants_color(row.mode, row.terminal, row.to_file), row.colored);
+  }
+  EXPECT_FALSE(no_color_requested(nullptr));
+  EXPECT_FALSE(no_color_requested(""));
+  EXPECT_TRUE(no_color_requested("1"));
+  EXPECT_TRUE(no_color_requested("0"));
+}
+
 TEST(CommandLine, HelpAndVersionPrintToStandardOutput) {
   for (const auto& args :
        std::vector<std::vector<const char*>>{{"--help"}, {"check", "--help"}, {"--version"}}) {
@@ -115,7 +189,9 @@ TEST(CommandLine, HelpAndVersionPrintToStandardOutput) {
     EXPECT_NE(o.out.find("vouchline"), std::string::npos) << o.out;
   }
   const Outcome sub = std::get<Outcome>(parse({"check", "--help"}));
-  EXPECT_NE(sub.out.find("--ids"), std::string::npos) << sub.out;
+  for (const char* option : {"--ids", "--format", "--output", "--color", "--json"}) {
+    EXPECT_NE(sub.out.find(option), std::string::npos) << option << sub.out;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "vouchline/coverage.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -28,23 +30,49 @@ std::string with_article(Stage stage) {
 
 }  // namespace
 
-RequirementIndex index_requirements(const Manifest& manifest) {
-  RequirementIndex index;
-  index.reserve(manifest.requirements.size());
+RequirementIndex::RequirementIndex(const Manifest& manifest) {
+  std::size_t bytes = 0;
+  for (const Requirement& req : manifest.requirements) bytes += req.id.size();
+  ids_.reserve(bytes);
+  // Twice as many slots as ids: short probes, and a size in proportion to the
+  // ids rather than the next power of two.
+  slots_.resize(std::max<std::size_t>(8, 2 * manifest.requirements.size()));
   for (std::size_t r = 0; r < manifest.requirements.size(); ++r) {
-    index.emplace(manifest.requirements[r].id, static_cast<std::uint32_t>(r));
+    const std::string_view id = manifest.requirements[r].id;
+    if (find(id) != kUndeclared) continue;  // the first of a repeated id wins
+    const std::uint64_t hash = std::hash<std::string_view>{}(id);
+    std::size_t at = home(hash);
+    while (slots_[at].position != kUndeclared) at = at + 1 == slots_.size() ? 0 : at + 1;
+    slots_[at] =
+        Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(r),
+             static_cast<std::uint32_t>(ids_.size()), static_cast<std::uint32_t>(id.size())};
+    ids_ += id;
   }
-  return index;
+}
+
+std::size_t RequirementIndex::home(std::uint64_t hash) const {
+  // The low half of the hash scaled onto the table (multiply and shift).
+  return static_cast<std::size_t>(((hash & 0xFFFFFFFFu) * slots_.size()) >> 32);
+}
+
+std::uint32_t RequirementIndex::find(std::string_view id) const {
+  const std::uint64_t hash = std::hash<std::string_view>{}(id);
+  const auto high = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t at = home(hash);; at = at + 1 == slots_.size() ? 0 : at + 1) {
+    const Slot& slot = slots_[at];
+    if (slot.position == kUndeclared) return kUndeclared;
+    if (slot.hash == high && slot.length == id.size() &&
+        std::string_view(ids_).substr(slot.offset, slot.length) == id) {
+      return slot.position;
+    }
+  }
 }
 
 std::vector<std::uint32_t> resolve_requirements(const RequirementIndex& index,
                                                 const FileScan& scan) {
   std::vector<std::uint32_t> out;
   out.reserve(scan.tags.size());
-  for (const Tag& tag : scan.tags) {
-    const auto found = index.find(tag.requirement_id);
-    out.push_back(found == index.end() ? kUndeclared : found->second);
-  }
+  for (const Tag& tag : scan.tags) out.push_back(index.find(tag.requirement_id));
   return out;
 }
 
@@ -63,12 +91,14 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
     out.requirements.push_back(std::move(status));
   }
 
-  // Each tag's requirement and stage are looked up once, and the sites are
-  // counted before they are listed, so each stage's list is allocated once
-  // at its size: a large tree lists hundreds of thousands.
-  constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> slots;  // per tag of every file: requirement * 4 + stage
-  std::vector<std::size_t> counts(out.requirements.size() * kAllStages.size());
+  // Each tag's requirement and stage are looked up once; the sites are
+  // counted per stage, then placed in one array, stage after stage in
+  // manifest order (a counting sort). A large tree lists a million sites:
+  // one allocation, and a report reads them front to back, where one list
+  // per stage made hundreds of thousands of allocations scattered in memory.
+  constexpr std::uint32_t kNoSlot = kUndeclared;
+  std::vector<std::uint32_t> slots;  // per tag of every file: requirement * 4 + stage
+  std::vector<std::uint32_t> starts(out.requirements.size() * kAllStages.size() + 1);
   std::optional<RequirementIndex> index;  // made only for files not resolved yet
   std::vector<std::uint32_t> resolved;
   for (const ScannedFile& file : files) {
@@ -84,25 +114,37 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
         slots.push_back(kNoSlot);
         continue;
       }
-      slots.push_back((*of)[i] * kAllStages.size() + stage_index(*stage));
-      ++counts[slots.back()];
+      slots.push_back(
+          static_cast<std::uint32_t>((*of)[i] * kAllStages.size() + stage_index(*stage)));
+      ++starts[slots.back() + 1];
     }
   }
-  for (std::size_t slot = 0; slot < counts.size(); ++slot) {
-    if (counts[slot] == 0) continue;
+  for (std::size_t slot = 1; slot < starts.size(); ++slot) starts[slot] += starts[slot - 1];
+  out.sites.resize(starts.back());
+  // The files' paths are copied side by side too: the report visits them in
+  // no order, and in one block of a few megabytes they stay near each other.
+  std::size_t path_bytes = 0;
+  for (const ScannedFile& file : files) path_bytes += file.path.size();
+  out.site_paths.resize(path_bytes);
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  std::size_t k = 0;
+  std::size_t path_at = 0;
+  for (const ScannedFile& file : files) {
+    std::copy(file.path.begin(), file.path.end(), out.site_paths.begin() + path_at);
+    const std::string_view path(out.site_paths.data() + path_at, file.path.size());
+    path_at += file.path.size();
+    for (std::size_t i = 0; i < file.scan.tags.size(); ++i, ++k) {
+      if (slots[k] == kNoSlot) continue;
+      out.sites[next[slots[k]]++] = TagSite{path, file.scan.tags[i].line, file.scan.misplaced(i)};
+    }
+  }
+  const std::span<const TagSite> all(out.sites);
+  for (std::size_t slot = 0; slot + 1 < starts.size(); ++slot) {
+    if (starts[slot + 1] == starts[slot]) continue;
     StageStatus& status =
         out.requirements[slot / kAllStages.size()].stages[slot % kAllStages.size()];
     status.complete = true;
-    status.tags.reserve(counts[slot]);
-  }
-  std::size_t k = 0;
-  for (const ScannedFile& file : files) {
-    for (std::size_t i = 0; i < file.scan.tags.size(); ++i, ++k) {
-      if (slots[k] == kNoSlot) continue;
-      out.requirements[slots[k] / kAllStages.size()]
-          .stages[slots[k] % kAllStages.size()]
-          .tags.push_back(TagSite{file.path, file.scan.tags[i].line, file.scan.misplaced(i)});
-    }
+    status.tags = all.subspan(starts[slot], starts[slot + 1] - starts[slot]);
   }
 
   std::size_t incomplete = 0;

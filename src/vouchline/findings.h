@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,11 @@ struct Finding {
   std::string_view path;  // project-relative, "/" separated; views the report's file or a constant
   std::size_t line = 0;
   std::string message;
+  std::size_t column = 0;  // byte column of the tag's "[", from 1; 0 when it has none
 };
 
 // Where one tag stands, as listed under a requirement's stage. The path is a
-// view of the scanned file's path, which the report keeps (CheckReport::files).
+// view of a copy the report keeps (CheckReport::site_paths).
 struct TagSite {
   std::string_view path;
   std::size_t line = 0;
@@ -43,8 +45,8 @@ struct TagSite {
 struct StageStatus {
   Stage stage = Stage::doc;
   bool required = false;
-  bool complete = false;  // at least one tag of this stage and requirement
-  std::vector<TagSite> tags;
+  bool complete = false;          // at least one tag of this stage and requirement
+  std::span<const TagSite> tags;  // views CheckReport::sites
 };
 
 struct RequirementStatus {
@@ -98,7 +100,9 @@ struct CheckReport {
   CheckReport(const CheckReport&) = delete;
   CheckReport& operator=(const CheckReport&) = delete;
 
-  std::vector<ScannedFile> files;  // the files holding tags, in path order; tag sites view them
+  std::vector<ScannedFile> files;  // the files holding tags, in path order; findings view them
+  std::vector<TagSite> sites;      // every stage's tags, stage after stage; stages view them
+  std::vector<char> site_paths;    // the files' paths side by side; tag sites view them
   std::vector<Finding> findings;   // tag findings in path/line order, then coverage findings
   std::vector<RequirementStatus> requirements;  // manifest order
   std::vector<UnjudgedFile> unjudged_files;     // path order

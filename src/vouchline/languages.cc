@@ -69,22 +69,31 @@ constexpr std::array<Names, 1> kJavaExt = {".java"};
 constexpr std::array<Quote, 3> kJavaQuotes = {kTripleDouble, kDouble, kSingle};
 constexpr std::array<Names, 2> kKotlinExt = {".kt", ".kts"};
 constexpr std::array<Names, 1> kCSharpExt = {".cs"};
-constexpr std::array<Quote, 4> kCSharpQuotes = {
-    kTripleDouble, Quote{.open = "@\"", .close = "\"", .escape = 0}, kDouble, kSingle};
+// Verbatim strings (@"…", $@"…", @$"…") have no escapes but "" for a quote.
+constexpr Quote kCSharpVerbatim{.open = "@\"", .close = "\"", .escape = 0, .doubled = true};
+constexpr std::array<Quote, 5> kCSharpQuotes = {
+    kTripleDouble, kCSharpVerbatim,
+    Quote{.open = "@$\"", .close = "\"", .escape = 0, .doubled = true}, kDouble, kSingle};
 constexpr std::array<Names, 1> kSwiftExt = {".swift"};
+constexpr std::array<Quote, 4> kSwiftQuotes = {Quote{.kind = QuoteKind::swift_raw}, kTripleDouble,
+                                               kDouble, kSingle};
 constexpr std::array<Names, 2> kScalaExt = {".scala", ".sc"};
 
 // JavaScript and TypeScript
 constexpr std::array<Names, 8> kJsExt = {".js", ".mjs", ".cjs", ".jsx",
                                          ".ts", ".mts", ".cts", ".tsx"};
-constexpr std::array<Quote, 4> kJsQuotes = {Quote{.open = "`", .kind = QuoteKind::template_literal},
-                                            kDouble, kSingle, Quote{.kind = QuoteKind::js_regex}};
+// "#!" opens a comment only on a script's first line, and nowhere else is valid.
+constexpr std::array<Names, 2> kJsLine = {"//", "#!"};
+constexpr std::array<Quote, 4> kJsQuotes = {
+    Quote{.open = "`", .close = "`", .kind = QuoteKind::template_literal}, kDouble, kSingle,
+    Quote{.kind = QuoteKind::js_regex}};
 
-// Shell: '…' has no escapes; both kinds span lines.
+// Shell: '…' has no escapes; both kinds span lines; "$(" in "…" runs a
+// command, whose own quotes and comments are read as code.
 constexpr std::array<Names, 4> kShellExt = {".sh", ".bash", ".zsh", ".ksh"};
-constexpr std::array<Quote, 3> kShellQuotes = {kDoubleMultiline,
-                                               Quote{.open = "'", .close = "'", .escape = 0},
-                                               Quote{.kind = QuoteKind::heredoc}};
+constexpr std::array<Quote, 3> kShellQuotes = {
+    Quote{.open = "\"", .close = "\"", .kind = QuoteKind::template_literal, .code = "$("},
+    Quote{.open = "'", .close = "'", .escape = 0}, Quote{.kind = QuoteKind::heredoc}};
 
 // TOML
 constexpr std::array<Names, 1> kTomlExt = {".toml"};
@@ -97,7 +106,7 @@ constexpr std::array<Quote, 4> kTomlQuotes = {
 constexpr std::array<Names, 2> kYamlExt = {".yaml", ".yml"};
 constexpr std::array<Quote, 2> kYamlQuotes = {
     Quote{.open = "\"", .close = "\"", .word_start = true},
-    Quote{.open = "'", .close = "'", .escape = 0, .word_start = true}};
+    Quote{.open = "'", .close = "'", .escape = 0, .word_start = true, .doubled = true}};
 
 // CMake: bracket comments before line comments.
 constexpr std::array<Names, 1> kCMakeExt = {".cmake"};
@@ -111,19 +120,34 @@ constexpr std::array<Names, 3> kMakeNames = {"Makefile", "makefile", "GNUmakefil
 constexpr std::array<Names, 1> kDockerExt = {".dockerfile"};
 constexpr std::array<Names, 2> kDockerNames = {"Dockerfile", "Containerfile"};
 
-// SQL: '' doubles a quote, which leaves the span whole.
+// SQL: '' doubles a quote.
 constexpr std::array<Names, 1> kSqlExt = {".sql"};
-constexpr std::array<Quote, 2> kSqlQuotes = {Quote{.open = "'", .close = "'", .escape = 0},
-                                             Quote{.open = "\"", .close = "\"", .escape = 0}};
+constexpr std::array<Quote, 2> kSqlQuotes = {
+    Quote{.open = "'", .close = "'", .escape = 0, .doubled = true},
+    Quote{.open = "\"", .close = "\"", .escape = 0, .doubled = true}};
 
-// Ruby
+// Ruby: "…#{ code }…" reads its code as code; regular expressions as in
+// JavaScript ("#{" inside one is not a comment), percent literals and
+// here-documents.
 constexpr std::array<Names, 2> kRubyExt = {".rb", ".rake"};
-constexpr std::array<Quote, 2> kRubyQuotes = {kDoubleMultiline, Quote{.open = "'", .close = "'"}};
+constexpr std::array<Quote, 5> kRubyQuotes = {
+    Quote{.open = "\"", .close = "\"", .kind = QuoteKind::template_literal, .code = "#{"},
+    Quote{.open = "'", .close = "'"}, Quote{.kind = QuoteKind::js_regex},
+    Quote{.kind = QuoteKind::ruby_percent},
+    Quote{.kind = QuoteKind::heredoc, .ruby_heredoc = true}};
 
-// Lua: long comments before line comments.
+// Lua: long comments before line comments; long brackets of level 0 to 3
+// for comments and strings ([==[ … ]==]).
 constexpr std::array<Names, 1> kLuaExt = {".lua"};
-constexpr std::array<BlockComment, 1> kLuaBlock = {BlockComment{"--[[", "]]", false}};
-constexpr std::array<Quote, 2> kLuaQuotes = {kDouble, kSingle};
+constexpr std::array<BlockComment, 4> kLuaBlock = {
+    BlockComment{"--[[", "]]", false}, BlockComment{"--[=[", "]=]", false},
+    BlockComment{"--[==[", "]==]", false}, BlockComment{"--[===[", "]===]", false}};
+constexpr std::array<Quote, 6> kLuaQuotes = {kDouble,
+                                             kSingle,
+                                             Quote{.open = "[[", .close = "]]", .escape = 0},
+                                             Quote{.open = "[=[", .close = "]=]", .escape = 0},
+                                             Quote{.open = "[==[", .close = "]==]", .escape = 0},
+                                             Quote{.open = "[===[", .close = "]===]", .escape = 0}};
 
 // Haskell: a quote right after a word is a prime (x'), not a character.
 constexpr std::array<Names, 1> kHaskellExt = {".hs"};
@@ -147,7 +171,10 @@ constexpr std::array<Language, 22> kLanguages = {{
      .syntax = {.block_comments = kTlaBlock, .line_comments = kTlaLine, .quotes = kTlaQuotes}},
     {.name = "C/C++",
      .extensions = kCExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kCQuotes},
+     .syntax = {.block_comments = kSlashStar,
+                .line_comments = kSlashSlash,
+                .line_comment_splices = true,
+                .quotes = kCQuotes},
      .grammar = judge_c_cpp},
     {.name = "Python",
      .extensions = kPythonExt,
@@ -171,12 +198,13 @@ constexpr std::array<Language, 22> kLanguages = {{
      .extensions = kCSharpExt,
      .syntax = {.block_comments = kSlashStar,
                 .line_comments = kSlashSlash,
-                .quotes = kCSharpQuotes}},
+                .quotes = kCSharpQuotes},
+     .grammar = judge_csharp},
     {.name = "Swift",
      .extensions = kSwiftExt,
      .syntax = {.block_comments = kSlashStarNested,
                 .line_comments = kSlashSlash,
-                .quotes = kJavaQuotes},
+                .quotes = kSwiftQuotes},
      .grammar = judge_swift},
     {.name = "Scala",
      .extensions = kScalaExt,
@@ -186,12 +214,14 @@ constexpr std::array<Language, 22> kLanguages = {{
      .grammar = judge_scala},
     {.name = "JavaScript/TypeScript",
      .extensions = kJsExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kJsQuotes}},
+     .syntax = {.block_comments = kSlashStar, .line_comments = kJsLine, .quotes = kJsQuotes},
+     .grammar = judge_js},
     {.name = "Shell",
      .extensions = kShellExt,
      .syntax = {.line_comments = kHash,
                 .line_comment_at_word_start = true,
                 .word_breaks = ";&|()<>",
+                .code_escapes = true,
                 .quotes = kShellQuotes}},
     {.name = "TOML",
      .extensions = kTomlExt,

@@ -47,8 +47,9 @@ TEST(Languages, PathsMapToTheirRow) {
 }
 
 TEST(Languages, GrammarsAreCarriedByTheJudgedLanguagesOnly) {
-  const std::set<std::string_view> judged = {"Rust", "Markdown", "C/C++", "Python", "Go",
-                                             "Java", "Kotlin",   "Swift", "Scala"};
+  const std::set<std::string_view> judged = {
+      "Rust", "Markdown", "C/C++", "Python", "Go", "Java", "Kotlin", "C#", "JavaScript/TypeScript",
+      "Swift", "Scala"};
   for (const Language& language : languages()) {
     const bool expected = judged.contains(language.name);
     EXPECT_EQ(has_grammar(language), expected) << language.name;
@@ -56,6 +57,28 @@ TEST(Languages, GrammarsAreCarriedByTheJudgedLanguagesOnly) {
 }
 
 // Two rows claiming one extension would make the lookup depend on table order.
+// A row's array sized larger than its list holds default entries, which
+// would open nothing and cannot close: every delimiter must be spelled out.
+TEST(Languages, EveryDelimiterIsSpelledOut) {
+  for (const Language& language : languages()) {
+    SCOPED_TRACE(std::string(language.name));
+    for (const BlockComment& b : language.syntax.block_comments) {
+      EXPECT_FALSE(b.open.empty() || b.close.empty());
+    }
+    for (std::string_view l : language.syntax.line_comments) {
+      EXPECT_FALSE(l.empty());
+    }
+    for (const Quote& q : language.syntax.quotes) {
+      if (q.kind == QuoteKind::plain || q.kind == QuoteKind::template_literal) {
+        EXPECT_FALSE(q.open.empty() || q.close.empty()) << "a rule with no delimiters";
+      }
+      if (q.kind == QuoteKind::template_literal) {
+        EXPECT_FALSE(q.code.empty());
+      }
+    }
+  }
+}
+
 TEST(Languages, ExtensionsAndFileNamesAreUnique) {
   std::set<std::string_view> seen;
   for (const Language& language : languages()) {

@@ -37,6 +37,7 @@ class Lexer {
   Lexer(const Syntax& syntax, std::string_view text) : s_(syntax), t_(text), n_(text.size()) {
     for (const BlockComment& b : s_.block_comments) mark(b.open);
     for (std::string_view l : s_.line_comments) mark(l);
+    if (s_.code_escapes) interesting_['\\'] = true;
     for (const Quote& q : s_.quotes) {
       switch (q.kind) {
         case QuoteKind::plain:
@@ -53,13 +54,20 @@ class Lexer {
           break;
         case QuoteKind::template_literal:
           mark(q.open);
-          interesting_['{'] = interesting_['}'] = true;
+          interesting_[static_cast<unsigned char>(q.code.back())] = true;
+          interesting_[static_cast<unsigned char>(closing(q.code.back()))] = true;
           break;
         case QuoteKind::heredoc:
           interesting_['<'] = interesting_['\n'] = true;
           break;
         case QuoteKind::js_regex:
           interesting_['/'] = true;
+          break;
+        case QuoteKind::swift_raw:
+          interesting_['#'] = true;
+          break;
+        case QuoteKind::ruby_percent:
+          interesting_['%'] = true;
           break;
       }
     }
@@ -73,12 +81,17 @@ class Lexer {
         i = next_interesting(i + 1);
         continue;
       }
-      if (!template_depths_.empty() && (c == '{' || c == '}')) {
-        i = brace(i);
+      if (!templates_.empty() && (c == templates_.back().quote->code.back() ||
+                                  c == closing(templates_.back().quote->code.back()))) {
+        i = bracket(i);
         continue;
       }
       if (c == '\n') {
         i = heredoc_bodies(i + 1);
+        continue;
+      }
+      if (c == '\\' && s_.code_escapes) {
+        i = std::min(i + 2, n_);
         continue;
       }
       if (const std::size_t end = comment_or_literal(i); end != kNone) {
@@ -159,7 +172,8 @@ class Lexer {
     }
     for (std::string_view l : s_.line_comments) {
       if (starts_at(t_, i, l) && (!s_.line_comment_at_word_start || at_word_start(i))) {
-        const std::size_t nl = t_.find('\n', i + l.size());
+        std::size_t nl = t_.find('\n', i + l.size());
+        while (s_.line_comment_splices && nl != kNone && spliced(nl)) nl = t_.find('\n', nl + 1);
         const std::size_t end = nl == kNone ? n_ : nl;
         emit(i, end, SpanKind::line_comment);
         return end;
@@ -171,6 +185,13 @@ class Lexer {
       if (const std::size_t end = literal(q, i); end != kNone) return end;
     }
     return kNone;
+  }
+
+  // True when the line end at nl follows a backslash (a "\r" between them too).
+  bool spliced(std::size_t nl) const {
+    std::size_t k = nl;
+    if (k > 0 && t_[k - 1] == '\r') --k;
+    return k > 0 && t_[k - 1] == '\\';
   }
 
   std::size_t block_end(const BlockComment& b, std::size_t i) const {
@@ -207,39 +228,26 @@ class Lexer {
         return cpp_raw(i);
       case QuoteKind::template_literal:
         if (!starts_at(t_, i, q.open)) return kNone;
-        return template_body(i, i + q.open.size());
+        return template_body(q, i, i + q.open.size());
       case QuoteKind::heredoc:
-        return heredoc_opener(i);
+        return heredoc_opener(q, i);
       case QuoteKind::js_regex:
         return js_regex(i);
+      case QuoteKind::swift_raw:
+        return swift_raw(i);
+      case QuoteKind::ruby_percent:
+        return ruby_percent(i);
     }
     return kNone;
   }
 
   // A "/" opens a regular expression where an operand is expected: after an
-  // operator, an opening bracket, a comma or a keyword such as `return`, not
+  // operator, an opening bracket, a comma or a keyword such as `return` (or
+  // Ruby's `when`, `unless`), not
   // after a name, a number or a closing bracket (that "/" divides). The
   // literal ends at the first "/" outside a character class, on the same line.
   std::size_t js_regex(std::size_t i) {
-    if (t_[i] != '/') return kNone;
-    std::size_t k = i;
-    while (k > 0 && is_space(t_[k - 1])) --k;
-    if (k > 0) {
-      const char prev = t_[k - 1];
-      if (is_word_char(prev)) {
-        std::size_t w = k;
-        while (w > 0 && is_word_char(t_[w - 1])) --w;
-        static constexpr std::array<std::string_view, 8> kBeforeOperand = {
-            "return", "typeof", "case", "in", "of", "delete", "void", "yield"};
-        const std::string_view word = t_.substr(w, k - w);
-        if (std::find(kBeforeOperand.begin(), kBeforeOperand.end(), word) == kBeforeOperand.end()) {
-          return kNone;
-        }
-      } else if (prev == ')' || prev == ']' || prev == '}' || prev == '"' || prev == '\'' ||
-                 prev == '`' || prev == '.') {
-        return kNone;
-      }
-    }
+    if (t_[i] != '/' || !operand_expected(i)) return kNone;
     bool in_class = false;
     for (std::size_t j = i + 1; j < n_; ++j) {
       const char c = t_[j];
@@ -258,23 +266,81 @@ class Lexer {
     return kNone;
   }
 
+  // True where an operand may start: not after a name, a number, a closing
+  // bracket or a quote, where "/" divides and "%" is a remainder.
+  bool operand_expected(std::size_t i) const {
+    std::size_t k = i;
+    while (k > 0 && is_space(t_[k - 1])) --k;
+    if (k == 0) return true;
+    // Right after a comment: what the comment's text ends with says nothing.
+    if (k == resume_ && !spans_.empty() && spans_.back().is_comment()) return true;
+    const char prev = t_[k - 1];
+    if (is_word_char(prev)) {
+      std::size_t w = k;
+      while (w > 0 && is_word_char(t_[w - 1])) --w;
+      static constexpr std::array<std::string_view, 17> kBeforeOperand = {
+          "return", "typeof", "case",   "in",  "of", "delete", "void",  "yield", "when",
+          "if",     "elsif",  "unless", "and", "or", "not",    "while", "until"};
+      const std::string_view word = t_.substr(w, k - w);
+      return std::find(kBeforeOperand.begin(), kBeforeOperand.end(), word) != kBeforeOperand.end();
+    }
+    return !(prev == ')' || prev == ']' || prev == '}' || prev == '"' || prev == '\'' ||
+             prev == '`' || prev == '.');
+  }
+
+  // Ruby's %q(…), %w[…], %r{…}, %(…), %|…| where an operand may start: an
+  // optional letter, then a delimiter; brackets nest, a backslash escapes.
+  std::size_t ruby_percent(std::size_t i) {
+    if (t_[i] != '%' || !operand_expected(i)) return kNone;
+    std::size_t j = i + 1;
+    if (j < n_ && std::string_view("qQwWiIrsx").find(t_[j]) != std::string_view::npos) ++j;
+    if (j >= n_) return kNone;
+    const char open = t_[j];
+    // The delimiters seen in practice; "%\\h" in a regular expression and
+    // "x %= 2" open nothing.
+    if (std::string_view("([{<|!/^~:").find(open) == std::string_view::npos) return kNone;
+    const char close = open == '('   ? ')'
+                       : open == '[' ? ']'
+                       : open == '{' ? '}'
+                       : open == '<' ? '>'
+                                     : open;
+    std::size_t depth = 0;
+    for (std::size_t k = j + 1; k < n_; ++k) {
+      if (t_[k] == '\\') {
+        ++k;
+      } else if (t_[k] == close && depth == 0) {
+        return emit_literal(i, k + 1);
+      } else if (t_[k] == close) {
+        --depth;
+      } else if (t_[k] == open) {
+        ++depth;
+      }
+    }
+    return emit_literal(i, n_);
+  }
+
   // "<<WORD", "<<-WORD", "<<'WORD'" or "<<\"WORD\"": the body starts on the next
   // line, so only the delimiter is noted here and the rest of this line is
   // lexed as usual. "<<<" is a here-string and "<< 2" in arithmetic is a shift.
-  std::size_t heredoc_opener(std::size_t i) {
+  std::size_t heredoc_opener(const Quote& q, std::size_t i) {
     if (!starts_at(t_, i, "<<") || starts_at(t_, i + 2, "<") || (i > 0 && t_[i - 1] == '<')) {
       return kNone;
     }
+    if (q.ruby_heredoc && i > 0 &&
+        (is_word_char(t_[i - 1]) || t_[i - 1] == ')' || t_[i - 1] == ']')) {
+      return kNone;  // after an operand "<<" appends or shifts
+    }
     std::size_t j = i + 2;
-    const bool strip_tabs = j < n_ && t_[j] == '-';
+    const bool strip_tabs = j < n_ && (t_[j] == '-' || (q.ruby_heredoc && t_[j] == '~'));
     if (strip_tabs) ++j;
-    while (j < n_ && (t_[j] == ' ' || t_[j] == '\t')) ++j;
+    while (!q.ruby_heredoc && j < n_ && (t_[j] == ' ' || t_[j] == '\t')) ++j;
     const char quote = j < n_ && (t_[j] == '\'' || t_[j] == '"') ? t_[j] : '\0';
     if (quote != '\0') ++j;
     const std::size_t word = j;
     while (j < n_ && (is_word_char(t_[j]) || t_[j] == '-' || t_[j] == '.')) ++j;
     if (j == word || (quote == '\0' && !is_word_char(t_[word])) ||
-        (quote == '\0' && t_[word] >= '0' && t_[word] <= '9')) {
+        (quote == '\0' && t_[word] >= '0' && t_[word] <= '9') ||
+        (q.ruby_heredoc && quote == '\0' && !strip_tabs && !(t_[word] >= 'A' && t_[word] <= 'Z'))) {
       return kNone;
     }
     const std::string_view delimiter = t_.substr(word, j - word);
@@ -282,7 +348,7 @@ class Lexer {
       if (j >= n_ || t_[j] != quote) return kNone;
       ++j;
     }
-    heredocs_.push_back(Heredoc{delimiter, strip_tabs});
+    heredocs_.push_back(Heredoc{delimiter, strip_tabs, q.ruby_heredoc});
     return j;
   }
 
@@ -296,7 +362,11 @@ class Lexer {
         const std::size_t nl = t_.find('\n', i);
         const std::size_t end = nl == kNone ? n_ : nl;
         std::string_view line = t_.substr(i, end - i);
-        if (doc.strip_tabs) line.remove_prefix(std::min(line.find_first_not_of('\t'), line.size()));
+        if (doc.strip_tabs) {
+          line.remove_prefix(
+              std::min(line.find_first_not_of(doc.any_blank ? " \t" : "\t"), line.size()));
+        }
+        if (doc.any_blank && line.ends_with('\r')) line.remove_suffix(1);
         i = nl == kNone ? n_ : nl + 1;
         if (line == doc.delimiter) break;
       }
@@ -311,6 +381,26 @@ class Lexer {
     return std::min(end, n_);
   }
 
+  // Met at the first '#': the literal ends at a quote (three for """)
+  // followed by as many '#' as opened it. The one-line form ends at its line.
+  std::size_t swift_raw(std::size_t i) {
+    std::size_t j = i;
+    while (j < n_ && t_[j] == '#') ++j;
+    const std::size_t hashes = j - i;
+    if (j >= n_ || t_[j] != '"' || (i > 0 && t_[i - 1] == '#')) return kNone;
+    const bool triple = starts_at(t_, j, "\"\"\"");
+    const std::size_t body = j + (triple ? 3 : 1);
+    for (std::size_t k = body; k < n_; ++k) {
+      if (!triple && t_[k] == '\n') return emit_literal(i, k);
+      if (!starts_at(t_, k, triple ? "\"\"\"" : "\"")) continue;
+      const std::size_t after = k + (triple ? 3 : 1);
+      std::size_t h = 0;
+      while (h < hashes && after + h < n_ && t_[after + h] == '#') ++h;
+      if (h == hashes) return emit_literal(i, after + hashes);
+    }
+    return emit_literal(i, n_);
+  }
+
   std::size_t plain_end(const Quote& q, std::size_t i) const {
     const char close = q.close[0];
     const char escape = q.escape != 0 ? q.escape : close;
@@ -322,6 +412,10 @@ class Lexer {
       if (q.escape != 0 && c == q.escape) {
         i += 2;
       } else if (starts_at(t_, i, q.close)) {
+        if (q.doubled && starts_at(t_, i + q.close.size(), q.close)) {
+          i += 2 * q.close.size();
+          continue;
+        }
         return i + q.close.size();
       } else if (!q.multiline && c == '\n') {
         return i;
@@ -376,8 +470,9 @@ class Lexer {
     for (char c : delim) {
       if (is_space(c) || c == ')' || c == '\\' || c == '"') return kNone;
     }
+    // The delimiter may be empty: R"(…)" closes at the first )".
     for (std::size_t k = t_.find(')', open_paren + 1); k != kNone; k = t_.find(')', k + 1)) {
-      if (starts_at(t_, k + 1, delim) && k + 1 + delim.size() < n_ &&
+      if (t_.substr(k + 1, delim.size()) == delim && k + 1 + delim.size() < n_ &&
           t_[k + 1 + delim.size()] == '"') {
         return emit_literal(i, k + 2 + delim.size());
       }
@@ -385,19 +480,23 @@ class Lexer {
     return emit_literal(i, n_);
   }
 
-  // The text part of a template literal from `body` on; "${" hands over to
-  // code until its matching "}".
-  std::size_t template_body(std::size_t begin, std::size_t body) {
+  static char closing(char open) {
+    return open == '(' ? ')' : open == '[' ? ']' : '}';
+  }
+
+  // The text part of a template literal of rule q from `body` on; q.code
+  // ("${", or "$(" in shell) hands over to code until its matching bracket.
+  std::size_t template_body(const Quote& q, std::size_t begin, std::size_t body) {
     std::size_t i = body;
     while (i < n_) {
       const char c = t_[i];
       if (c == '\\') {
         i += 2;
-      } else if (c == '`') {
-        return emit_literal(begin, i + 1);
-      } else if (c == '$' && i + 1 < n_ && t_[i + 1] == '{') {
-        template_depths_.push_back(0);
-        return emit_literal(begin, i + 2);
+      } else if (starts_at(t_, i, q.close)) {
+        return emit_literal(begin, i + q.close.size());
+      } else if (starts_at(t_, i, q.code)) {
+        templates_.push_back(Template{&q, 0});
+        return emit_literal(begin, i + q.code.size());
       } else {
         ++i;
       }
@@ -405,17 +504,20 @@ class Lexer {
     return emit_literal(begin, n_);
   }
 
-  std::size_t brace(std::size_t i) {
-    if (t_[i] == '{') {
-      ++template_depths_.back();
+  // An opening or closing bracket in the code of a template literal.
+  std::size_t bracket(std::size_t i) {
+    Template& open = templates_.back();
+    if (t_[i] == open.quote->code.back()) {
+      ++open.depth;
       return i + 1;
     }
-    if (template_depths_.back() > 0) {
-      --template_depths_.back();
+    if (open.depth > 0) {
+      --open.depth;
       return i + 1;
     }
-    template_depths_.pop_back();
-    return template_body(i, i + 1);
+    const Quote& q = *open.quote;
+    templates_.pop_back();
+    return template_body(q, i, i + 1);
   }
 
   const Syntax& s_;
@@ -430,10 +532,15 @@ class Lexer {
   std::size_t wanted_count_ = 0;
   bool vectors_made_ = false;
 #endif
-  std::vector<std::size_t> template_depths_;
+  struct Template {
+    const Quote* quote = nullptr;
+    std::size_t depth = 0;  // brackets opened in its code and not yet closed
+  };
+  std::vector<Template> templates_;  // template literals whose code is being read
   struct Heredoc {
     std::string_view delimiter;
-    bool strip_tabs = false;
+    bool strip_tabs = false;  // the delimiter line may be indented
+    bool any_blank = false;   // with spaces too, not only tabs (Ruby)
   };
   std::vector<Heredoc> heredocs_;  // opened on the current line
   std::vector<Span> spans_;

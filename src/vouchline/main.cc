@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,16 +21,23 @@ bool write_all(std::FILE* stream, const std::string& text) {
 
 int main(int argc, char** argv) try {
   auto parsed = vouchline::parse_command_line(argc, argv);
+  if (auto* invocation = std::get_if<vouchline::Invocation>(&parsed)) {
+    invocation->color_terminal =
+        ::isatty(STDOUT_FILENO) == 1 && !vouchline::no_color_requested(std::getenv("NO_COLOR"));
+  }
   const vouchline::Outcome outcome = std::holds_alternative<vouchline::Outcome>(parsed)
                                          ? std::move(std::get<vouchline::Outcome>(parsed))
                                          : vouchline::run(std::get<vouchline::Invocation>(parsed));
   write_all(stderr, outcome.err);
   // A report that cannot be written in full must not pass as a clean run.
-  const bool written = vouchline::write_output(outcome, [](std::string_view piece) {
+  auto error = vouchline::deliver(outcome, [](std::string_view piece) {
     return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
   });
-  if (!written || std::fflush(stdout) != 0) {
-    std::fputs("vouchline: io_error: cannot write the report to standard output\n", stderr);
+  if (!error && std::fflush(stdout) != 0) {
+    error = vouchline::Error{"io_error", "", "cannot write the report to standard output"};
+  }
+  if (error) {
+    write_all(stderr, "vouchline: " + vouchline::printable(vouchline::describe(*error)) + "\n");
     return vouchline::kExitError;
   }
   return outcome.exit_code;

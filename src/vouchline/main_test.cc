@@ -2,15 +2,19 @@
 // stream carries what, and both report forms.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -164,6 +168,154 @@ TEST(EndToEnd, UsageErrorsAreOneHouseStyleLine) {
     EXPECT_TRUE(r.stdout_bytes.empty()) << r.stdout_bytes;
     EXPECT_EQ(r.stderr_bytes, row.err);
   }
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every form of the report, on a passing and on a failing project: the same
+// exit code, and --output puts exactly the standard output's text in the file.
+TEST(EndToEnd, EveryFormatGivesTheSameExitCodeAndOutputWritesTheSameReport) {
+  const std::vector<std::string> formats = {"human", "json", "sarif", "html"};
+  struct Project {
+    const char* name;
+    const char* lib;
+    int exit_code;
+  };
+  const Project projects[] = {
+      {"passing", "// [impl->REQ-A-001]\npub fn f() {}\n// [unit->REQ-A-001]\n#[test]\nfn t() {}\n",
+       0},
+      {"failing", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n", 1},
+  };
+  for (const Project& project : projects) {
+    test_support::TempTree tree;
+    tree.write("vouchline.toml", kManifest);
+    tree.write("src/lib.rs", project.lib);
+    for (const std::string& format : formats) {
+      SCOPED_TRACE(std::string(project.name) + " " + format);
+      const auto to_stdout = run(tree, {"check", "--format", format});
+      EXPECT_EQ(to_stdout.exit_code, project.exit_code) << to_stdout.stderr_bytes;
+      EXPECT_FALSE(to_stdout.stdout_bytes.empty());
+      const auto to_file = run(tree, {"check", "--format", format, "-o", "out." + format});
+      EXPECT_EQ(to_file.exit_code, project.exit_code) << to_file.stderr_bytes;
+      EXPECT_TRUE(to_file.stdout_bytes.empty()) << to_file.stdout_bytes;
+      EXPECT_TRUE(to_file.stderr_bytes.empty()) << to_file.stderr_bytes;
+      EXPECT_EQ(file_text(tree.root() / ("out." + format)), to_stdout.stdout_bytes);
+    }
+    const auto json_flag = run(tree, {"check", "--json"});
+    const auto json_format = run(tree, {"check", "--format", "json"});
+    EXPECT_EQ(json_flag.stdout_bytes, json_format.stdout_bytes);
+  }
+}
+
+TEST(EndToEnd, ColourOnlyWhenAskedForAndNeverInAFile) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  // Standard output is a pipe here: auto and never give no colour.
+  const auto plain = run(tree, {"check"});
+  EXPECT_EQ(plain.stdout_bytes.find('\x1b'), std::string::npos) << plain.stdout_bytes;
+  EXPECT_EQ(run(tree, {"check", "--color", "never"}).stdout_bytes, plain.stdout_bytes);
+  const auto colored = run(tree, {"check", "--color", "always"});
+  EXPECT_EQ(colored.exit_code, 1);
+  EXPECT_NE(colored.stdout_bytes.find("\x1b[1msrc/lib.rs\x1b[0m:1: error[\x1b[1;31mmisplaced_tag"),
+            std::string::npos)
+      << colored.stdout_bytes;
+  EXPECT_EQ(run(tree, {"check", "--color", "always", "-o", "r.txt"}).exit_code, 1);
+  EXPECT_NE(file_text(tree.root() / "r.txt").find('\x1b'), std::string::npos);
+  EXPECT_EQ(run(tree, {"check", "-o", "r.txt"}).exit_code, 1);
+  EXPECT_EQ(file_text(tree.root() / "r.txt"), plain.stdout_bytes);
+  // The JSON report never carries colour.
+  EXPECT_EQ(run(tree, {"check", "--json", "--color", "always"}).stdout_bytes,
+            run(tree, {"check", "--json"}).stdout_bytes);
+}
+
+// Runs the checker with standard output on a pseudo-terminal and NO_COLOR set
+// to `no_color` (unset when null); returns what the terminal received.
+std::string run_on_terminal(const test_support::TempTree& tree, const char* no_color) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return {};
+  }
+  const std::string terminal = ptsname(master);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, tree.root().c_str());
+  std::string exe = VOUCHLINE_EXE;
+  std::string check = "check";
+  char* argv[] = {exe.data(), check.data(), nullptr};
+  std::string setting = no_color == nullptr ? "" : std::string("NO_COLOR=") + no_color;
+  char* envp[] = {setting.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, no_color ? envp : envp + 1);
+  posix_spawn_file_actions_destroy(&actions);
+  std::string out;
+  if (spawned == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    char buffer[4096];
+    for (;;) {
+      pollfd ready{master, POLLIN, 0};
+      if (poll(&ready, 1, 1000) <= 0) break;
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // EIO once the terminal has no writer left
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+  } else {
+    ADD_FAILURE() << "spawn failed: " << spawned;
+  }
+  close(master);
+  return out;
+}
+
+TEST(EndToEnd, AutomaticColourOnATerminalUnlessNoColorIsSet) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  const std::string colored = "\x1b[1msrc/lib.rs\x1b[0m:1: error[\x1b[1;31mmisplaced_tag";
+  const std::string on_terminal = run_on_terminal(tree, nullptr);
+  EXPECT_NE(on_terminal.find(colored), std::string::npos) << on_terminal;
+  // An empty NO_COLOR asks for nothing; any other value turns colour off.
+  EXPECT_NE(run_on_terminal(tree, "").find(colored), std::string::npos);
+  const std::string no_color = run_on_terminal(tree, "1");
+  EXPECT_NE(no_color.find("src/lib.rs:1: error[misplaced_tag]"), std::string::npos) << no_color;
+  EXPECT_EQ(no_color.find('\x1b'), std::string::npos) << no_color;
+}
+
+TEST(EndToEnd, AReportFileThatCannotBeWrittenIsExitTwoAndLeavesNothing) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  const auto missing_dir = run(tree, {"check", "--json", "-o", "no/such/dir/r.json"});
+  EXPECT_EQ(missing_dir.exit_code, 2);
+  EXPECT_TRUE(missing_dir.stdout_bytes.empty());
+  EXPECT_EQ(missing_dir.stderr_bytes,
+            "vouchline: no/such/dir/r.json: io_error: cannot write the report: No such file or "
+            "directory\n");
+  const auto onto_dir = run(tree, {"check", "-o", "src"});
+  EXPECT_EQ(onto_dir.exit_code, 2);
+  EXPECT_NE(onto_dir.stderr_bytes.find("src: io_error: cannot write the report: Is a directory"),
+            std::string::npos)
+      << onto_dir.stderr_bytes;
+  // A run that fails before its report writes no file at all.
+  tree.write("vouchline.toml", "[scan]\nroots = [\"nowhere\"]\n");
+  const auto bad_manifest = run(tree, {"check", "-o", "r.txt"});
+  EXPECT_EQ(bad_manifest.exit_code, 2);
+  EXPECT_FALSE(std::filesystem::exists(tree.root() / "r.txt"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.root())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"src", "vouchline.toml"}));
 }
 
 TEST(EndToEnd, ReportThatCannotBeWrittenIsNotAPass) {

@@ -19,12 +19,40 @@ bool write_json(const CheckReport& report, const TextSink& sink);
 
 // The human report: one compiler-style line per finding, a note on
 // tag-carrying files no grammar judged, then a one-line summary; written in
-// pieces like the JSON report.
-bool write_human(const CheckReport& report, const TextSink& sink);
+// pieces like the JSON report. With `color`, finding codes and paths are
+// wrapped in terminal colour sequences and the text is otherwise the same.
+bool write_human(const CheckReport& report, const TextSink& sink, bool color = false);
 
-// The whole text of either report at once.
+// The SARIF 2.1.0 report for code-scanning services: one run whose tool lists
+// one rule per finding code, and one result per finding at its file, line and
+// column (coverage findings at the requirement in vouchline.toml), with a
+// fingerprint that does not change when lines move. Texts that are not valid
+// UTF-8 are repaired so the output always parses. Written in pieces.
+bool write_sarif(const CheckReport& report, const TextSink& sink);
+
+// A project-relative path as a relative URI reference: every byte but
+// letters, digits, "-._~" and "/" percent-encoded.
+std::string sarif_uri(std::string_view path);
+
+// The HTML trace matrix: one self-contained page (inline style and script,
+// nothing from the network) with a summary, one row per requirement and one
+// column per stage listing each tag as a link, then the findings. Links are
+// `link_prefix` (the way from the page's directory back to the project root,
+// e.g. "../") followed by the project-relative path. Every text is escaped,
+// invalid UTF-8 repaired and control and bidirectional marks shown as codes,
+// so no text can become markup. Written in pieces.
+bool write_html(const CheckReport& report, const TextSink& sink, std::string_view link_prefix = "");
+
+// `text` as HTML text (also safe in a quoted attribute): markup characters as
+// entities, bytes that are not UTF-8 as U+FFFD, control characters as \xNN and
+// bidirectional marks as \uNNNN.
+std::string html_text(std::string_view text);
+
+// The whole text of a report at once.
 std::string render_json(const CheckReport& report);
-std::string render_human(const CheckReport& report);
+std::string render_sarif(const CheckReport& report);
+std::string render_html(const CheckReport& report, std::string_view link_prefix = "");
+std::string render_human(const CheckReport& report, bool color = false);
 
 // `text` with control characters shown escaped (ESC as \x1b), so that no name or
 // message can break a line or rewrite the terminal.

@@ -12,6 +12,17 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
+// Terminal colours as compilers use them: paths bold, finding codes bold red.
+// Only these sequences are added; the text between them does not change.
+constexpr std::string_view kPathColor = "\x1b[1m";
+constexpr std::string_view kCodeColor = "\x1b[1;31m";
+constexpr std::string_view kNoColor = "\x1b[0m";
+
+std::string paint(bool color, std::string_view style, std::string_view text) {
+  if (!color) return std::string(text);
+  return fmt::format("{}{}{}", style, text, kNoColor);
+}
+
 }  // namespace
 
 // Control bytes would let a file name rewrite the terminal; show them escaped.
@@ -35,14 +46,15 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-bool write_human(const CheckReport& report, const TextSink& sink) {
+bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
   ReportPieces pieces(sink);
   std::string& out = pieces.text();
   std::map<std::string_view, std::size_t> by_code;
   for (const Finding& f : report.findings) {
     ++by_code[f.code];
     out += fmt::format("{}:{}: error[{}]: {} criterion={} stage={} severity={}: {}\n",
-                       printable(f.path), f.line, f.code, printable(f.requirement_id), f.criterion,
+                       paint(color, kPathColor, printable(f.path)), f.line,
+                       paint(color, kCodeColor, f.code), printable(f.requirement_id), f.criterion,
                        printable(f.stage), f.severity, printable(f.message));
     pieces.flush();
   }
@@ -50,8 +62,9 @@ bool write_human(const CheckReport& report, const TextSink& sink) {
     out +=
         fmt::format("{} tag-carrying file(s) not placement-judged\n", report.unjudged_files.size());
     for (const UnjudgedFile& file : report.unjudged_files) {
-      out += fmt::format("  {}: {} has no placement grammar ({})\n", printable(file.path),
-                         file.language, plural(file.tags, "tag", "tags"));
+      out += fmt::format("  {}: {} has no placement grammar ({})\n",
+                         paint(color, kPathColor, printable(file.path)), file.language,
+                         plural(file.tags, "tag", "tags"));
       pieces.flush();
     }
   }
@@ -65,7 +78,7 @@ bool write_human(const CheckReport& report, const TextSink& sink) {
   const Summary& s = report.summary;
   std::string codes;
   for (const auto& [code, n] : by_code) {
-    codes += fmt::format("{}{} {}", codes.empty() ? " (" : ", ", n, code);
+    codes += fmt::format("{}{} {}", codes.empty() ? " (" : ", ", n, paint(color, kCodeColor, code));
   }
   if (!codes.empty()) codes += ")";
   std::string notes;
@@ -85,8 +98,10 @@ bool write_human(const CheckReport& report, const TextSink& sink) {
   return pieces.flush(true);
 }
 
-std::string render_human(const CheckReport& report) {
-  return whole_text(report, write_human);
+std::string render_human(const CheckReport& report, bool color) {
+  return whole_text(report, [color](const CheckReport& r, const TextSink& sink) {
+    return write_human(r, sink, color);
+  });
 }
 
 }  // namespace vouchline

@@ -1,6 +1,7 @@
 #include "vouchline/report.h"
 
 #include <algorithm>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ CheckReport sample() {
   for (std::size_t i = 0; i < 4; ++i) req.stages[i].stage = kAllStages[i];
   req.stages[2].required = true;
   req.stages[2].complete = true;
-  req.stages[2].tags.push_back(TagSite{"src/lib.rs", 1, true});
+  r.sites.push_back(TagSite{"src/lib.rs", 1, true});
+  req.stages[2].tags = r.sites;
   r.requirements.push_back(req);
   r.unjudged_files.push_back(UnjudgedFile{"specs/Model.tla", "TLA+", 1});
   r.summary = Summary{3, 2, 2, 1, 1};
@@ -143,6 +145,27 @@ TEST(HumanReport, ControlBytesInPathsAreEscaped) {
     // One finding line, the note and its file, the summary.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
   }
+}
+
+TEST(HumanReport, ColourWrapsCodesAndPathsAndChangesNothingElse) {
+  CheckReport r = sample();
+  r.findings.push_back(Finding{"incomplete_stage", "coverage", "must", "REQ-A-001", "doc",
+                               "vouchline.toml", 4, "no doc tag"});
+  r.findings[0].path = "src/\x1b[31mred.rs";  // a name that holds an escape of its own
+  const std::string plain = render_human(r);
+  const std::string colored = render_human(r, true);
+  EXPECT_NE(colored, plain);
+  // Removing the colour sequences gives the plain text back exactly.
+  EXPECT_EQ(std::regex_replace(colored, std::regex("\x1b\\[[0-9;]*m"), ""), plain);
+  EXPECT_NE(
+      colored.find("\x1b[1msrc/\\x1b[31mred.rs\x1b[0m:1: error[\x1b[1;31mmisplaced_tag\x1b[0m]"),
+      std::string::npos)
+      << colored;
+  EXPECT_NE(colored.find("\x1b[1mvouchline.toml\x1b[0m:4:"), std::string::npos) << colored;
+  EXPECT_NE(colored.find("  \x1b[1mspecs/Model.tla\x1b[0m: TLA+"), std::string::npos) << colored;
+  EXPECT_NE(colored.find("(1 \x1b[1;31mincomplete_stage\x1b[0m, 1 \x1b[1;31mmisplaced_tag\x1b[0m)"),
+            std::string::npos)
+      << colored;
 }
 
 }  // namespace

@@ -1,12 +1,22 @@
 #include "vouchline/scan.h"
 
+#include <optional>
+#include <string>
+
 #include "vouchline/languages.h"
 #include "vouchline/lexer.h"
 #include "vouchline/tags.h"
+#include "vouchline/text_decode.h"
 
 namespace vouchline {
 
 FileScan scan_file(const Language& language, std::string_view text, const PlacementRules& rules) {
+  // A UTF-16 or UTF-32 file is scanned as its UTF-8 text, without its mark;
+  // the tags keep copies of what they need, so the text may go at the end.
+  // UTF-8 holds no 0xFE or 0xFF byte, so the decoded text has no such mark.
+  if (std::optional<std::string> decoded = decode_marked_text(text)) {
+    return scan_file(language, *decoded, rules);
+  }
   // A byte order mark is no part of line 1: columns there count from after it.
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());

@@ -22,7 +22,9 @@ struct FileScan {
 };
 
 // Finds the tags inside comments of `text` and judges their placement; with
-// enforcement off every verdict is in place.
+// enforcement off every verdict is in place. Text that starts with a UTF-16 or
+// UTF-32 byte-order mark is decoded to UTF-8 first (decode_marked_text), and
+// lines and byte columns are those of the decoded text.
 FileScan scan_file(const Language& language, std::string_view text, const PlacementRules& rules);
 
 }  // namespace vouchline

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/wide_text.h"
 #include "vouchline/languages.h"
 
 namespace vouchline {
@@ -152,10 +153,18 @@ const TagCase kTagCases[] = {
      "a.hpp",
      "auto r = R\"x(\" // [impl->X] )\")x\"; // [impl->A]\n",
      {"impl->A@1:39"}},
+    {"cpp_raw_string_empty_delimiter",
+     "a.cc",
+     "auto s = R\"(abc)\";\n\n\n// [unit->R-1]\nauto t = u8R\"(\" // [impl->X] )\"; // [impl->A]\n",
+     {"unit->R-1@4:4", "impl->A@5:37"}},
     {"cpp_digit_separator_is_not_a_char",
      "a.cpp",
      "int n = 1'000'000; // [impl->A]\nauto w = L'\"'; // [impl->B]\n",
      {"impl->A@1:23", "impl->B@2:19"}},
+    {"cpp_backslash_carries_a_line_comment_on",
+     "a.h",
+     "// see \\\n   [impl->A]\n// crlf \\\r\n [impl->B]\n// a \\ b\nint x; // [impl->C]\n",
+     {"impl->A@2:4", "impl->B@4:2", "impl->C@6:11"}},
     {"c_block_comments_do_not_nest", "a.c", "/* /* */ int x; /* [impl->A] */\n", {"impl->A@1:20"}},
     // Python
     {"python_comments_and_strings",
@@ -190,6 +199,52 @@ const TagCase kTagCases[] = {
      "const r = /[/*]\"'/g; // [impl->A]\nif (/a\\/b/.test(s)) {} /* [impl->B] */\n"
      "const half = a / 2 / b; // [impl->C]\nx = f(/\\/\\/ [impl->X]/); // [impl->D]\n",
      {"impl->A@1:25", "impl->B@2:27", "impl->C@3:28", "impl->D@4:29"}},
+    // Found by setting the reader beside another lexer on real code
+    // (tools/compare-comments).
+    {"csharp_verbatim_strings_double_their_quotes",
+     "A.cs",
+     "var s = @\"say \"\"// [impl->X]\"\" \\\"; // [impl->A]\nvar t = @$\"{x}\"\"\\\"; // "
+     "[impl->B]\n",
+     {"impl->A@1:39", "impl->B@2:24"}},
+    {"ruby_regex_and_heredocs",
+     "a.rb",
+     "if s =~ /[\"#]/ then x end # [impl->A]\nt = <<~EOS\n  # [impl->X] \"\n  EOS\n"
+     "puts(<<-'END') # [impl->B]\n # [impl->Y]\n END\narr << item # [impl->C]\n"
+     "class << self # [impl->D]\nx = a<<B # [impl->E]\n",
+     {"impl->A@1:29", "impl->B@5:18", "impl->C@8:15", "impl->D@9:17", "impl->E@10:12"}},
+    {"ruby_percent_literals_and_interpolation",
+     "a.rb",
+     "M = %r|a\"?b|ni # [impl->A]\nt = %(x #{y} \") # [impl->B]\nr = \"#{a.map { |i| \"#{i}\" }}\" "
+     "# [impl->C]\n"
+     "x = 10 % 3 # [impl->D]\ny = [%\\h, 1] # [impl->E]\n",
+     {"impl->A@1:18", "impl->B@2:19", "impl->C@3:33", "impl->D@4:14", "impl->E@5:16"}},
+    {"swift_raw_strings",
+     "a.swift",
+     "let a = #\"\\\"# // [impl->A]\nlet b = ##\"a \"# // [impl->X]\"##; // [impl->B]\n"
+     "let c = #\"\"\"\n\"\"\" // [impl->Y]\n\"\"\"#\n#if DEBUG // [impl->C]\n",
+     {"impl->A@1:18", "impl->B@2:37", "impl->C@6:14"}},
+    {"lua_long_brackets",
+     "a.lua",
+     "local s = [[\n-- [impl->X]\n]] -- [impl->A]\n"
+     "local t = [==[ ]] -- [impl->Y] ]==] --[==[ [impl->B] ]] ]==] x = 1 -- [impl->C]\n",
+     {"impl->A@3:7", "impl->B@4:44", "impl->C@4:71"}},
+    {"shell_command_substitution_inside_double_quotes",
+     "a.sh",
+     "x=\"$(echo \"a\" | sed -e \"s/'//g\")\" # [impl->A]\ny=\"$( (cd d; pwd) # [impl->B]\n)\" # "
+     "[impl->C]\n",
+     {"impl->A@1:37", "impl->B@2:21", "impl->C@3:6"}},
+    {"shell_escaped_quote_in_code",
+     "a.sh",
+     "os=$(cat f | tr -d \\\") # [impl->A]\necho \\# [impl->X] \"# [impl->Y]\" # [impl->B]\n",
+     {"impl->A@1:26", "impl->B@2:35"}},
+    {"js_regex_after_a_comment",
+     "a.js",
+     "x = [\n  1, // one\n  /\"/.source, // [impl->A]\n]; // [impl->B]\n",
+     {"impl->A@3:18", "impl->B@4:7"}},
+    {"js_hashbang_line",
+     "a.js",
+     "#!/usr/bin/env node [impl->A]\nlet a = b; // [impl->B]\n",
+     {"impl->A@1:21", "impl->B@2:15"}},
     // Shell
     {"shell_hash_at_word_start_only",
      "a.sh",
@@ -236,6 +291,53 @@ TEST(ScanFile, UnknownFilesAreNotScannedAndJudgedFollowsTheGrammar) {
   const FileScan rust = scan_file(*language_for_path("a.rs"), "// [impl->A]\nfn f() {}\n", {});
   EXPECT_TRUE(rust.judged);
   EXPECT_EQ(rust.verdicts.size(), 1u);
+}
+
+struct WideCase {
+  const char* name;
+  std::string_view path;
+  std::string text;  // UTF-8, re-encoded in each wide form
+  std::vector<std::string> tags;
+};
+
+// Lines and byte columns of a UTF-16 or UTF-32 file are those of its UTF-8
+// text: the same tags at the same places, whatever the form.
+TEST(ScanFile, WideTextGivesTheTagsLinesAndColumnsOfItsUtf8Text) {
+  using test_support::WideForm;
+  const WideCase cases[] = {
+      {"Rust, accents and a character past U+FFFF before tags",
+       "a.rs",
+       "// caf\xC3\xA9 [impl->A]\n/* \xF0\x9D\x84\x9E */ // [unit->B]\nfn f() {}\n",
+       {"impl->A@1:10", "unit->B@2:15"}},
+      {"C# with CRLF line ends",
+       "Program.cs",
+       "// \xE2\x82\xAC [impl->A]\r\nclass C {}\r\n/* [doc->B] */\r\n",
+       {"impl->A@1:8", "doc->B@3:4"}},
+      {"Markdown, tag-like text in code is no tag",
+       "a.md",
+       "<!-- [doc->A] -->\n```\n<!-- [doc->X] -->\n```\n\xC3\xA9 <!-- [doc->B] -->\n",
+       {"doc->A@1:6", "doc->B@5:9"}},
+  };
+  for (const WideCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(found(c.path, c.text), c.tags);
+    for (WideForm form :
+         {WideForm::utf16le, WideForm::utf16be, WideForm::utf32le, WideForm::utf32be}) {
+      SCOPED_TRACE(std::string(test_support::form_name(form)));
+      EXPECT_EQ(found(c.path, test_support::encode_wide(form, c.text)), c.tags);
+    }
+  }
+}
+
+TEST(ScanFile, MalformedWideTextDoesNotStopTheScan) {
+  // A lone high surrogate in the first comment, a lone low one in the
+  // second, and an odd byte at the end: the tags around them are found.
+  const std::string text =
+      std::string("\xFF\xFE") + std::string("/\0/\0 \0\x34\xD8", 8) +
+      test_support::encode_wide(test_support::WideForm::utf16le, "[impl->A]\n// ", false) +
+      std::string("\x1E\xDD", 2) +
+      test_support::encode_wide(test_support::WideForm::utf16le, " [unit->B]\n", false) + "x";
+  EXPECT_EQ(found("a.rs", text), (std::vector<std::string>{"impl->A@1:7", "unit->B@2:8"}));
 }
 
 // Inputs that once upset readers: nothing may crash, hang or read past the end.

@@ -28,9 +28,11 @@ enum class QuoteKind : std::uint8_t {
   rust_raw,          // r"…", r#"…"#, br##"…"##, cr"…" (open/close unused)
   rust_char,         // 'x', '\n', '\u{..}' are literals; 'a, 'static, 'outer: are not
   cpp_raw,           // R"delim(…)delim" with an optional u8/u/U/L prefix
-  template_literal,  // `…${ code }…`, the code inside braces is lexed as code
+  template_literal,  // `…${ code }…` or shell "…$( code )…": the code is lexed as code
   heredoc,           // shell <<WORD, <<-WORD, <<'WORD': the lines up to WORD are text
   js_regex,          // /…/flags where an expression may start; one line at most
+  swift_raw,         // #"…"#, ##"…"##, #"""…"""#: only the quote and as many '#' close it
+  ruby_percent,      // %q(…), %w[…], %r{…}, %(…) where an operand may start; brackets nest
 };
 
 // One kind of string or character literal the comment finder must skip.
@@ -45,6 +47,15 @@ struct Quote {
   bool not_after_word = false;
   std::span<const std::string_view> prefixes = {};
   QuoteKind kind = QuoteKind::plain;
+  // A doubled closer stands for itself and leaves the literal open:
+  // @"a""b" (C#), 'it''s' (SQL, YAML).
+  bool doubled = false;
+  // Here-documents as Ruby writes them: <<~WORD and <<-WORD end at a
+  // delimiter line indented with any blanks; no blank after "<<" ("x << y"
+  // appends), and an unquoted WORD starts with a capital ("a<<b" appends).
+  bool ruby_heredoc = false;
+  // template_literal: what hands over to code up to its matching bracket.
+  std::string_view code = "${";
 };
 
 // How a language writes comments and literals. Rows list block comments,
@@ -58,6 +69,11 @@ struct Syntax {
   // of the text, or after one of `word_breaks`.
   bool line_comment_at_word_start = false;
   std::string_view word_breaks = {};
+  // A backslash at the end of a line carries a line comment on to the next
+  // line, as C and C++ splice such lines before reading comments.
+  bool line_comment_splices = false;
+  // A backslash in code escapes the next byte: \" and \# in shell open nothing.
+  bool code_escapes = false;
   std::span<const Quote> quotes = {};
 };
 

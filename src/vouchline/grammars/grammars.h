@@ -44,4 +44,15 @@ std::vector<Verdict> judge_swift(const GrammarInput& input);
 // the doc comments.
 std::vector<Verdict> judge_scala(const GrammarInput& input);
 
+// C#: tests are methods with an xUnit, NUnit or MSTest test attribute
+// ([Fact], [Theory], [Test], [TestCase(…)], [TestMethod], [DataTestMethod]);
+// attributes and preprocessor lines are prefixes; /// and /** */ are doc
+// comments.
+std::vector<Verdict> judge_csharp(const GrammarInput& input);
+
+// JavaScript and TypeScript: tests are statements calling test(…), it(…) or
+// describe(…) and their chained forms; decorators are prefixes; JSDoc /** */
+// comments are the doc comments.
+std::vector<Verdict> judge_js(const GrammarInput& input);
+
 }  // namespace vouchline

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,8 @@
 #include "placement/runs/subprocess.h"
 #include "placement/scratch/scratch.h"
 
+extern char** environ;
+
 namespace placement {
 namespace {
 
@@ -34,6 +40,7 @@ using testing_fake::FakeEnv;
 using Code = std::optional<std::int32_t>;
 
 const std::string kFake = PLACEMENT_FAKE_CHECKER;
+const std::string kInterruptDriver = PLACEMENT_INTERRUPT_DRIVER;
 
 // Long enough for a trivial run on a loaded machine under sanitizers; the
 // faults below either finish far sooner or are meant to hit a short bound.
@@ -308,6 +315,112 @@ TEST_F(Faults, TheCheckerStartsWithTheStandardStreamsAndDefaultSignalsOnly) {
   EXPECT_TRUE(report.starts_with("0\n1\n2\nSig")) << report;
   EXPECT_EQ(standard_signals_in(report, "SigBlk"), 0u) << report;
   EXPECT_EQ(standard_signals_in(report, "SigIgn"), 0u) << report;
+  expect_nothing_left();
+}
+
+// Starts the interrupt driver on the fake checker, one run in each of `dirs`,
+// in a process group of its own and with default handling of every signal
+// (a test runner may have left SIGINT ignored); 0 when it cannot start.
+pid_t start_interrupt_driver(const std::vector<fs::path>& dirs) {
+  std::vector<std::string> args = {kInterruptDriver, kFake};
+  for (const fs::path& d : dirs) args.push_back(d.string());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int code = posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  return code == 0 ? pid : 0;
+}
+
+// Waits up to `patience` for `pid` to end and reaps it; its wait status, or
+// nothing when it still runs.
+std::optional<int> wait_for_end(pid_t pid, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+// The process id written to `file`, once it is there.
+std::optional<pid_t> wait_for_pid(const fs::path& file, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (auto pid = testing_probes::read_pid(file)) return pid;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+struct EndingSignalCase {
+  std::string_view name;
+  int signal_number;
+};
+
+TEST_F(Faults, AnInterruptedSuiteEndsTheCheckersItStartedAndDiesOfTheSameSignal) {
+  const EndingSignalCase cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  // Each checker never ends and leaves a grandchild in its group; the pid
+  // file is relative, so each run writes its own in its own directory.
+  const FakeEnv env(
+      {{"FAKE_MODE", "sleep"}, {"FAKE_GRANDCHILD", "group"}, {"FAKE_PID_FILE", "grandchild.pid"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    const std::vector<fs::path> runs = {dir / c.name / "first", dir / c.name / "second"};
+    for (const fs::path& run : runs) fs::create_directories(run);
+    const pid_t driver = start_interrupt_driver(runs);
+    ASSERT_NE(driver, 0) << "the driver did not start";
+    // Whatever the assertions find, nothing started here outlives the test.
+    struct Cleanup {
+      pid_t driver;
+      std::vector<pid_t> groups;
+      bool driver_reaped = false;
+      ~Cleanup() {
+        for (pid_t group : groups) {
+          if (testing_probes::group_stops_running(group, 0ms)) continue;
+          ::kill(-group, SIGKILL);
+        }
+        if (!driver_reaped) {
+          ::kill(driver, SIGKILL);
+          wait_for_end(driver, kPatience);
+        }
+      }
+    } cleanup{driver, {}};
+
+    for (const fs::path& run : runs) {
+      const std::optional<pid_t> grandchild = wait_for_pid(run / "grandchild.pid", kPatience);
+      ASSERT_TRUE(grandchild.has_value()) << "no checker started in " << run;
+      // The checker leads the group its grandchild is in.
+      const pid_t group = ::getpgid(*grandchild);
+      ASSERT_GT(group, 0);
+      ASSERT_NE(group, driver) << "the checker shares the driver's group";
+      cleanup.groups.push_back(group);
+    }
+
+    ASSERT_EQ(::kill(driver, c.signal_number), 0);
+    const std::optional<int> status = wait_for_end(driver, kPatience);
+    ASSERT_TRUE(status.has_value()) << "the driver outlived the signal";
+    cleanup.driver_reaped = true;
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal_number)
+        << "wait status " << *status;
+    for (pid_t group : cleanup.groups) {
+      EXPECT_TRUE(testing_probes::group_stops_running(group, kPatience))
+          << "checker group " << group << " outlived the driver";
+    }
+  }
   expect_nothing_left();
 }
 

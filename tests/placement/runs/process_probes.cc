@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -33,13 +34,34 @@ std::optional<pid_t> read_pid(const std::filesystem::path& file) {
 
 namespace {
 
-// A process that has ended but was not reaped shows state "Z" after the
-// parenthesised command name in /proc/<pid>/stat.
-bool is_zombie(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// The fields after the parenthesised command name in /proc/<pid>/stat:
+// state, parent, process group, ...; empty when the process is gone.
+std::string stat_after_name(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
   const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  return close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2) : "";
+}
+
+// A process that has ended but was not reaped shows state "Z".
+bool is_zombie(pid_t pid) {
+  return stat_after_name(std::to_string(pid)).starts_with('Z');
+}
+
+// True when a process of `group` runs now (a zombie does not).
+bool group_runs(pid_t group) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::istringstream fields(stat_after_name(name));
+    char state = 0;
+    long parent = 0;
+    long process_group = 0;
+    if (fields >> state >> parent >> process_group && process_group == group && state != 'Z') {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -49,6 +71,15 @@ bool stops_running(pid_t pid, std::chrono::milliseconds patience) {
   for (;;) {
     if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
     if (is_zombie(pid)) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool group_stops_running(pid_t group, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (!group_runs(group)) return true;
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

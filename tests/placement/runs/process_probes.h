@@ -21,4 +21,8 @@ std::optional<pid_t> read_pid(const std::filesystem::path& file);
 // for whoever adopted it. False when it still runs at the end.
 bool stops_running(pid_t pid, std::chrono::milliseconds patience);
 
+// Waits up to `patience` for every process in the process group `group` to
+// stop running (gone, or zombies). False when one still runs at the end.
+bool group_stops_running(pid_t group, std::chrono::milliseconds patience);
+
 }  // namespace placement::testing_probes

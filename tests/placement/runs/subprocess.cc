@@ -2,15 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -109,6 +115,96 @@ int prepare(SpawnSetup& setup, const std::string& dir, int out_fd, int err_fd) {
   return code;
 }
 
+// The process groups of the checkers started and not yet reaped, so an
+// interrupted suite can end them: their leaders cannot have been reaped, so
+// no id here can belong to another process yet. The lock is held while a
+// checker starts and while the groups are killed, so a checker is either
+// listed before the kill or never starts. Both are trivially destructible
+// (constinit, no destructor to run at exit), so a signal during exit finds
+// them intact.
+constexpr std::size_t kMaxLiveGroups = 1024;
+constinit std::mutex live_lock;
+constinit std::array<pid_t, kMaxLiveGroups> live_groups{};
+
+void forget_group(pid_t pid) {
+  const std::lock_guard lock(live_lock);
+  for (pid_t& entry : live_groups) {
+    if (entry == pid) entry = 0;
+  }
+}
+
+// How the signal handler wakes the watcher: the signal's number, then a post
+// of the semaphore (sem_post is async-signal-safe). No descriptor is held, so
+// a caller counting its open descriptors sees none appear.
+constinit std::atomic<int> pending_signal{0};
+sem_t ending_signal_posted;
+
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// Async-signal-safe: a lock-free store and sem_post, with errno kept for the
+// interrupted code.
+extern "C" void on_ending_signal(int signal_number) {
+  const int saved = errno;
+  int none = 0;
+  pending_signal.compare_exchange_strong(none, signal_number);  // the first one wins
+  ::sem_post(&ending_signal_posted);
+  errno = saved;
+}
+
+// Runs on a thread of its own with every signal blocked: waits for the first
+// ending signal, kills every live checker group while no new checker can
+// start, then dies of that signal with its default action.
+void watch_for_ending_signal() {
+  while (::sem_wait(&ending_signal_posted) != 0) {
+    if (errno != EINTR) return;
+  }
+  const int signal_number = pending_signal.load();
+  live_lock.lock();  // never released: the process ends below
+  for (pid_t pid : live_groups) {
+    if (pid == 0) continue;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+  }
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);  // not reached: the default action of each ends the process
+}
+
+// Once per process: the watcher thread, then a handler for each ending signal
+// that is not ignored (a suite started with SIGHUP ignored, as under nohup,
+// keeps it ignored). Without a semaphore or a thread the suite runs as before.
+void watch_ending_signals() {
+  if (::sem_init(&ending_signal_posted, 0, 0) != 0) return;
+  sigset_t all;
+  sigset_t old_mask;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);  // the thread starts with all blocked
+  try {
+    std::thread(watch_for_ending_signal).detach();
+  } catch (const std::system_error&) {
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    return;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  for (int signal_number : kEndingSignals) {
+    struct sigaction old_action {};
+    if (::sigaction(signal_number, nullptr, &old_action) != 0) continue;
+    if (old_action.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
 int reap(pid_t pid, int& status) {
   for (;;) {
     if (::waitpid(pid, &status, 0) == pid) return 0;
@@ -184,10 +280,23 @@ std::variant<Finished, LaunchError> launch(const std::string& exe,
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  static std::once_flag watching;
+  std::call_once(watching, watch_ending_signals);
+
   pid_t pid = 0;
-  if (int code =
-          posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attributes, argv.data(), environ)) {
-    return system_error(LaunchError::Step::spawn, code);
+  {
+    const std::lock_guard lock(live_lock);
+    const auto free_entry = std::find(live_groups.begin(), live_groups.end(), 0);
+    if (free_entry == live_groups.end()) {
+      return LaunchError{
+          LaunchError::Step::spawn, EAGAIN,
+          "more than " + std::to_string(kMaxLiveGroups) + " checkers running at once"};
+    }
+    if (int code = posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                               environ)) {
+      return system_error(LaunchError::Step::spawn, code);
+    }
+    *free_entry = pid;
   }
   out.write.reset();
   err.write.reset();
@@ -256,8 +365,11 @@ std::variant<Finished, LaunchError> launch(const std::string& exe,
     if (failure) break;
   }
 
+  // Killed already (at its end or just below); from here the group is no
+  // longer the interrupt's to end, and once reaped its id may be reused.
+  if (failure) kill_group(pid);
+  forget_group(pid);
   if (failure) {
-    kill_group(pid);
     int ignored = 0;
     reap(pid, ignored);
     if (failure->step == LaunchError::Step::timeout) {

@@ -37,7 +37,9 @@ std::string debug_value(const LaunchError& error);
 // ends or is still running at `timeout`; outputs held open past the child's
 // end by a process outside that group are read for two seconds more at most.
 // Returns only after the child has been reaped. Safe to call from several
-// threads.
+// threads. From the first call on, SIGINT, SIGTERM and SIGHUP (those not
+// ignored) kill the groups of every child still running, then end this
+// process with the same signal.
 std::variant<Finished, LaunchError> launch(const std::string& exe,
                                            const std::vector<std::string>& args,
                                            const std::filesystem::path& cwd,

@@ -1,0 +1,96 @@
+// The HTML report of a report whose texts are arbitrary bytes: no text opens
+// a tag (the page has as many "<" as the page of the same report with every
+// text replaced by a plain one), every text appears escaped, and the page is
+// valid UTF-8 with no raw control character.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "placement/runs/utf8.h"
+#include "report_input.h"
+#include "vouchline/report.h"
+
+namespace {
+
+using vouchline_fuzz::ByteReader;
+using vouchline_fuzz::shown;
+
+std::size_t count(std::string_view text, char c) {
+  std::size_t n = 0;
+  for (const char x : text) n += x == c ? 1 : 0;
+  return n;
+}
+
+// The same report with every text replaced by its bytes in hexadecimal:
+// plain texts, equal where the originals are equal and empty where they are
+// empty, so the page keeps its shape.
+vouchline::CheckReport plain_copy(const vouchline::CheckReport& r,
+                                  std::deque<std::string>& storage) {
+  auto plain = [&](std::string_view text) -> std::string_view {
+    if (text.empty()) return {};  // an empty title shows no title at all
+    std::string hex = "h";
+    for (const char c : text) hex += fmt::format("{:02x}", static_cast<unsigned char>(c));
+    return storage.emplace_back(std::move(hex));
+  };
+  vouchline::CheckReport out;
+  for (const vouchline::Finding& f : r.findings) {
+    vouchline::Finding g = f;
+    g.requirement_id = plain(f.requirement_id);
+    g.stage = plain(f.stage);
+    g.path = plain(f.path);
+    g.message = plain(f.message);
+    out.findings.push_back(std::move(g));
+  }
+  for (const vouchline::RequirementStatus& req : r.requirements) {
+    vouchline::RequirementStatus copy = req;
+    copy.id = plain(req.id);
+    copy.title = plain(req.title);
+    for (vouchline::StageStatus& stage : copy.stages) {
+      for (vouchline::TagSite& site : stage.tags) site.path = plain(site.path);
+    }
+    out.requirements.push_back(std::move(copy));
+  }
+  for (const vouchline::UnjudgedFile& file : r.unjudged_files) {
+    out.unjudged_files.push_back(
+        vouchline::UnjudgedFile{std::string(plain(file.path)), file.language, file.tags});
+  }
+  out.summary = r.summary;
+  out.placement = r.placement;
+  out.scoped_ids = r.scoped_ids;
+  return out;
+}
+
+void check_html(const vouchline::CheckReport& r, const std::string& out) {
+  std::deque<std::string> storage;
+  const std::string plain = vouchline::render_html(plain_copy(r, storage));
+  FUZZ_CHECK(count(out, '<') == count(plain, '<'), "a text opened a tag: {}", shown(out));
+  FUZZ_CHECK(placement::decode_utf8_lossy(out) == out, "the page is not valid UTF-8");
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    FUZZ_CHECK(b >= 0x20 || b == '\n', "a raw control byte {} at {}", b, i);
+  }
+  for (const vouchline::Finding& f : r.findings) {
+    for (std::string_view text :
+         {std::string_view(f.message), std::string_view(f.requirement_id), f.path}) {
+      FUZZ_CHECK(out.find(vouchline::html_text(text)) != std::string::npos,
+                 "the text {} is missing", shown(text));
+    }
+  }
+  for (const vouchline::RequirementStatus& req : r.requirements) {
+    FUZZ_CHECK(out.find(">" + vouchline::html_text(req.id) + "</span>") != std::string::npos,
+               "the id {} is missing", shown(req.id));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ByteReader in(std::string_view(reinterpret_cast<const char*>(data), size));
+  const vouchline::CheckReport report = vouchline_fuzz::report_from(in);
+  check_html(report, vouchline::render_html(report));
+  return 0;
+}

@@ -1,0 +1,306 @@
+#include "planted.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan_properties.h"
+
+namespace vouchline_fuzz {
+
+namespace {
+
+using vouchline::BlockComment;
+using vouchline::Language;
+using vouchline::Quote;
+using vouchline::QuoteKind;
+
+struct Planted {
+  std::size_t offset = 0;  // of its "["
+  std::string id;
+};
+
+class Planter {
+ public:
+  Planter(const Language& language, ByteReader& in) : row_(language.syntax), in_(in) {}
+
+  void build() {
+    for (int piece = 0; piece < 24 && !in_.empty(); ++piece) {
+      switch (in_.byte() % 5) {
+        case 0:
+        case 1:
+          if (!row_.quotes.empty()) literal(row_.quotes[in_.byte() % row_.quotes.size()]);
+          break;
+        case 2:
+          line_comment();
+          continue;  // ends its line itself
+        case 3:
+          block_comment();
+          break;
+        default:
+          code();
+          break;
+      }
+      text_ += in_.flag() ? "\n" : " ";
+    }
+  }
+
+  const std::string& text() const { return text_; }
+  const std::vector<Planted>& planted() const { return planted_; }
+
+ private:
+  // " [unit->P<n>] " at the end of the text, noted as expected.
+  void plant() {
+    const std::string id = "P" + std::to_string(planted_.size());
+    text_ += ' ';
+    planted_.push_back(Planted{text_.size(), id});
+    text_ += "[unit->" + id + "] ";
+  }
+
+  // Fuzz bytes with every byte of `forbidden` (and a line end, unless
+  // `multiline`) replaced, so the text cannot close what holds it; `escape`
+  // always escapes the byte after it. `decoy` first puts a comment opener and
+  // a tag the scan must not find.
+  std::string content(std::string_view forbidden, char escape, bool multiline, bool decoy) {
+    std::string raw;
+    if (decoy && in_.flag()) {
+      raw += row_.line_comments.empty() ? std::string_view("//") : row_.line_comments[0];
+      raw += " [impl->DECOY] ";
+      if (!row_.block_comments.empty()) raw += row_.block_comments[0].open;
+    }
+    raw += in_.text(12);
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      const char c = raw[i];
+      if (escape != 0 && c == escape) {
+        out += escape;
+        const char next = i + 1 < raw.size() ? raw[++i] : 'n';
+        out += next == '\n' || next == '\r' ? 'n' : next;
+      } else if (forbidden.find(c) != std::string_view::npos || (!multiline && c == '\n')) {
+        out += '_';
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+
+  void line_comment() {
+    if (row_.line_comments.empty()) return;
+    text_ += row_.line_comments[in_.byte() % row_.line_comments.size()];
+    plant();
+    text_ += content("[\\", 0, false, false);  // a final backslash would splice lines in C
+    text_ += '\n';
+  }
+
+  void block_comment() {
+    if (row_.block_comments.empty()) return line_comment();
+    const BlockComment& b = row_.block_comments[in_.byte() % row_.block_comments.size()];
+    std::string forbidden = "[";
+    forbidden += b.close[0];
+    if (b.nests) forbidden += b.open[0];
+    text_ += b.open;
+    plant();
+    text_ += content(forbidden, 0, true, false);
+    if (b.nests && in_.flag()) {
+      text_ += b.open;
+      plant();
+      text_ += b.close;
+      plant();
+    }
+    text_ += ' ';
+    text_ += b.close;
+  }
+
+  void code() {
+    static constexpr std::array<std::string_view, 7> kTokens = {"x", "1", "=", ";", "(", ")", ","};
+    text_ += kTokens[in_.byte() % kTokens.size()];
+  }
+
+  void literal(const Quote& q) {
+    switch (q.kind) {
+      case QuoteKind::plain: {
+        if (!q.prefixes.empty() && in_.flag()) text_ += q.prefixes[in_.byte() % q.prefixes.size()];
+        std::string forbidden(1, q.close[0]);
+        if (q.escape != 0) forbidden += q.escape;
+        std::string body = content(forbidden, q.escape, q.multiline, true);
+        if (q.doubled) {  // some of the replaced closers come back doubled
+          for (std::size_t at = body.find('_'); at != std::string::npos; at = body.find('_', at)) {
+            body.replace(at, 1, std::string(q.close) + std::string(q.close));
+            at += 2 * q.close.size();
+          }
+        }
+        text_ += q.open;
+        text_ += body;
+        text_ += q.close;
+        return;
+      }
+      case QuoteKind::cpp_raw:
+        return cpp_raw();
+      case QuoteKind::rust_raw:
+        return rust_raw();
+      case QuoteKind::rust_char:
+        return rust_char(q);
+      case QuoteKind::template_literal:
+        return template_literal(q, 0);
+      case QuoteKind::heredoc:
+        ruby_ = q.ruby_heredoc;
+        return heredoc();
+      case QuoteKind::js_regex:
+        return js_regex();
+      case QuoteKind::swift_raw:
+        return swift_raw();
+      case QuoteKind::ruby_percent:
+        return ruby_percent();
+    }
+  }
+
+  // [prefix]R"delim( … )delim" with a delimiter of 0 to 3 characters; the
+  // text may hold ")" and quotes, but not ")delim\"".
+  void cpp_raw() {
+    static constexpr std::array<std::string_view, 5> kPrefixes = {"", "u8", "u", "U", "L"};
+    static constexpr std::string_view kDelimChars = "ax_9";
+    std::string delim;
+    for (std::size_t n = in_.byte() % 4; n > 0; --n) delim += kDelimChars[in_.byte() % 4];
+    std::string body = content("", 0, true, true);
+    const std::string closer = ")" + delim + "\"";
+    for (std::size_t at = body.find(closer); at != std::string::npos; at = body.find(closer, at)) {
+      body[at + closer.size() - 1] = '\'';
+    }
+    text_ += kPrefixes[in_.byte() % kPrefixes.size()];
+    text_ += "R\"" + delim + "(" + body + closer;
+  }
+
+  // r"…", br#"…"#, cr##"…"##: with hashes the text may hold quotes.
+  void rust_raw() {
+    static constexpr std::array<std::string_view, 3> kPrefixes = {"r", "br", "cr"};
+    const std::string hashes(in_.byte() % 4, '#');
+    const std::string body = content(hashes.empty() ? "\"" : "#", 0, true, true);
+    text_ += kPrefixes[in_.byte() % kPrefixes.size()];
+    text_ += hashes + "\"" + body + "\"" + hashes;
+  }
+
+  void rust_char(const Quote& q) {
+    static constexpr std::array<std::string_view, 9> kChars = {
+        "'\"'", "'\\''", "'\\\\'", "'\\u{1F600}'", "'\\n'", "'/'", "'['", "'\xC3\xA9'", "'#'"};
+    if (!q.prefixes.empty() && in_.flag()) text_ += q.prefixes[0];
+    text_ += kChars[in_.byte() % kChars.size()];
+  }
+
+  // `text ${ code } text`: the code may hold a planted comment, braces or
+  // another template literal.
+  void template_literal(const Quote& q, int depth) {
+    const std::string forbidden = std::string(q.close) + q.code[0];
+    const char close_code = q.code.back() == '(' ? ')' : '}';
+    text_ += q.open;
+    text_ += content(forbidden, '\\', true, true);
+    for (std::size_t n = in_.byte() % 3; n > 0; --n) {
+      text_ += std::string(q.code) + " ";
+      switch (in_.byte() % 4) {
+        case 0:
+          text_ += close_code == ')' ? "(a) 'b'" : "{a: 1}['a']";
+          break;
+        case 1:
+          block_comment();  // a line comment where the row has no block comments
+          break;
+        case 2:
+          if (depth < 2) template_literal(q, depth + 1);
+          break;
+        default:
+          text_ += "x";
+          break;
+      }
+      text_ += " ";
+      text_ += close_code;
+      text_ += content(forbidden, '\\', true, true);
+    }
+    text_ += q.close;
+  }
+
+  // %q(…), %w[…], %r{…}, %|…| after "= ": brackets may nest inside.
+  void ruby_percent() {
+    static constexpr std::array<std::string_view, 5> kOpeners = {"%q(", "%w[", "%r{", "%|", "%("};
+    const std::string_view open = kOpeners[in_.byte() % kOpeners.size()];
+    const char o = open.back();
+    const char c = o == '(' ? ')' : o == '[' ? ']' : o == '{' ? '}' : o;
+    text_ += "= ";
+    text_ += open;
+    if (c != o && in_.flag()) text_ += std::string(1, o) + std::string(1, c);
+    text_ += content(std::string(1, o) + std::string(1, c), '\\', true, true);
+    text_ += c;
+  }
+
+  // #"…"#, ##"…"## or #"""…"""#: the text may hold quotes and backslashes,
+  // but no '#' (a quote followed by enough of them would close it).
+  void swift_raw() {
+    const std::string hashes(1 + in_.byte() % 3, '#');
+    const bool triple = in_.flag();
+    const std::string quote = triple ? "\"\"\"" : "\"";
+    text_ += hashes + quote + (triple ? "\n" : "");
+    text_ += content("#", 0, triple, true);
+    text_ += (triple ? "\n" : "") + quote + hashes;
+  }
+
+  // cat <<WORD on a line that may end in a planted comment, then body lines
+  // (each starting with "." so none is the delimiter), then the delimiter.
+  void heredoc() {
+    static constexpr std::array<std::string_view, 3> kWords = {"EOF", "END", "X_1"};
+    static constexpr std::array<std::string_view, 3> kQuotes = {"", "'", "\""};
+    const bool strip = in_.flag() || ruby_;  // Ruby's unquoted plain form wants a capital
+    const std::string_view word = kWords[in_.byte() % kWords.size()];
+    const std::string_view quote = kQuotes[in_.byte() % kQuotes.size()];
+    text_ += "cat <<";
+    if (strip) text_ += ruby_ && in_.flag() ? '~' : '-';
+    text_ += std::string(quote) + std::string(word) + std::string(quote);
+    if (in_.flag()) {
+      text_ += ' ';
+      line_comment();
+    } else {
+      text_ += '\n';
+    }
+    for (std::size_t n = in_.byte() % 3; n > 0; --n) {
+      text_ += "." + content("", 0, false, true) + "\n";
+    }
+    if (strip) text_ += ruby_ ? "  " : "\t";
+    text_ += std::string(word) + "\n";
+  }
+
+  // "= /…/g": after an operator a "/" opens a regular expression, which may
+  // hold comment openers, quotes and a class with "/" in it.
+  void js_regex() {
+    text_ += "= /";
+    if (in_.flag()) text_ += "[/*\"]";
+    const std::string body = content("/[]*", '\\', false, true);
+    text_ += (body.empty() ? "x" : body) + "/g";  // "//" would be a comment
+  }
+
+  vouchline::Syntax row_;
+  ByteReader& in_;
+  bool ruby_ = false;  // here-documents as Ruby writes them
+  std::string text_;
+  std::vector<Planted> planted_;
+};
+
+}  // namespace
+
+void check_planted(const Language& language, ByteReader& in) {
+  if (language.reader != nullptr) return;
+  Planter planter(language, in);
+  planter.build();
+  const std::string& text = planter.text();
+  const std::vector<Planted>& planted = planter.planted();
+  const vouchline::FileScan scan = check_scan(language, text, false);
+  FUZZ_CHECK(scan.tags.size() == planted.size(), "{}: {} tags found, {} planted in {}",
+             language.name, scan.tags.size(), planted.size(), shown(text));
+  const std::vector<std::size_t> starts = line_starts(text);
+  for (std::size_t i = 0; i < planted.size(); ++i) {
+    const vouchline::Tag& tag = scan.tags[i];
+    const std::size_t offset = starts[tag.line - 1] + tag.column - 1;
+    FUZZ_CHECK(tag.requirement_id == planted[i].id && offset == planted[i].offset,
+               "{}: tag {} [{}] at offset {}, planted {} at {} in {}", language.name, i,
+               tag.requirement_id, offset, planted[i].id, planted[i].offset, shown(text));
+  }
+}
+
+}  // namespace vouchline_fuzz

@@ -1,0 +1,279 @@
+// C#: what a tag lands on, read from the code after it. Attributes and
+// preprocessor lines (#if, #region, #nullable…) are prefixes; a test
+// attribute of xUnit, NUnit or MSTest among them makes the method a test.
+// `///` and `/** */` comments are the doc comments.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "vouchline/grammars/grammars.h"
+#include "vouchline/grammars/item_grammar.h"
+
+namespace vouchline {
+
+namespace {
+
+using grammar::Code;
+using grammar::CommentKind;
+using grammar::Item;
+using grammar::ItemKind;
+using grammar::Token;
+using grammar::TokKind;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+bool starts(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
+
+template <std::size_t N>
+bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), w) != names.end();
+}
+
+CommentKind comment_kind(std::string_view c) {
+  const bool doc = (starts(c, "///") && !starts(c, "////")) ||
+                   (starts(c, "/**") && !starts(c, "/**/") && !starts(c, "/***"));
+  return doc ? CommentKind::item_doc : CommentKind::plain;
+}
+
+// xUnit, NUnit and MSTest attributes that make a method a test, written with
+// or without the "Attribute" suffix.
+constexpr std::array<std::string_view, 9> kTestAttributes = {
+    "Fact",       "Theory",         "Test",          "TestCase",       "TestCaseSource",
+    "TestMethod", "DataTestMethod", "SkippableFact", "SkippableTheory"};
+
+bool is_test_attribute(std::string_view name) {
+  constexpr std::string_view kSuffix = "Attribute";
+  if (name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix) {
+    name.remove_suffix(kSuffix.size());
+  }
+  return one_of(name, kTestAttributes);
+}
+
+constexpr std::array<std::string_view, 23> kModifiers = {
+    "public",   "private", "protected", "internal", "static", "async",  "override", "virtual",
+    "abstract", "sealed",  "partial",   "readonly", "unsafe", "extern", "new",      "volatile",
+    "required", "file",    "implicit",  "explicit", "ref",    "scoped", "global"};
+
+constexpr std::array<std::string_view, 27> kStatementWords = {
+    "return",  "if",    "else",     "for",       "foreach", "while", "do",     "switch",  "case",
+    "default", "break", "continue", "goto",      "throw",   "try",   "catch",  "finally", "lock",
+    "yield",   "await", "checked",  "unchecked", "this",    "base",  "typeof", "nameof",  "fixed"};
+
+// The tokens of a piece of code with the questions the reader asks of them.
+struct Tokens {
+  const Code& code;
+  std::vector<Token> t;
+
+  bool has(std::size_t k) const { return k < t.size(); }
+  std::string_view word(std::size_t k) const {
+    return has(k) && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
+  }
+  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
+  bool punct(std::size_t k, char c) const {
+    return has(k) && t[k].kind == TokKind::punct && code.text()[t[k].begin] == c;
+  }
+  // "=>" at k.
+  bool arrow(std::size_t k) const {
+    return punct(k, '=') && punct(k + 1, '>') && t[k + 1].begin == t[k].end;
+  }
+  std::size_t past_group(std::size_t k) const {
+    std::size_t depth = 0;
+    for (; has(k); ++k) {
+      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
+      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
+    }
+    return t.size();
+  }
+  // Past the type arguments opening at k; groups inside are passed whole.
+  std::size_t past_angles(std::size_t k) const {
+    std::size_t depth = 0;
+    while (has(k)) {
+      if (punct(k, '(') || punct(k, '[')) {
+        k = past_group(k);
+        continue;
+      }
+      if (punct(k, '<')) ++depth;
+      if (punct(k, '>') && --depth == 0) return k + 1;
+      if (punct(k, ';') || punct(k, '{') || punct(k, '}') || punct(k, '=')) return kNone;
+      ++k;
+    }
+    return kNone;
+  }
+  // Past a type at k (a qualified name with type arguments, a tuple, `?`,
+  // `[]` and `*`), or kNone when none stands there.
+  std::size_t past_type(std::size_t k) const {
+    if (punct(k, '(')) {
+      k = past_group(k);
+    } else {
+      if (word(k).empty()) return kNone;
+      ++k;
+      for (;;) {
+        if (punct(k, '.') && !word(k + 1).empty()) {
+          k += 2;
+        } else if (punct(k, ':') && punct(k + 1, ':') && !word(k + 2).empty()) {
+          k += 3;  // global::System.String
+        } else if (punct(k, '<')) {
+          const std::size_t past = past_angles(k);
+          if (past == kNone) return kNone;
+          k = past;
+        } else {
+          break;
+        }
+      }
+    }
+    while (punct(k, '?') || punct(k, '*') ||
+           (punct(k, '[') && has(k + 1) && (punct(k + 1, ']') || punct(k + 1, ',')))) {
+      k = punct(k, '[') ? past_group(k) : k + 1;
+    }
+    return k;
+  }
+  std::string line(std::size_t from, std::size_t count, std::string_view stops = "") const {
+    return grammar::joined(code, t, from, count, stops);
+  }
+};
+
+Item item(ItemKind kind, std::string label) {
+  return Item{kind, std::move(label), 0};
+}
+
+// An attribute list `[…]` (its names checked for a test attribute) or a
+// preprocessor line.
+std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& test) {
+  const char c = code.text()[at];
+  if (c == '#') return code.line_end(at, limit, false, false);
+  if (c != '[') return at;
+  const std::size_t past = code.skip_group(at, limit);
+  // The names at the list's top level: after "[", "," or a target's ":".
+  const Tokens t{code, code.tokens(at, 64)};
+  std::size_t depth = 0;
+  for (std::size_t k = 0; t.has(k) && t.t[k].begin < past; ++k) {
+    if (t.punct(k, '(') || t.punct(k, '[') || t.punct(k, '{')) {
+      if (++depth == 1) continue;
+    }
+    if (t.punct(k, ')') || t.punct(k, ']') || t.punct(k, '}')) --depth;
+    if (depth != 1 || t.word(k).empty()) continue;
+    if (!(t.punct(k - 1, '[') || t.punct(k - 1, ',') || t.punct(k - 1, ':'))) continue;
+    std::size_t last = k;
+    while (t.punct(last + 1, '.') && !t.word(last + 2).empty()) last += 2;
+    if (is_test_attribute(t.word(last))) test = true;
+    k = last;
+  }
+  return past;
+}
+
+// A property's accessors: with a body (`get { … }`, `get => …`) it is
+// code; `{ get; set; }` alone is a field to its users.
+bool has_accessor_body(const Tokens& t, std::size_t open) {
+  const std::size_t close = t.past_group(open);
+  for (std::size_t k = open + 1; k + 1 < close; ++k) {
+    const std::string_view w = t.word(k);
+    if ((w == "get" || w == "set" || w == "init" || w == "add" || w == "remove") &&
+        (t.punct(k + 1, '{') || t.arrow(k + 1))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Item read_tokens(const Tokens& t) {
+  if (t.t.empty()) return item(ItemKind::nothing, "");
+  if (t.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  const std::string statement = t.line(0, 8, "{;");
+  std::size_t i = 0;
+  if (t.is(0, "global") && t.is(1, "using")) i = 1;
+  if (t.is(i, "using")) {
+    if (t.punct(i + 1, '(') || t.is(i + 1, "var") || t.is(i + 1, "await")) {
+      return item(ItemKind::statement, statement);
+    }
+    return item(ItemKind::import, t.line(0, 8, ";="));
+  }
+  if (t.is(0, "namespace")) return item(ItemKind::type_like, t.line(0, 8, "{;"));
+  while (one_of(t.word(i), kModifiers) && !t.punct(i + 1, '(') && !t.punct(i + 1, '.')) ++i;
+  const std::string_view w = t.word(i);
+  if (w.empty() && !t.punct(i, '(') && !t.punct(i, '~'))
+    return item(ItemKind::statement, statement);
+  if (w == "class" || w == "struct" || w == "interface" || w == "enum" || w == "record") {
+    std::size_t k = i + 1;
+    if (w == "record" && (t.is(k, "struct") || t.is(k, "class"))) ++k;
+    return item(ItemKind::type_like, t.line(i, k - i + 1, "<({:;"));
+  }
+  if (w == "delegate" && !t.punct(i + 1, '(') && !t.punct(i + 1, '{')) {
+    return item(ItemKind::type_like, t.line(i, 8, "(<;"));
+  }
+  if (w == "const" || w == "event") return item(ItemKind::variable, t.line(i, 8, "=;{"));
+  if (w == "operator") return item(ItemKind::function, t.line(i, 3, "("));
+  if (one_of(w, kStatementWords)) {
+    return item(ItemKind::statement, statement);
+  }
+  if (t.punct(i, '~') && !t.word(i + 1).empty() && t.punct(i + 2, '(')) {
+    return item(ItemKind::function, t.line(i, 2));  // a finalizer
+  }
+  if ((w == "get" || w == "set" || w == "init") && (t.punct(i + 1, '{') || t.arrow(i + 1))) {
+    return item(ItemKind::function, std::string(w));  // an accessor
+  }
+  // A constructor: Name(…) followed by a body, `: base(…)` or `=>`.
+  if (!w.empty() && t.punct(i + 1, '(')) {
+    const std::size_t close = t.past_group(i + 1);
+    if (t.punct(close, '{') || t.arrow(close) ||
+        (t.punct(close, ':') && !t.punct(close + 1, ':'))) {
+      return item(ItemKind::function, std::string(w));
+    }
+    return item(ItemKind::statement, statement);
+  }
+  const std::size_t type_end = t.past_type(i);
+  if (type_end == kNone || !t.has(type_end)) return item(ItemKind::statement, statement);
+  if (t.is(type_end, "operator") || (t.is(type_end, "this") && t.punct(type_end + 1, '['))) {
+    return item(ItemKind::function, t.line(i, type_end - i + 1, "(["));
+  }
+  // The name, qualified for an explicit interface member (IDisposable.Dispose).
+  std::size_t name = type_end;
+  if (t.word(name).empty()) return item(ItemKind::statement, statement);
+  while (t.punct(name + 1, '.') && !t.word(name + 2).empty()) name += 2;
+  std::size_t k = name + 1;
+  if (t.punct(k, '<')) {
+    const std::size_t past = t.past_angles(k);
+    if (past != kNone) k = past;
+  }
+  const std::string label = t.line(i, name - i + 1, "");
+  if (t.punct(k, '(')) return item(ItemKind::function, label);
+  if (t.arrow(k)) return item(ItemKind::function, label);
+  if (t.punct(k, '{')) {
+    return item(has_accessor_body(t, k) ? ItemKind::function : ItemKind::variable, label);
+  }
+  if (t.punct(k, '=') || t.punct(k, ';') || t.punct(k, ',')) {
+    return item(ItemKind::variable, label);
+  }
+  return item(ItemKind::statement, statement);
+}
+
+Item read_item(const Code& code, std::size_t at) {
+  return read_tokens(Tokens{code, code.tokens(at, 128)});
+}
+
+constexpr grammar::LanguageRules kRules{
+    .marks_tests = true,
+    .comment_kind = comment_kind,
+    .skip_prefix = skip_prefix,
+    .read_item = read_item,
+    .test_name =
+        "a test method ([Fact], [Theory], [Test], [TestCase(…)], [TestMethod] or "
+        "[DataTestMethod])",
+    .not_test_hint =
+        "which is not a test: it has no [Fact], [Theory], [Test], [TestCase(…)], [TestMethod] "
+        "or [DataTestMethod] attribute",
+    .doc_hint =
+        "doc tags belong in a /// or /** */ doc comment attached to an item, or a Markdown "
+        "heading",
+};
+
+}  // namespace
+
+std::vector<Verdict> judge_csharp(const GrammarInput& input) {
+  return grammar::judge_items(input, kRules);
+}
+
+}  // namespace vouchline

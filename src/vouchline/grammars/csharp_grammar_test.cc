@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/placement_cases.h"
+#include "vouchline/grammars/grammars.h"
+
+namespace vouchline {
+namespace {
+
+using test_support::bad;
+using test_support::check_verdicts;
+using test_support::ok;
+using test_support::PlacementCase;
+
+constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
+
+class CSharpPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(CSharpPlacement, JudgesEachTag) {
+  check_verdicts("Tests/LoginTests.cs", GetParam());
+}
+
+const PlacementCase kCSharpCases[] = {
+    // unit and int: methods carrying a test attribute of xUnit, NUnit or MSTest
+    {"xunit_nunit_and_mstest_attributes",
+     "namespace Auth.Tests;\n\npublic class LoginTests\n{\n"
+     "    // [unit->A]\n    [Fact]\n    public void RejectsEmptyPassword() { }\n\n"
+     "    // [unit->A]\n    [Theory]\n    [InlineData(\"a\", 1)]\n    [InlineData(\"b\", 2)]\n"
+     "    public async Task Parses(string s, int n) { }\n\n"
+     "    // [int->A]\n    [Test, Category(\"slow\")]\n    public void Flow() { }\n\n"
+     "    // [unit->A]\n    [TestCase(1, 2,\n              ExpectedResult = 3)]\n"
+     "    public int Adds(int a, int b) => a + b;\n\n"
+     "    // [unit->A]\n    [TestMethod]\n    public void Ms() { }\n\n"
+     "    // [unit->A]\n    [DataTestMethod]\n    [DataRow(1)]\n    public void Rows(int n) { }\n"
+     "}\n",
+     {ok, ok, ok, ok, ok, ok}},
+    {"test_attribute_above_the_tag",
+     "class T\n{\n    [Fact]\n    // [unit->A]\n    public void A() { }\n\n"
+     "    [Fact]\n    public void B() { }\n    // [unit->A]\n    public void Helper() { }\n}\n",
+     {ok, bad({"Helper` (line 9)"})}},
+    {"qualified_suffixed_and_listed_attributes",
+     "class T\n{\n    // [unit->A]\n    [Xunit.Fact]\n    void A() { }\n"
+     "    // [unit->A]\n    [FactAttribute]\n    void B() { }\n"
+     "    // [unit->A]\n    [Trait(\"kind\", \"fast\"), Fact(Skip = \"flaky\")]\n    void C() { }\n"
+     "    // [unit->A]\n    /// <summary>Checks C.</summary>\n    [Fact]\n#if NET8_0\n"
+     "    [Trait(\"net\", \"8\")]\n#endif\n    internal static void D() { }\n}\n",
+     {ok, ok, ok, ok}},
+    {"nunit_sources_and_skippable_facts",
+     "class T\n{\n    // [unit->A]\n    [TestCaseSource(nameof(Cases))]\n    void A(int n) { }\n"
+     "    // [unit->A]\n    [SkippableFact]\n    void B() { }\n}\n",
+     {ok, ok}},
+    {"unit_above_what_is_no_test",
+     "public class LoginTests\n{\n    // [unit->A]\n    public void Helper() { }\n"
+     "    // [unit->A]\n    [InlineData(1)]\n    public void Data(int n) { }\n"
+     "    // [unit->A]\n    [TestFixture]\n    public class Nested { }\n"
+     "    // [unit->A]\n    private readonly Server _server = new();\n}\n",
+     {bad({"`void Helper` (line 4)", "it has no [Fact]"}), bad({"`void Data` (line 7)"}),
+      bad({"`class Nested` (line 10)", "not above a test method"}),
+      bad({"`Server _server` (line 12)"})}},
+    {"blank_line_ends_the_reach",
+     "class T\n{\n    // [unit->A]\n\n    [Fact]\n    void A() { }\n}\n",
+     {bad({"a blank line (line 4) ends the tag's reach before `void A` (line 6)"})}},
+    // impl
+    {"impl_above_methods_constructors_and_types",
+     "namespace Auth\n{\n    // [impl->A]\n    public sealed partial class LoginService<T>\n"
+     "        : ILoginService where T : IUser\n    {\n"
+     "        // [impl->A]\n        public LoginService(IClock clock) : base(clock) { }\n"
+     "        // [impl->A]\n        public async Task<Result<T>> LoginAsync(\n"
+     "            string user,\n            CancellationToken ct = default)\n        { }\n"
+     "        // [impl->A]\n        [Obsolete(\"use LoginAsync\",\n                  false)]\n"
+     "        public Result<T> Login(string user) => LoginAsync(user).Result;\n"
+     "        // [impl->A]\n        void IDisposable.Dispose() { }\n"
+     "        // [impl->A]\n        ~LoginService() { }\n"
+     "        // [impl->A]\n        public static LoginService<T> operator +(LoginService<T> a, "
+     "int b) => a;\n"
+     "        // [impl->A]\n        T Find<U>(U key) where U : notnull;\n    }\n"
+     "    // [impl->A]\n    public record struct Point(int X, int Y);\n"
+     "    // [impl->A]\n    internal interface ILoginService { }\n"
+     "    // [impl->A]\n    public enum Role : byte { Admin, User }\n"
+     "    // [impl->A]\n    public delegate void Changed(object sender);\n}\n"
+     "// [impl->A]\nnamespace Auth.Internal;\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"properties_with_bodies_are_code_auto_properties_are_fields",
+     "class User\n{\n    // [impl->A]\n    public string Name\n    {\n        get { return _name; "
+     "}\n"
+     "        set => _name = value;\n    }\n"
+     "    // [impl->A]\n    public int Age => DateTime.Now.Year - Born;\n"
+     "    // [impl->A]\n    public int this[int i] => _items[i];\n"
+     "    // [impl->A]\n    public string Email { get; init; } = \"\";\n}\n",
+     {ok, ok, ok, bad({"`string Email` (line 14)", "not above a function or type"})}},
+    {"impl_above_other_things_names_them",
+     "// [impl->A]\nusing System.Linq;\n"
+     "class T\n{\n    // [impl->A]\n    private const int Limit = 10;\n"
+     "    // [impl->A]\n    public event EventHandler Changed;\n"
+     "    // [impl->A]\n    [Fact]\n    public void Works() { }\n"
+     "    void F()\n    {\n        // [impl->A]\n        var total = Sum(items);\n"
+     "        // [impl->A]\n        return;\n        // [impl->A]\n    }\n}\n// [impl->A]\n",
+     {bad({"`using System.Linq` (line 2)", "not above a function or type"}),
+      bad({"`const int Limit` (line 6)"}), bad({"`event EventHandler Changed` (line 8)"}),
+      bad({"the test `void Works`"}), bad({"`var total` (line 15)"}),
+      bad({"the statement `return` (line 17)"}), bad({"a closing brace (line 19)"}),
+      bad({"nothing follows the tag"})}},
+    {"global_usings_and_aliases_are_imports",
+     "// [impl->A]\nglobal using System;\n// [impl->A]\nusing Json = System.Text.Json;\n"
+     "namespace N;\n",
+     {bad({"`global using System` (line 2)"}), bad({"`using Json` (line 4)"})}},
+    {"local_functions_and_calls",
+     "class T\n{\n    void F()\n    {\n        // [impl->A]\n        int Twice(int x) => 2 * x;\n"
+     "        // [impl->A]\n        Console.WriteLine(Twice(2));\n"
+     "        // [impl->A]\n        if (ready) { }\n    }\n}\n",
+     {ok, bad({"the statement `Console.WriteLine(", "(line 8)"}),
+      bad({"the statement `if (ready)` (line 10)"})}},
+    // doc
+    {"doc_in_xml_doc_comments",
+     "/// <summary>Logs users in.</summary>\n/// [doc->A]\npublic class Login\n{\n"
+     "    /** [doc->A] */\n    public int Count { get; set; }\n"
+     "    /// <param name=\"u\">the user</param> [doc->A]\n    [Pure]\n    public bool "
+     "Check(string u) => "
+     "true;\n}\n",
+     {ok, ok, ok}},
+    {"doc_in_plain_comments_or_above_no_item",
+     "class T\n{\n    // [doc->A]\n    void F() { }\n    //// [doc->A]\n    void G() { }\n"
+     "    void H()\n    {\n        /// [doc->A]\n        x = 1;\n    }\n}\n",
+     {bad({"plain comment above `void F` (line 4)", "/// or /** */"}),
+      bad({"plain comment above `void G`"}),
+      bad({"doc comment above the statement `x = 1` (line 10), not above an item"})}},
+    // the file's comment banner, tags trailing code
+    {"banner_tags_cut_off_by_a_blank_line",
+     "// Copyright (c) Contoso.\n// [impl->A]\n\nusing System;\n",
+     {bad({"comment header", "a blank line (line 3)"})}},
+    {"banner_tags_accepted", "// Copyright.\n// [impl->A]\n\nusing System;\n", {ok}, kAccept},
+    {"trailing_comments",
+     "class T\n{\n    [Fact] public void A() { } // [unit->A]\n"
+     "    public void B() { // [impl->A]\n        x = 1; // [impl->A]\n    } // [impl->A]\n}\n",
+     {ok, ok, bad({"statement `x = 1` (line 5)"}), bad({"closing brace (line 6)"})}},
+    {"strings_hold_no_tags",
+     "class T\n{\n    // [impl->A]\n    string s = @\"\n// [impl->B]\n\";\n"
+     "    // [impl->A]\n    string r = \"\"\"\n    // [impl->C]\n    \"\"\";\n}\n",
+     {bad({"`string s`"}), bad({"`string r`"})}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CSharpPlacement, testing::ValuesIn(kCSharpCases),
+                         test_support::case_name);
+
+}  // namespace
+}  // namespace vouchline

@@ -1,0 +1,351 @@
+// JavaScript and TypeScript (with JSX and TSX): what a tag lands on, read from
+// the code after it. Decorators are prefixes; a statement calling test(…),
+// it(…) or describe(…) (or their .each, .only, .skip… forms) is a test, as
+// Jest, Vitest, Mocha, Jasmine and node:test write them. JSDoc `/** */`
+// comments are the doc comments.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "vouchline/grammars/grammars.h"
+#include "vouchline/grammars/item_grammar.h"
+#include "vouchline/lexer.h"
+
+namespace vouchline {
+
+namespace {
+
+using grammar::Code;
+using grammar::CommentKind;
+using grammar::Item;
+using grammar::ItemKind;
+using grammar::Token;
+using grammar::TokKind;
+
+bool starts(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
+
+template <std::size_t N>
+bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), w) != names.end();
+}
+
+CommentKind comment_kind(std::string_view c) {
+  const bool doc = starts(c, "/**") && !starts(c, "/**/") && !starts(c, "/***");
+  return doc ? CommentKind::item_doc : CommentKind::plain;
+}
+
+// A decorator: @name, @a.b.c, each optionally called: @Component({…}).
+std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& /*test*/) {
+  const std::string_view text = code.text();
+  if (text[at] != '@') return at;
+  std::size_t k = at + 1;
+  for (;;) {
+    const std::size_t name = k;
+    while (k < limit && is_word_char(text[k])) ++k;
+    if (k == name) return at;
+    if (k < limit && text[k] == '.') {
+      ++k;
+      continue;
+    }
+    break;
+  }
+  while (k < limit && text[k] == '(') k = code.skip_group(k, limit);
+  return std::min(k, limit);
+}
+
+// Functions that declare tests, and the forms chained on them.
+constexpr std::array<std::string_view, 10> kTestCalls = {
+    "test", "it", "describe", "suite", "xit", "xtest", "xdescribe", "fit", "fdescribe", "bench"};
+constexpr std::array<std::string_view, 13> kTestForms = {
+    "each",  "only",   "skip",  "todo",    "concurrent", "failing", "sequential",
+    "fails", "skipIf", "runIf", "shuffle", "for",        "serial"};
+
+// Words before an item that do not change what it is.
+constexpr std::array<std::string_view, 13> kModifiers = {
+    "export",  "default",   "declare",  "abstract", "async",    "static", "public",
+    "private", "protected", "readonly", "override", "accessor", "const"};
+
+constexpr std::array<std::string_view, 24> kStatementWords = {
+    "return", "if",       "else",   "for",  "while", "do",      "switch", "case",
+    "break",  "continue", "throw",  "try",  "catch", "finally", "yield",  "await",
+    "new",    "delete",   "typeof", "void", "this",  "super",   "with",   "debugger"};
+
+struct Tokens {
+  const Code& code;
+  std::vector<Token> t;
+
+  bool has(std::size_t k) const { return k < t.size(); }
+  std::string_view word(std::size_t k) const {
+    return has(k) && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
+  }
+  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
+  bool punct(std::size_t k, char c) const {
+    return has(k) && t[k].kind == TokKind::punct && code.text()[t[k].begin] == c;
+  }
+  bool literal(std::size_t k) const { return has(k) && t[k].kind == TokKind::literal; }
+  // "=>" at k.
+  bool arrow(std::size_t k) const {
+    return punct(k, '=') && punct(k + 1, '>') && t[k + 1].begin == t[k].end;
+  }
+  // "=" at k that is an assignment, not "==" or "=>".
+  bool assign(std::size_t k) const {
+    return punct(k, '=') &&
+           !(has(k + 1) && t[k + 1].begin == t[k].end && (punct(k + 1, '=') || punct(k + 1, '>')));
+  }
+  std::size_t past_group(std::size_t k) const {
+    std::size_t depth = 0;
+    for (; has(k); ++k) {
+      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
+      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
+    }
+    return t.size();
+  }
+  // Past a type annotation from k: up to "=", "{", ";", "," or ")" at the
+  // top level, or a line break; arrows in function types and brackets of
+  // every kind, angle ones too, are passed over.
+  // With `return_type`, a top-level arrow ends it: `(x): T => x`.
+  std::size_t past_annotation(std::size_t k, bool return_type = false) const {
+    std::size_t angles = 0;
+    for (std::size_t from = k; has(k); ++k) {
+      if (k > from && t[k].line_break_before && angles == 0 && !punct(k, '|') && !punct(k, '&') &&
+          !punct(k - 1, '|') && !punct(k - 1, '&') && !arrow(k - 1) && !punct(k - 1, '>') &&
+          !punct(k - 1, ':')) {
+        return k;
+      }
+      if (arrow(k)) {
+        if (return_type && angles == 0) return k;
+        ++k;
+        continue;
+      }
+      if (punct(k, '(') || punct(k, '[') || (punct(k, '{') && (angles > 0 || k == from))) {
+        k = past_group(k) - 1;
+        continue;
+      }
+      if (punct(k, '<')) ++angles;
+      if (punct(k, '>') && angles > 0) --angles;
+      if (angles == 0 &&
+          (punct(k, '=') || punct(k, '{') || punct(k, ';') || punct(k, ',') || punct(k, ')'))) {
+        return k;
+      }
+    }
+    return k;
+  }
+  std::string line(std::size_t from, std::size_t count, std::string_view stops = "") const {
+    return grammar::joined(code, t, from, count, stops);
+  }
+};
+
+Item item(ItemKind kind, std::string label) {
+  return Item{kind, std::move(label), 0};
+}
+
+// The end of the template literal whose first piece starts at `at`: the code
+// in its ${…} stands between pieces (other templates too), the last piece
+// ends with a backquote. Read in chunks, so a long table costs its length and
+// no more; past 4096 pieces the end is taken as never found.
+std::size_t template_end(const Code& code, std::size_t at) {
+  std::size_t depth = 0;
+  for (std::size_t read = 0; read < 4096; read += 256) {
+    bool complete = false;
+    const std::vector<Token> chunk = code.tokens(at, 256, &complete);
+    for (const Token& tok : chunk) {
+      const std::string_view piece = code.of(tok);
+      if (tok.kind != TokKind::literal) continue;
+      const bool opens = piece.front() == '`';
+      const bool closes = piece.back() == '`' && piece.size() > 1;
+      if (opens && !closes) ++depth;
+      if (closes && !opens && depth > 0) --depth;
+      if (depth == 0) return tok.end;
+    }
+    if (chunk.empty() || complete) break;
+    at = chunk.back().end;
+  }
+  return code.text().size();
+}
+
+// test(…), it.each`table`(…), describe.skip.each([…])(…), test.skipIf(c)(…),
+// Deno.test(…): the call's name and forms up to its first call.
+bool is_test_call(const Tokens& t, std::size_t& end) {
+  std::size_t k = 0;
+  if (t.is(0, "Deno") && t.punct(1, '.') && t.is(2, "test")) k = 2;
+  if (k == 0 && !one_of(t.word(0), kTestCalls)) return false;
+  ++k;
+  while (t.punct(k, '.') && one_of(t.word(k + 1), kTestForms)) {
+    k += 2;
+    if (t.literal(k) && t.code.text()[t.t[k].begin] == '`') {
+      // A table: called when "(" follows its end.
+      end = k;
+      const std::size_t past = template_end(t.code, t.t[k].begin);
+      const std::vector<Token> next = t.code.tokens(past, 1);
+      return !next.empty() && next[0].kind == TokKind::punct && t.code.of(next[0]) == "(";
+    }
+    if (t.punct(k, '(') && t.punct(t.past_group(k), '(')) k = t.past_group(k);
+  }
+  end = k;
+  return t.punct(k, '(');
+}
+
+// After "=" at k: a function (arrow or function expression), a require() or
+// import(), or any other value.
+ItemKind value_kind(const Tokens& t, std::size_t k) {
+  if (t.is(k, "async")) ++k;
+  if (t.is(k, "function")) return ItemKind::function;
+  if ((t.is(k, "require") || t.is(k, "import")) && t.punct(k + 1, '(')) return ItemKind::import;
+  if (t.punct(k, '<')) {  // generic arrow: <T,>(x: T) => x
+    std::size_t angles = 0;
+    for (; t.has(k); ++k) {
+      if (t.punct(k, '<')) ++angles;
+      if (t.punct(k, '>') && --angles == 0) break;
+    }
+    ++k;
+  }
+  if (!t.word(k).empty() && t.arrow(k + 1)) return ItemKind::function;
+  if (t.punct(k, '(')) {
+    k = t.past_group(k);
+    if (t.punct(k, ':')) k = t.past_annotation(k + 1, true);
+    if (t.arrow(k)) return ItemKind::function;
+  }
+  return ItemKind::variable;
+}
+
+Item read_tokens(const Tokens& t) {
+  if (t.t.empty()) return item(ItemKind::nothing, "");
+  if (t.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  const std::string statement = t.line(0, 8, "{;");
+  if (t.is(0, "import") && !t.punct(1, '(') && !t.punct(1, '.')) {
+    return item(ItemKind::import, t.line(0, 8, ";"));
+  }
+  if (t.is(0, "export") &&
+      (t.punct(1, '*') || (t.punct(1, '{') && t.is(t.past_group(1), "from")))) {
+    return item(ItemKind::import, t.line(0, 8, ";"));
+  }
+  if (std::size_t end = 0; is_test_call(t, end)) {
+    return item(ItemKind::test, t.line(0, end + 3, "{"));
+  }
+  std::size_t i = 0;
+  // Modifiers, not the member of a class that bears a modifier's name.
+  while (one_of(t.word(i), kModifiers) && !t.punct(i + 1, '(') && !t.assign(i + 1) &&
+         !t.punct(i + 1, ':') && !t.punct(i + 1, ';') && !t.punct(i + 1, '?')) {
+    if (t.is(i, "const") && (!t.word(i + 1).empty() && !t.is(i + 1, "enum"))) break;
+    ++i;
+  }
+  const std::string_view w = t.word(i);
+  if (w == "default" && t.punct(i + 1, ':')) return item(ItemKind::statement, statement);
+  if (w == "function")
+    return item(ItemKind::function, t.line(i, t.punct(i + 1, '*') ? 3 : 2, "(<"));
+  if (w == "class" || w == "interface" || w == "enum") {
+    return item(ItemKind::type_like, t.line(i, 2, "<{("));
+  }
+  if ((w == "namespace" || w == "module") && (!t.word(i + 1).empty() || t.literal(i + 1))) {
+    return item(ItemKind::type_like, t.line(i, 2, "{"));
+  }
+  if (w == "global" && t.punct(i + 1, '{')) return item(ItemKind::type_like, "global");
+  if (w == "type" && !t.word(i + 1).empty() && (t.assign(i + 2) || t.punct(i + 2, '<'))) {
+    return item(ItemKind::type_like, t.line(i, 2, "<="));
+  }
+  if (w == "const" || w == "let" || w == "var" || w == "using") {
+    std::size_t k = i + 1;
+    if (t.punct(k, '{') || t.punct(k, '[')) {  // destructuring
+      k = t.past_group(k);
+    } else if (!t.word(k).empty()) {
+      ++k;
+    } else {
+      return item(ItemKind::statement, statement);
+    }
+    const std::string label = t.line(i, k - i, "=:;");
+    if (t.punct(k, '!')) ++k;
+    if (t.punct(k, ':')) k = t.past_annotation(k + 1);
+    if (!t.assign(k)) return item(ItemKind::variable, label);
+    return item(value_kind(t, k + 1), label);
+  }
+  if (i > 0 && w.empty() && !t.punct(i, '*') && !t.punct(i, '#') && !t.punct(i, '[')) {
+    return item(ItemKind::statement, statement);  // export default { … }
+  }
+  if (one_of(w, kStatementWords)) return item(ItemKind::statement, statement);
+  // A member or an assignment: name, a.b.c, #private, [computed], *gen,
+  // get/set name, then "(" (a method), "=" (a field or an assigned function)
+  // or ":" (a typed field).
+  std::size_t k = i;
+  if (t.punct(k, '*')) ++k;
+  if ((t.is(k, "get") || t.is(k, "set")) && (!t.word(k + 1).empty() || t.punct(k + 1, '#'))) ++k;
+  const std::size_t name = k;
+  if (t.punct(k, '#')) ++k;
+  if (t.punct(k, '[')) {
+    k = t.past_group(k);
+  } else if (!t.word(k).empty() || t.literal(k)) {
+    ++k;
+    while (t.punct(k, '.') && !t.word(k + 1).empty()) k += 2;
+  } else {
+    return item(ItemKind::statement, statement);
+  }
+  const std::string label = t.line(i, k - i, "(=:<;");
+  if (t.punct(k, '?') || t.punct(k, '!')) ++k;
+  if (t.punct(k, '<')) {
+    std::size_t angles = 0;
+    for (; t.has(k); ++k) {
+      if (t.arrow(k)) ++k;
+      if (t.punct(k, '<')) ++angles;
+      if (t.punct(k, '>') && --angles == 0) break;
+    }
+    ++k;
+  }
+  if (t.punct(k, '(')) {
+    // A method when a body, a return type or an overload's ";" follows;
+    // otherwise a call.
+    const std::size_t close = t.past_group(k);
+    std::size_t after = close;
+    if (t.punct(after, ':')) after = t.past_annotation(after + 1);
+    const bool member = name > i || !t.punct(name + 1, '.');
+    if (t.punct(after, '{') && !t.t[after].line_break_before) {
+      return item(ItemKind::function, label);
+    }
+    if (member && after != close && t.punct(after, ';')) return item(ItemKind::function, label);
+    return item(ItemKind::statement, statement);
+  }
+  if (t.punct(k, ':') && name == i) {
+    // An object literal's `key: function …` or `key: (…) => { … }`; an
+    // arrow without a block body after ":" reads as a function type.
+    std::size_t v = k + 1;
+    if (t.is(v, "async")) ++v;
+    if (t.is(v, "function")) return item(ItemKind::function, label);
+    if (t.punct(v, '('))
+      v = t.past_group(v);
+    else if (!t.word(v).empty())
+      ++v;
+    if (v > k + 1 && t.arrow(v) && t.punct(v + 2, '{')) return item(ItemKind::function, label);
+    k = t.past_annotation(k + 1);
+    if (!t.assign(k)) return item(ItemKind::variable, label);
+  }
+  if (t.assign(k)) return item(value_kind(t, k + 1), label);
+  if (t.punct(k, ';') || (t.has(k) && t.t[k].line_break_before) || !t.has(k)) {
+    return item(i > 0 ? ItemKind::variable : ItemKind::statement, i > 0 ? label : statement);
+  }
+  return item(ItemKind::statement, statement);
+}
+
+Item read_item(const Code& code, std::size_t at) {
+  return read_tokens(Tokens{code, code.tokens(at, 128)});
+}
+
+constexpr grammar::LanguageRules kRules{
+    .comment_kind = comment_kind,
+    .skip_prefix = skip_prefix,
+    .read_item = read_item,
+    .test_name = "a test call such as test(…), it(…) or describe(…)",
+    .not_test_hint = "which is not a test call such as test(…), it(…) or describe(…)",
+    .doc_hint =
+        "doc tags belong in a JSDoc comment (/** */) attached to an item, or a Markdown "
+        "heading",
+};
+
+}  // namespace
+
+std::vector<Verdict> judge_js(const GrammarInput& input) {
+  return grammar::judge_items(input, kRules);
+}
+
+}  // namespace vouchline

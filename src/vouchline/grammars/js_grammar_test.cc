@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/placement_cases.h"
+#include "vouchline/grammars/grammars.h"
+
+namespace vouchline {
+namespace {
+
+using test_support::bad;
+using test_support::check_verdicts;
+using test_support::ok;
+using test_support::PlacementCase;
+
+constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
+
+class JsPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(JsPlacement, JudgesEachTagInTypeScript) {
+  check_verdicts("src/login.test.ts", GetParam());
+}
+// The same grammar reads every extension of the row; JSX and TSX bodies too.
+TEST_P(JsPlacement, JudgesEachTagInJsx) {
+  check_verdicts("src/Login.test.jsx", GetParam());
+}
+
+const PlacementCase kJsCases[] = {
+    // unit and int: statements calling test(…), it(…), describe(…) and their forms
+    {"test_it_describe_and_their_forms",
+     "import { login } from './login';\n\n// [int->A]\ndescribe('login', () => {\n"
+     "  // [unit->A]\n  it('rejects an empty password', async () => {\n  });\n"
+     "  // [unit->A]\n  test.each([[1, 2], [3, 4]])('adds %i', (a, b) => {});\n"
+     "  // [unit->A]\n  test.each`\n    a | b\n    ${1} | ${2}\n  `('adds $a', ({ a, b }) => {});\n"
+     "  // [unit->A]\n  it.only('focused', () => {});\n"
+     "  // [unit->A]\n  describe.skip.each([1])('skipped %i', (n) => {});\n"
+     "  // [unit->A]\n  it.concurrent('in parallel', async () => {});\n"
+     "  // [unit->A]\n  test.skipIf(process.env.CI)('locally', () => {});\n"
+     "  // [unit->A]\n  /** Renders the form. */\n  it('renders', () => {\n"
+     "    render(<Login onSubmit={() => {}} />);\n  });\n});\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"other_runners_and_forms",
+     "x();\n// [unit->A]\nDeno.test('deno', () => {});\n// [unit->A]\nxit('off', () => {});\n"
+     "// [unit->A]\nsuite('tdd', () => {});\n// [unit->A]\ntest.for([1])('n %i', () => {});\n"
+     "// [unit->A]\nbench('sort', () => {});\n",
+     {ok, ok, ok, ok, ok}},
+    {"unit_above_what_is_no_test",
+     "// [unit->A]\nfunction helper() {}\n// [unit->A]\nbeforeEach(() => {});\n"
+     "// [unit->A]\nconst cases = [1, 2];\n// [unit->A]\nexpect(login()).toBe(true);\n"
+     "// [unit->A]\ntesting('x', () => {});\n",
+     {bad({"`function helper` (line 2)", "which is not a test call"}),
+      bad({"the statement `beforeEach(", "(line 4)"}), bad({"`const cases` (line 6)"}),
+      bad({"the statement `expect(login()).toBe", "(line 8)"}),
+      bad({"(line 10)", "not above a test call"})}},
+    {"blank_line_ends_the_reach",
+     "setup();\n// [unit->A]\n\ntest('a', () => {});\n",
+     {bad({"a blank line (line 3) ends the tag's reach before `test('a',` (line 4)"})}},
+    // impl
+    {"impl_above_functions_classes_and_types",
+     "// [impl->A]\nexport default function Login({ user }: Props) {\n"
+     "  return <form>{user}</form>;\n}\n"
+     "// [impl->A]\nexport async function* pages(\n  url: string,\n  size = 10,\n) {}\n"
+     "// [impl->A]\nexport const login = async (user: string): Promise<boolean> => {\n};\n"
+     "// [impl->A]\nconst parse = function (s) {};\n"
+     "// [impl->A]\nconst id = <T,>(x: T): T => x;\n"
+     "// [impl->A]\nexport const handler: Handler<(e: Event) => void> = (e) => {};\n"
+     "// [impl->A]\nconst double = x => 2 * x;\n"
+     "// [impl->A]\nexport interface User {\n  name: string;\n}\n"
+     "// [impl->A]\nexport type Role = 'admin' | 'user';\n"
+     "// [impl->A]\nexport const enum Color { Red }\n"
+     "// [impl->A]\ndeclare module 'express' {}\n"
+     "// [impl->A]\nexport namespace Auth {}\n"
+     "// [impl->A]\nmodule.exports = function middleware(req, res) {};\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"classes_decorators_and_members",
+     "// [impl->A]\n@Component({\n  selector: 'app-login',\n  template: '<p></p>',\n})\n"
+     "export abstract class LoginComponent<T> extends Base {\n"
+     "  // [impl->A]\n  constructor(private readonly auth: AuthService) {\n    super();\n  }\n"
+     "  // [impl->A]\n  @Input()\n  static async load(id: string,\n    opts?: Options): "
+     "Promise<T> {\n  }\n"
+     "  // [impl->A]\n  get name(): string {\n    return this._name;\n  }\n"
+     "  // [impl->A]\n  #validate() {}\n"
+     "  // [impl->A]\n  onClick = (event) => {};\n"
+     "  // [impl->A]\n  abstract render(): void;\n"
+     "  // [impl->A]\n  private count = 0;\n"
+     "  // [impl->A]\n  @Output() changed: EventEmitter<string>;\n}\n",
+     {ok, ok, ok, ok, ok, ok, ok, bad({"`count` (line 27)"}), bad({"`changed` (line 29)"})}},
+    {"object_literal_members",
+     "export default {\n  // [impl->A]\n  mounted() {},\n  // [impl->A]\n  onSave: async (e) => {\n"
+     "  },\n  // [impl->A]\n  parse: function (s) {},\n  // [impl->A]\n  name: 'login',\n};\n",
+     {ok, ok, ok, bad({"`name` (line 10)"})}},
+    {"impl_above_other_things_names_them",
+     "// [impl->A]\nimport React from 'react';\n"
+     "// [impl->A]\nconst fs = require('fs');\n"
+     "// [impl->A]\nexport const LIMIT = 10;\n"
+     "// [impl->A]\nexport * from './types';\n"
+     "function f() {\n  // [impl->A]\n  return 1;\n  // [impl->A]\n}\n"
+     "switch (x) {\n  // [impl->A]\n  default:\n}\n"
+     "// [impl->A]\nit('works', () => {});\n// [impl->A]\n",
+     {bad({"`import React from 'react'` (line 2)"}),
+      bad({"`const fs` (line 4)", "not above a function"}), bad({"`const LIMIT` (line 6)"}),
+      bad({"`export * from './types'` (line 8)"}), bad({"the statement `return 1` (line 11)"}),
+      bad({"a closing brace (line 13)"}), bad({"the statement `default:` (line 16)"}),
+      bad({"the test `it('works'"}), bad({"nothing follows the tag"})}},
+    {"declarations_overloads_and_called_arrows",
+     "x();\n// [impl->A]\nexport function parse(s: string): number;\n"
+     "// [impl->A]\ndeclare global {\n  interface Window { app: App }\n}\n"
+     "// [impl->A]\nconst context = (() => {\n  return 1;\n})();\n"
+     "// [impl->A]\nexport { a, b } from './ab';\n",
+     {ok, ok, bad({"`const context` (line 9)"}), bad({"`export { a, b } from './ab'` (line 13)"})}},
+    // doc
+    {"doc_in_jsdoc_comments",
+     "/**\n * Logs a user in.\n * [doc->A]\n */\nexport function login() {}\n"
+     "/** [doc->A] */\n@Injectable()\nexport class Auth {}\n",
+     {ok, ok}},
+    {"doc_in_plain_comments_or_above_no_item",
+     "// [doc->A]\nfunction f() {}\n/// [doc->A]\nfunction g() {}\n"
+     "/** [doc->A] */\nf();\n",
+     {bad({"plain comment above `function f` (line 2)", "JSDoc"}),
+      bad({"plain comment above `function g`"}),
+      bad({"doc comment above the statement `f()` (line 6), not above an item"})}},
+    // the file's comment banner, tags trailing code
+    {"banner_tags_cut_off_by_a_blank_line",
+     "/*\n * Copyright 2024.\n * [impl->A]\n */\n\nimport x from 'y';\n",
+     {bad({"comment header", "a blank line (line 5)"})}},
+    {"banner_tags_accepted", "// Copyright.\n// [impl->A]\n\nimport x from 'y';\n", {ok}, kAccept},
+    {"trailing_comments",
+     "it('works', () => { // [unit->A]\n  x = 1; // [impl->A]\n}); // [impl->A]\n"
+     "function f() {} // [impl->A]\n",
+     {ok, bad({"`x` (line 2)"}), bad({"closing brace (line 3)"}), ok}},
+    {"strings_and_templates_hold_no_tags",
+     "// [impl->A]\nconst s = `\n// [impl->B]\n`;\n// [impl->A]\nconst r = /\\/\\/ [impl->C]/;\n",
+     {bad({"`const s`"}), bad({"`const r`"})}},
+};
+
+// A table longer than the few tokens an item is first read from.
+TEST(JsPlacementTables, LongEachTableStillOpensATest) {
+  static const std::string text = [] {
+    std::string t = "x();\n// [unit->A]\ntest.each`\n  a | b\n";
+    for (int row = 0; row < 300; ++row) t += "  ${" + std::to_string(row) + "} | ${`${b}c`}\n";
+    return t + "`('adds $a', ({ a }) => {});\n// [unit->A]\ntest.each`\n  ${1}\n`;\n";
+  }();
+  check_verdicts("a.test.js",
+                 PlacementCase{"long_table", text, {ok, bad({"not above a test call"})}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JsPlacement, testing::ValuesIn(kJsCases), test_support::case_name);
+
+}  // namespace
+}  // namespace vouchline
