@@ -258,8 +258,9 @@ TEST(BadSource, BlockCommentsNestedAHundredThousandDeep) {
     const Json report = Json::parse(r.stdout_bytes);
     std::vector<std::string> want = {"A impl " + path + ":1", "A impl " + path + ":4",
                                      "B doc " + path + ":2"};
-    if (std::string_view(row.extension) == "rs" || std::string_view(row.extension) == "kt") {
-      // Judged: the unclosed comment reaches the end of the file, so nothing follows.
+    if (std::string_view(row.extension) != "hs") {
+      // Judged (all but Haskell): the unclosed comment reaches the end of the file, so nothing
+      // follows.
       want = {"A impl " + path + ":1 misplaced", "A impl " + path + ":4 misplaced",
               "B doc " + path + ":2 misplaced"};
     }
