@@ -75,7 +75,12 @@ vouchline::CheckReport report_from(ByteReader& in) {
     r.unjudged_files.push_back(
         vouchline::UnjudgedFile{std::string(path), std::string(language), number(in)});
   }
-  r.summary = vouchline::Summary{number(in), number(in), number(in), number(in), number(in)};
+  for (std::size_t n = in.byte() % 3; n > 0; --n) {
+    const std::string_view path = in.text(40);
+    r.skipped_links.push_back(vouchline::SkippedLink{std::string(path), std::string(in.text(40))});
+  }
+  r.summary = vouchline::Summary{number(in), number(in), number(in),
+                                 number(in), number(in), r.skipped_links.size()};
   r.placement = vouchline::PlacementRules{in.flag(), in.flag()};
   // --ids names only declared requirements, whose ids are tag-shaped.
   for (std::size_t n = in.byte() % 3; n > 0; --n)
@@ -98,8 +103,9 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
   }
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  const std::vector<std::string> order = {"tool",          "passed",   "findings", "requirements",
-                                          "unjudgedFiles", "settings", "summary"};
+  const std::vector<std::string> order = {"tool",         "passed",        "findings",
+                                          "requirements", "unjudgedFiles", "skippedLinks",
+                                          "settings",     "summary"};
   FUZZ_CHECK(keys == order, "top-level keys out of order");
   FUZZ_CHECK(json["passed"] == r.findings.empty(), "passed is {}", json["passed"].dump());
   FUZZ_CHECK(json["findings"].size() == r.findings.size(), "{} findings out of {}",
@@ -136,6 +142,12 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
   for (std::size_t i = 0; i < r.unjudged_files.size(); ++i) {
     check_text(json["unjudgedFiles"][i]["path"], r.unjudged_files[i].path, "unjudged path");
   }
+  FUZZ_CHECK(json["skippedLinks"].size() == r.skipped_links.size(), "skipped links dropped");
+  for (std::size_t i = 0; i < r.skipped_links.size(); ++i) {
+    check_text(json["skippedLinks"][i]["path"], r.skipped_links[i].path, "skipped link path");
+    check_text(json["skippedLinks"][i]["reason"], r.skipped_links[i].reason, "skipped link reason");
+  }
+  FUZZ_CHECK(json["summary"]["linksSkipped"] == r.summary.links_skipped, "links skipped count");
   FUZZ_CHECK(json["summary"]["findings"] == r.findings.size() &&
                  json["summary"]["filesScanned"] == r.summary.files_scanned,
              "summary");
@@ -151,8 +163,9 @@ bool control_at(std::string_view s, std::size_t i) {
 }
 
 void check_human(const vouchline::CheckReport& r, const std::string& out) {
-  const std::size_t expected_lines =
-      r.findings.size() + (r.unjudged_files.empty() ? 0 : 1 + r.unjudged_files.size()) + 1;
+  const std::size_t expected_lines = r.findings.size() +
+                                     (r.unjudged_files.empty() ? 0 : 1 + r.unjudged_files.size()) +
+                                     (r.skipped_links.empty() ? 0 : 1 + r.skipped_links.size()) + 1;
   std::size_t lines = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i] == '\n') {

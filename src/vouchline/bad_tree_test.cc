@@ -87,10 +87,13 @@ TEST(BadTree, LinksAndSpecialFilesUnderTheRoots) {
          make_link("missing.rs", t.root() / "src/gone.rs");
          make_link("nobody@host.1234:1700000000", t.root() / "src/.#lib.rs");
        },
-       {0, "1 tag in 1 of 1 file scanned"}},
+       {0,
+        "2 file link(s) skipped\n  src/.#lib.rs: leads to no file\n  src/gone.rs: leads to no "
+        "file\nvouchline: ok: 0 findings; 1 of 1 requirement complete; 1 tag in 1 of 1 file "
+        "scanned; 2 file links skipped\n"}},
       {"file link through a regular file leads nowhere",
        [](const TempTree& t) { make_link("lib.rs/x.rs", t.root() / "src/through.rs"); },
-       {0, "1 tag in 1 of 1 file scanned"}},
+       {0, "  src/through.rs: leads to no file\n"}},
       {"file link to a project file outside the roots is read under its own path",
        [](const TempTree& t) {
          t.write("lib/real.rs", kStray);
@@ -105,7 +108,7 @@ TEST(BadTree, LinksAndSpecialFilesUnderTheRoots) {
          ASSERT_EQ(mkfifo((t.root() / "pipe").c_str(), 0644), 0);
          make_link("../pipe", t.root() / "src/pipe.rs");
        },
-       {0, "1 tag in 1 of 1 file scanned"}},
+       {0, "  src/pipe.rs: leads to something other than a regular file\n"}},
       {"directory named like a source file",
        [](const TempTree& t) { t.write("src/dir.rs/inner.rs", kStray); },
        {1, "src/dir.rs/inner.rs:1: error[unknown_requirement]: STRAY"}},
@@ -120,6 +123,66 @@ TEST(BadTree, LinksAndSpecialFilesUnderTheRoots) {
     c.build(tree);
     expect_outcome(run(tree, {"check"}), c.outcome);
   }
+}
+
+// A file reached through links is read once: under its own path when a root's
+// walk visits it, else under the first link to it. Every link not followed is
+// listed with its reason in both reports and counted in the summary, so a run
+// never drops a file in silence.
+TEST(BadTree, FileLinksAreReadOnceAndEverySkippedLinkIsReported) {
+  TempTree outside;
+  outside.write("stray.rs", kStray);
+  TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/a.rs", std::string(kCovered) + std::string(kStray));
+  tree.write("lib/shared.rs", kStray);
+  make_link("a.rs", tree.root() / "src/b.rs");
+  make_link("../lib/shared.rs", tree.root() / "src/c.rs");
+  make_link("../lib/shared.rs", tree.root() / "src/d.rs");
+  make_link((outside.root() / "stray.rs").string(), tree.root() / "src/out.rs");
+
+  const auto json_run = run(tree, {"check", "--json"});
+  EXPECT_EQ(json_run.exit_code, 1) << json_run.stderr_bytes;
+  const Json report = Json::parse(json_run.stdout_bytes);
+  std::vector<std::string> paths;
+  for (const Json& f : report["findings"]) paths.push_back(f["path"]);
+  EXPECT_EQ(paths, (std::vector<std::string>{"src/a.rs", "src/c.rs"}));
+  EXPECT_EQ(report["skippedLinks"], Json::parse(R"([
+      {"path": "src/b.rs", "reason": "duplicate of src/a.rs"},
+      {"path": "src/d.rs", "reason": "duplicate of src/c.rs"},
+      {"path": "src/out.rs", "reason": "leads outside the project"}])"));
+  EXPECT_EQ(report["summary"]["filesScanned"], 2);
+  EXPECT_EQ(report["summary"]["linksSkipped"], 3);
+
+  const auto human = run(tree, {"check"});
+  EXPECT_EQ(human.exit_code, 1);
+  EXPECT_NE(human.stdout_bytes.find("3 file link(s) skipped\n"
+                                    "  src/b.rs: duplicate of src/a.rs\n"
+                                    "  src/d.rs: duplicate of src/c.rs\n"
+                                    "  src/out.rs: leads outside the project\n"
+                                    "vouchline: FAIL: 2 findings (2 unknown_requirement); 1 of 1 "
+                                    "requirement complete; 3 tags in 2 of 2 files scanned; 3 "
+                                    "file links skipped\n"),
+            std::string::npos)
+      << human.stdout_bytes;
+}
+
+// A root that holds nothing but a link out of the project says so.
+TEST(BadTree, ALinkOutOfTheProjectIsNotDroppedInSilence) {
+  TempTree outside;
+  outside.write("a.rs", kCovered);
+  TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  std::filesystem::create_directories(tree.root() / "src");
+  make_link((outside.root() / "a.rs").string(), tree.root() / "src/a.rs");
+  const auto r = run(tree, {"check"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.stdout_bytes.find("1 file link(s) skipped\n  src/a.rs: leads outside the project\n"),
+            std::string::npos)
+      << r.stdout_bytes;
+  EXPECT_NE(r.stdout_bytes.find("0 tags in 0 of 0 files scanned; 1 file link skipped\n"),
+            std::string::npos)
+      << r.stdout_bytes;
 }
 
 // Permissions bind only without root's privileges, so each run is made as "nobody".

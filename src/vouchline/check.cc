@@ -26,6 +26,7 @@ struct WorkerScan {
 struct ScanResult {
   std::vector<ScannedFile> tagged;  // path order
   std::size_t files = 0;
+  std::vector<SkippedLink> skipped_links;  // path order
 };
 
 // Reads and scans every file under the roots on all workers; the tagged files
@@ -53,9 +54,11 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
     return std::nullopt;
   };
   auto wanted = [](std::string_view path) { return language_for_path(path) != nullptr; };
-  if (auto err = walk_files(root, manifest.roots, wanted, workers, visit)) return *std::move(err);
+  WalkOutcome walk = walk_files(root, manifest.roots, wanted, workers, visit);
+  if (walk.error) return *std::move(walk.error);
 
   ScanResult out;
+  out.skipped_links = std::move(walk.skipped_links);
   std::size_t tagged = 0;
   for (const WorkerScan& scan : scans) tagged += scan.tagged.size();
   out.tagged.reserve(tagged);
@@ -179,6 +182,8 @@ Result<CheckReport> check_project(const CheckOptions& options) {
 
   Summary& summary = report.summary;
   summary.files_scanned = scanned.value().files;
+  report.skipped_links = std::move(scanned.value().skipped_links);
+  summary.links_skipped = report.skipped_links.size();
   for (const ScannedFile& file : files) {
     ++summary.tagged_files;
     summary.tags += file.scan.tags.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <utility>
 #include <variant>
@@ -9,7 +10,7 @@ namespace vouchline {
 
 // What went wrong, where and why; turned into a message only at the edge.
 struct Error {
-  std::string kind;     // "manifest_error", "io_error", "usage_error"
+  std::string kind;     // "manifest_error", "io_error", "usage_error", "internal_error"
   std::string where;    // "vouchline.toml:5:11", a path, or empty
   std::string message;  // the reason, without the kind or the place
   // Further errors found together with this one, in the order they are
@@ -20,6 +21,11 @@ struct Error {
 // Renders an error as one diagnostic line: "<where>: <kind>: <message>";
 // the errors in `more` are not included.
 std::string describe(const Error& error);
+
+// What an exception that reached a boundary (a worker thread's task, main)
+// stands for: an "internal_error" at `where`, "out of memory" for
+// std::bad_alloc, else "unexpected failure" and what the exception says.
+Error error_from_exception(const std::exception_ptr& exception, std::string where);
 
 // A value or the error that prevented it.
 template <class T>

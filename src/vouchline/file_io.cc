@@ -8,8 +8,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fmt/format.h>
+
 namespace vouchline {
 namespace {
+
+ReadStatus too_large(std::size_t size) {
+  return ReadStatus{EFBIG, fmt::format("too large: {} bytes, over the limit of {} bytes (256 MiB)",
+                                       size, kMaxFileBytes)};
+}
 
 ReadStatus failed(int error, std::string reason = {}) {
   return ReadStatus{error, reason.empty() ? std::strerror(error) : std::move(reason)};
@@ -40,12 +47,20 @@ ReadStatus read_file_at(int dir_fd, const char* name, bool follow, ReadBuffer& b
   if (!S_ISREG(st.st_mode)) {
     return S_ISDIR(st.st_mode) ? failed(EISDIR) : failed(EINVAL, "not a regular file");
   }
+  if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
+    return too_large(static_cast<std::size_t>(st.st_size));
+  }
   // Room for the whole file and one byte more, so one short read shows the
   // end unless the file grew since fstat.
   std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
   for (;;) {
+    if (want > kMaxFileBytes + 1) {
+      buffer.size_ = 0;
+      return too_large(want - 1);
+    }
     if (buffer.capacity_ < want) {
-      const std::size_t capacity = std::max(want, buffer.capacity_ * 2);
+      const std::size_t capacity =
+          std::min(std::max(want, buffer.capacity_ * 2), kMaxFileBytes + 1);
       auto data = std::make_unique_for_overwrite<char[]>(capacity);
       // A fresh buffer has no storage yet; memcpy from null is undefined even for 0 bytes.
       if (buffer.size_ != 0) std::memcpy(data.get(), buffer.data_.get(), buffer.size_);

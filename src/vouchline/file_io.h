@@ -7,6 +7,11 @@
 
 namespace vouchline {
 
+// The largest file read, 256 MiB: a file is held whole while it is scanned,
+// once per worker, so a larger one (a data dump, a sparse file of any
+// apparent size) is refused as too large rather than exhausting memory.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+
 // A file's whole content, or why it could not be read.
 struct FileContent {
   std::string text;
@@ -15,7 +20,8 @@ struct FileContent {
 };
 
 // Reads a regular file whole. Anything else (a FIFO, a device, a directory)
-// is refused without blocking, so a stray named pipe cannot hang a run.
+// is refused without blocking, so a stray named pipe cannot hang a run; a
+// file larger than kMaxFileBytes is refused with EFBIG.
 FileContent read_regular_file(const std::string& path);
 
 // Why a read failed; error 0 on success.

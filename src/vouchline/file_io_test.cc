@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "support/temp_tree.h"
 
@@ -37,6 +38,21 @@ TEST(ReadRegularFile, ReadsBytesExactlyAndRefusesWhatIsNotAFile) {
     EXPECT_EQ(bad.reason, row.reason);
     EXPECT_TRUE(bad.text.empty());
   }
+}
+
+// A file is held whole while it is scanned: one past the limit, or a sparse
+// file of any apparent size, is refused before anything is allocated.
+TEST(ReadRegularFile, RefusesAFileOverTheSizeLimit) {
+  test_support::TempTree tree;
+  tree.write("big.rs", "");
+  tree.write("over.rs", "");
+  std::filesystem::resize_file(tree.root() / "big.rs", std::uintmax_t{300} << 30);
+  std::filesystem::resize_file(tree.root() / "over.rs", kMaxFileBytes + 1);
+  const FileContent big = read_regular_file((tree.root() / "big.rs").string());
+  EXPECT_EQ(big.error, EFBIG);
+  EXPECT_EQ(big.reason,
+            "too large: 322122547200 bytes, over the limit of 268435456 bytes (256 MiB)");
+  EXPECT_EQ(read_regular_file((tree.root() / "over.rs").string()).error, EFBIG);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "vouchline/model.h"
 #include "vouchline/scan.h"
+#include "vouchline/walk.h"
 
 namespace vouchline {
 
@@ -74,6 +75,7 @@ struct Summary {
   std::size_t tags = 0;
   std::size_t requirements_in_scope = 0;
   std::size_t requirements_complete = 0;
+  std::size_t links_skipped = 0;  // wanted file links not followed
 };
 
 // One scanned file that holds tags: its project-relative path and what the
@@ -100,6 +102,7 @@ struct CheckReport {
   std::vector<Finding> findings;   // tag findings in path/line order, then coverage findings
   std::vector<RequirementStatus> requirements;  // manifest order
   std::vector<UnjudgedFile> unjudged_files;     // path order
+  std::vector<SkippedLink> skipped_links;       // file links not followed, path order
   Summary summary;
   PlacementRules placement;
   std::vector<std::string> scoped_ids;  // --ids, empty when unscoped

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "vouchline/cli.h"
+#include "vouchline/error.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ bool write_all(std::FILE* stream, const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   auto parsed = vouchline::parse_command_line(argc, argv);
   const vouchline::Outcome outcome = std::holds_alternative<vouchline::Outcome>(parsed)
                                          ? std::move(std::get<vouchline::Outcome>(parsed))
@@ -30,4 +31,14 @@ int main(int argc, char** argv) {
     return vouchline::kExitError;
   }
   return outcome.exit_code;
+} catch (...) {
+  // The boundary of the main thread: whatever escapes is an error, never a
+  // crash (the workers have their own, in the walk).
+  try {
+    const vouchline::Error error = vouchline::error_from_exception(std::current_exception(), "");
+    std::fputs(("vouchline: " + vouchline::describe(error) + "\n").c_str(), stderr);
+  } catch (...) {
+    std::fputs("vouchline: internal_error: out of memory\n", stderr);
+  }
+  return vouchline::kExitError;
 }

@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -183,6 +188,67 @@ TEST(EndToEnd, ReportThatCannotBeWrittenIsNotAPass) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+TEST(EndToEnd, AFileTooLargeToJudgeIsAnErrorNamingIt) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", kManifest);
+  tree.write("src/lib.rs", "// [impl->REQ-A-001]\npub fn f() {}\n");
+  tree.write("src/big.rs", "");
+  // Sparse: 300 GiB that take no room on disk.
+  std::filesystem::resize_file(tree.root() / "src/big.rs", std::uintmax_t{300} << 30);
+  const auto r = run(tree, {"check", "--json"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(r.stdout_bytes.empty()) << r.stdout_bytes;
+  EXPECT_EQ(r.stderr_bytes,
+            "vouchline: src/big.rs: io_error: cannot read: too large: 322122547200 bytes, over "
+            "the limit of 268435456 bytes (256 MiB)\n");
+}
+
+// With too little memory to hold a file under the size limit, reading it
+// fails: in a worker (a scanned file) or in the main thread (the manifest).
+// Either is an error, exit 2, never a crash. An address space limit makes
+// memory run out; the address sanitizer reserves far more, so it cannot run.
+TEST(EndToEnd, RunningOutOfMemoryIsAnErrorNotACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address space limit does not work under the address sanitizer";
+#endif
+  struct Row {
+    const char* large;  // a sparse file of 250 MiB, just under the size limit
+    const char* diagnostic;
+  };
+  const Row rows[] = {
+      {"src/big.rs", "vouchline: src/big.rs: internal_error: out of memory\n"},
+      {"vouchline.toml", "vouchline: internal_error: out of memory\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.large);
+    test_support::TempTree tree;
+    tree.write("vouchline.toml", kManifest);
+    tree.write(row.large, "");
+    std::filesystem::resize_file(tree.root() / row.large, std::uintmax_t{250} << 20);
+    const std::filesystem::path err_path = tree.root() / "stderr.txt";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const rlimit limit{rlim_t{160} << 20, rlim_t{160} << 20};
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int null = open("/dev/null", O_RDWR);
+      if (err < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0 ||
+          chdir(tree.root().c_str()) != 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+        _exit(126);
+      }
+      execl(VOUCHLINE_EXE, VOUCHLINE_EXE, "check", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::ifstream in(err_path);
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << err;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << err;
+    EXPECT_EQ(err, row.diagnostic);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "vouchline/beneath.h"
 #include "vouchline/file_io.h"
 
 namespace vouchline {
@@ -596,29 +597,19 @@ Result<Manifest> parse_manifest(std::string_view text, std::string_view source_n
   return std::move(read.value().manifest);
 }
 
-namespace {
-
-// A manifest linked in from elsewhere would let a project make the checker
-// read any file; a link is read only when it resolves inside the project.
-std::optional<Error> check_manifest_link(const fs::path& project_root, const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
-  const fs::path real = fs::canonical(path, ec);
-  if (ec) return std::nullopt;  // dangling or looping: reading it reports why
-  const fs::path real_project = fs::canonical(project_root, ec);
-  if (ec || lies_within(real, real_project)) return std::nullopt;
-  return manifest_error(kManifestName, {},
-                        fmt::format("the manifest is a symbolic link to {}, outside the project; "
-                                    "allowed: a file inside the project",
-                                    real.string()));
-}
-
-}  // namespace
-
 Result<Manifest> load_manifest(const std::filesystem::path& project_root) {
   const fs::path path = project_root / kManifestName;
-  if (auto error = check_manifest_link(project_root, path)) return *std::move(error);
-  const FileContent file = read_regular_file(path.string());
+  // A manifest linked in from elsewhere would let a project make the checker
+  // read any file: a link is read only when it resolves inside the project,
+  // through the descriptor of what was checked.
+  std::string outside;
+  const FileContent file = read_inside_project(project_root.string(), kManifestName, outside);
+  if (!outside.empty()) {
+    return manifest_error(kManifestName, {},
+                          fmt::format("the manifest is a symbolic link to {}, outside the project; "
+                                      "allowed: a file inside the project",
+                                      outside));
+  }
   if (file.error == ENOENT || file.error == ENOTDIR) {
     return Error{
         std::string(kManifestError), absolute_form(path).string(),

@@ -55,6 +55,13 @@ bool write_human(const CheckReport& report, const TextSink& sink) {
       pieces.flush();
     }
   }
+  if (!report.skipped_links.empty()) {
+    out += fmt::format("{} file link(s) skipped\n", report.skipped_links.size());
+    for (const SkippedLink& link : report.skipped_links) {
+      out += fmt::format("  {}: {}\n", printable(link.path), printable(link.reason));
+      pieces.flush();
+    }
+  }
   const Summary& s = report.summary;
   std::string codes;
   for (const auto& [code, n] : by_code) {
@@ -62,6 +69,9 @@ bool write_human(const CheckReport& report, const TextSink& sink) {
   }
   if (!codes.empty()) codes += ")";
   std::string notes;
+  if (s.links_skipped != 0) {
+    notes += fmt::format("; {} skipped", plural(s.links_skipped, "file link", "file links"));
+  }
   if (!report.scoped_ids.empty()) {
     notes += fmt::format("; coverage scoped to {}", fmt::join(report.scoped_ids, ", "));
   }

@@ -216,6 +216,18 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
     w.flush();
   }
   w.end_array();
+  w.key("skippedLinks");
+  w.begin_array();
+  for (const SkippedLink& link : report.skipped_links) {
+    w.begin_object();
+    w.key("path");
+    w.value(link.path);
+    w.key("reason");
+    w.value(link.reason);
+    w.end_object();
+    w.flush();
+  }
+  w.end_array();
   w.key("settings");
   w.begin_object();
   w.key("enforce");
@@ -232,6 +244,8 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   w.begin_object();
   w.key("filesScanned");
   w.value(s.files_scanned);
+  w.key("linksSkipped");
+  w.value(s.links_skipped);
   w.key("taggedFiles");
   w.value(s.tagged_files);
   w.key("tags");

@@ -54,6 +54,35 @@ TEST(JsonReport, CarriesFindingsRequirementsAndSummaryInFixedKeyOrder) {
   EXPECT_EQ(text.back(), '\n');
 }
 
+TEST(Reports, ListAndCountSkippedFileLinks) {
+  CheckReport r = sample();
+  r.skipped_links = {{"src/b.rs", "duplicate of src/a.rs"},
+                     {"src/out\x1b.rs", "leads outside the project"}};
+  r.summary.links_skipped = 2;
+  const std::string text = render_json(r);
+  const auto json = nlohmann::json::parse(text);
+  EXPECT_EQ(json["skippedLinks"],
+            nlohmann::json::parse(R"([{"path": "src/b.rs", "reason": "duplicate of src/a.rs"},
+                {"path": "src/out\u001b.rs", "reason": "leads outside the project"}])"));
+  EXPECT_EQ(json["summary"]["linksSkipped"], 2);
+  EXPECT_LT(text.find("\"unjudgedFiles\""), text.find("\"skippedLinks\""));
+  EXPECT_LT(text.find("\"skippedLinks\""), text.find("\"settings\""));
+  EXPECT_LT(text.find("\"filesScanned\""), text.find("\"linksSkipped\""));
+  EXPECT_LT(text.find("\"linksSkipped\""), text.find("\"taggedFiles\""));
+  EXPECT_EQ(text.find("placement-judged"), std::string::npos);
+
+  const std::string human = render_human(r);
+  EXPECT_NE(human.find("2 file link(s) skipped\n  src/b.rs: duplicate of src/a.rs\n"
+                       "  src/out\\x1b.rs: leads outside the project\n"),
+            std::string::npos)
+      << human;
+  EXPECT_NE(human.find("2 tags in 2 of 3 files scanned; 2 file links skipped\n"), std::string::npos)
+      << human;
+  // Nothing skipped: no note, and the summary line as before.
+  EXPECT_EQ(render_human(sample()).find("skipped"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(render_json(sample()))["skippedLinks"], nlohmann::json::array());
+}
+
 TEST(JsonReport, AwkwardTextsStillGiveValidJson) {
   CheckReport r = sample();
   const std::string path = "src/we\"ird\\na\x01me\xff\xfe.rs";

@@ -172,10 +172,17 @@ TEST(Security, NoLinkLeadsTheScanOutOfTheProject) {
   test_support::open_to_all(tree.root());
   test_support::open_to_all(outside.root());
   ASSERT_EQ(chmod((outside.root() / "locked.rs").c_str(), 0), 0);
+  // The report is the baseline's but for the file links it lists as skipped.
+  nlohmann::json expected = nlohmann::json::parse(baseline.stdout_bytes);
+  for (const char* at :
+       {"docs/passwd.md", "src/abs.rs", "src/locked.rs", "src/pipe.rs", "src/rel.rs"}) {
+    expected["skippedLinks"].push_back({{"path", at}, {"reason", "leads outside the project"}});
+  }
+  expected["summary"]["linksSkipped"] = 5;
   const int status = test_support::run_checker_unprivileged(
       VOUCHLINE_EXE, tree.root(), {"check", "--json"}, [&](const placement::Finished& r) {
-        return r.exit_code == 0 && r.stdout_bytes == baseline.stdout_bytes &&
-               r.stderr_bytes.empty();
+        return r.exit_code == 0 && r.stderr_bytes.empty() &&
+               nlohmann::json::parse(r.stdout_bytes) == expected;
       });
   if (status < 0) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_EQ(status, 0) << "a link out of the project changed the run";
@@ -224,3 +231,88 @@ TEST(Security, FilesOutsideTheRootsAreNotRead) {
 }
 
 }  // namespace
+
+// A directory between the project root and what is read, swapped for a link
+// out of the project while the checker is held at the very open that comes
+// next. Whatever that open meets, it must not read outside: the checker reads
+// the original, or fails naming the place, and never sees the stray tag.
+TEST(Security, DirectorySwappedForALinkMidRunDoesNotLeadOut) {
+  constexpr std::string_view kImplOnly =
+      "[scan]\nroots = [\"src\"]\n[[requirements]]\nid = \"A\"\nrequired_stages = [\"impl\"]\n";
+  constexpr std::string_view kCovered = "// [impl->A]\npub fn f() {}\n";
+  constexpr std::string_view kClean =
+      "vouchline: ok: 0 findings; 1 of 1 requirement complete; 1 tag in 1 of 1 file scanned";
+  const auto write_linked_manifest = [&](const TempTree& t) {
+    t.write("config/b/vouchline.toml", kImplOnly);
+    t.write("src/x.rs", kCovered);
+    std::filesystem::create_symlink("config/b/vouchline.toml", t.root() / "vouchline.toml");
+  };
+  struct Row {
+    const char* name;
+    std::function<void(const TempTree&)> build;
+    std::vector<std::string_view> watched;  // the first open of one of these swaps
+    const char* swapped;                    // the directory swapped, relative to the project
+    std::vector<std::string> allowed;       // in the output of an acceptable run
+  };
+  const Row rows[] = {
+      {"a directory between a root and a file",
+       [&](const TempTree& t) {
+         t.write("vouchline.toml", kImplOnly);
+         t.write("src/a/b/x.rs", kCovered);
+       },
+       {"b"},
+       "src/a",
+       {std::string(kClean)}},
+      {"a directory on the way to a followed link's target",
+       [&](const TempTree& t) {
+         t.write("vouchline.toml", kImplOnly);
+         t.write("lib/b/target.rs", kCovered);
+         std::filesystem::create_directories(t.root() / "src");
+         std::filesystem::create_symlink("../lib/b/target.rs", t.root() / "src/alias.rs");
+       },
+       {"b", "target.rs"},
+       "lib",
+       {std::string(kClean), "vouchline: src/alias.rs: io_error: cannot follow the link: "}},
+      {"the directory of a linked manifest, as the manifest is opened",
+       write_linked_manifest,
+       {"vouchline.toml"},
+       "config",
+       {"vouchline.toml: manifest_error: the manifest is a symbolic link to "}},
+      {"the directory of a linked manifest, once it is checked",
+       write_linked_manifest,
+       {"b"},
+       "config",
+       {std::string(kClean), "vouchline.toml: io_error: cannot read the manifest: "}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Outside, the same layout with a stray tag and a manifest that declares it.
+    TempTree outside;
+    outside.write("b/x.rs", kStray);
+    outside.write("b/target.rs", kStray);
+    outside.write("b/vouchline.toml",
+                  "[scan]\nroots = [\"src\"]\n[[requirements]]\nid = \"STRAY\"\n"
+                  "required_stages = [\"impl\"]\n");
+    TempTree tree;
+    row.build(tree);
+    const auto r = test_support::run_traced(
+        VOUCHLINE_EXE, {"check"}, tree.root(),
+        [&](std::string_view name) {
+          return std::find(row.watched.begin(), row.watched.end(), name) != row.watched.end();
+        },
+        [&] {
+          std::filesystem::rename(tree.root() / row.swapped,
+                                  tree.root() / (std::string(row.swapped) + "-old"));
+          std::filesystem::create_directory_symlink(outside.root(), tree.root() / row.swapped);
+        });
+    if (!r.traced) GTEST_SKIP() << "this system does not allow tracing a child";
+    EXPECT_TRUE(r.hook_ran) << "the checker never opened " << row.watched.front();
+    const std::string output = r.stdout_bytes + r.stderr_bytes;
+    EXPECT_EQ(output.find("STRAY"), std::string::npos) << output;
+    const bool allowed = std::any_of(row.allowed.begin(), row.allowed.end(), [&](const auto& a) {
+      return output.find(a) != std::string::npos;
+    });
+    EXPECT_TRUE(allowed) << output;
+    EXPECT_EQ(r.exit_code, output.find(kClean) != std::string::npos ? 0 : 2) << output;
+  }
+}

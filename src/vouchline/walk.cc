@@ -6,15 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <variant>
+
+#include "vouchline/beneath.h"
 
 namespace vouchline {
 namespace {
@@ -35,18 +38,6 @@ std::string display(std::string_view rel) {
   return rel.empty() ? "." : std::string(rel);
 }
 
-// The real path of `path`, or empty when it cannot be resolved.
-std::string real_path(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
-
-bool inside(std::string_view real_root, std::string_view real) {
-  return real == real_root ||
-         (real.size() > real_root.size() && real.substr(0, real_root.size()) == real_root &&
-          (real_root == "/" || real[real_root.size()] == '/'));
-}
-
 // An open directory; its files are visited through its descriptor, possibly
 // by several workers, and it closes when the last of them is done.
 struct OpenDir {
@@ -60,14 +51,16 @@ struct OpenDir {
 };
 
 struct FileEntry {
-  std::string name;  // in its directory, or for a link the target's path from the project root
+  std::string name;  // in its directory
   std::string path;
-  bool from_root = false;  // a link: `name` is opened from the project root
 };
 
+// A directory to list: `name` in `parent`, or for a root (no parent) its real
+// path from the project root. `rel` is the path the report gives.
 struct ListDir {
+  std::shared_ptr<const OpenDir> parent;
+  std::string name;
   std::string rel;
-  bool is_root = false;
 };
 
 struct FileBatch {
@@ -117,42 +110,71 @@ constexpr std::size_t kBatch = 64;
 
 class Walker {
  public:
-  Walker(int root_fd, std::string root, std::string real_root,
-         const std::function<bool(std::string_view)>& wanted, const FileVisitor& visit)
-      : root_fd_(root_fd),
-        root_(std::move(root)),
-        real_root_(std::move(real_root)),
-        wanted_(wanted),
-        visit_(visit) {}
+  Walker(int root_fd, const std::function<bool(std::string_view)>& wanted, const FileVisitor& visit)
+      : root_fd_(root_fd), wanted_(wanted), visit_(visit) {}
 
-  void add_root(std::string rel) { queue_.push(ListDir{std::move(rel), true}); }
+  // `real` is the root's real path from the project root; `rel` as written.
+  void add_root(std::string rel, std::string real) {
+    queue_.push(ListDir{nullptr, std::move(real), std::move(rel)});
+  }
 
+  // The boundary of a worker thread: an exception ends only the task it came
+  // from, as an error, so the walk neither hangs nor ends the process.
   void work(unsigned worker) {
     bool finished_one = false;
     while (std::optional<Task> task = queue_.next(finished_one)) {
-      if (auto* list = std::get_if<ListDir>(&*task)) {
-        if (auto batch = list_dir(*list)) run(worker, *batch);
-      } else {
-        run(worker, std::get<FileBatch>(*task));
+      try {
+        if (auto* list = std::get_if<ListDir>(&*task)) {
+          if (auto batch = list_dir(*list)) run(worker, *batch);
+        } else {
+          run(worker, std::get<FileBatch>(*task));
+        }
+      } catch (...) {
+        const auto* list = std::get_if<ListDir>(&*task);
+        fail_with_exception(list != nullptr ? list->rel : std::string_view(), list != nullptr);
       }
       finished_one = true;
     }
   }
 
-  std::vector<Error> take_errors() { return std::move(errors_); }
+  // Visits one file; an exception the visit throws becomes its error.
+  void visit(unsigned worker, const WalkedFile& file) {
+    try {
+      if (auto err = visit_(worker, file)) fail(std::move(*err));
+    } catch (...) {
+      fail_with_exception(file.path, false);
+    }
+  }
 
- private:
   void fail(Error error) {
     const std::lock_guard lock(errors_mutex_);
     errors_.push_back(std::move(error));
   }
 
+  std::vector<Error> take_errors() {
+    if (lost_error_) fail(Error{"internal_error", "", "out of memory"});
+    return std::move(errors_);
+  }
+
+  // The wanted file links met, to be judged once every directory is listed.
+  std::vector<std::string> take_links() { return std::move(links_); }
+
+ private:
+  // Keeps the exception being handled as an error. When even that fails (no
+  // memory left), the run still fails: with a plain "out of memory" at the end.
+  // `where` is a directory, shown as "." when it is the project root, or a file.
+  void fail_with_exception(std::string_view where, bool directory) noexcept {
+    try {
+      fail(error_from_exception(std::current_exception(),
+                                directory ? display(where) : std::string(where)));
+    } catch (...) {
+      lost_error_ = true;
+    }
+  }
+
   void run(unsigned worker, const FileBatch& batch) {
     for (const FileEntry& file : batch.files) {
-      const int dir_fd = file.from_root ? root_fd_ : batch.dir->fd();
-      if (auto err = visit_(worker, WalkedFile{dir_fd, file.name, file.path})) {
-        fail(std::move(*err));
-      }
+      visit(worker, WalkedFile{batch.dir->fd(), file.name, file.path});
     }
   }
 
@@ -160,11 +182,14 @@ class Walker {
   // batch of its wanted files, and returns that first batch.
   std::optional<FileBatch> list_dir(const ListDir& task) {
     const std::string& rel = task.rel;
-    // A root may be a link the manifest accepted; nothing below it is followed.
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (task.is_root ? 0 : O_NOFOLLOW);
-    const int fd = openat(root_fd_, rel.empty() ? "." : rel.c_str(), flags);
+    // From its parent's descriptor, or for a root by its real path beneath the
+    // project root: a directory swapped for a link makes this fail, never
+    // leads elsewhere.
+    const int fd = task.parent ? openat(task.parent->fd(), task.name.c_str(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                               : open_beneath(root_fd_, task.name, O_RDONLY | O_DIRECTORY);
     if (fd < 0) {
-      fail(io_error(display(rel), task.is_root ? "scan root not found" : "cannot read directory",
+      fail(io_error(display(rel), task.parent ? "cannot read directory" : "scan root not found",
                     errno));
       return std::nullopt;
     }
@@ -195,15 +220,16 @@ class Walker {
                                      : DT_UNKNOWN;
       }
       if (type == DT_DIR) {
-        if (name.front() != '.') queue_.push(ListDir{join(rel, name)});
+        if (name.front() != '.') queue_.push(ListDir{dir, std::string(name), join(rel, name)});
       } else if (type == DT_REG || type == DT_LNK) {
         std::string child = join(rel, name);
         if (!wanted_(child)) {
           // not a file to scan
         } else if (type == DT_REG) {
-          files.push_back(FileEntry{std::string(name), std::move(child), false});
-        } else if (auto target = link_target(child)) {
-          files.push_back(FileEntry{std::move(*target), std::move(child), true});
+          files.push_back(FileEntry{std::string(name), std::move(child)});
+        } else {
+          const std::lock_guard lock(links_mutex_);
+          links_.push_back(std::move(child));
         }
       }
       errno = 0;
@@ -221,35 +247,98 @@ class Walker {
     return FileBatch{std::move(dir), std::move(files)};
   }
 
-  // Where the file link `rel` leads, as a path from the project root, when
-  // that is a regular file inside the project. The file is later opened by
-  // this path, not through the link, so a link changed after this check cannot
-  // lead the read out of the project. A link that leads nowhere (an editor's
-  // lock file, say) is skipped; one that loops or cannot be followed for
-  // another reason is an error, as an unreadable file is, since skipping it
-  // could hide its tags.
-  std::optional<std::string> link_target(const std::string& rel) {
-    const std::string abs = root_ + "/" + rel;
-    struct stat st {};
-    if (stat(abs.c_str(), &st) != 0) {
-      if (errno != ENOENT && errno != ENOTDIR) fail(io_error(rel, "cannot follow the link", errno));
-      return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    const std::string real = real_path(abs);
-    if (real.empty() || real == real_root_ || !inside(real_root_, real)) return std::nullopt;
-    return real.substr(real_root_ == "/" ? 1 : real_root_.size() + 1);
-  }
-
   int root_fd_;
-  std::string root_;
-  std::string real_root_;
   const std::function<bool(std::string_view)>& wanted_;
   const FileVisitor& visit_;
   TaskQueue queue_;
   std::mutex errors_mutex_;
   std::vector<Error> errors_;
+  std::atomic<bool> lost_error_ = false;
+  std::mutex links_mutex_;
+  std::vector<std::string> links_;
 };
+
+// A root as written and its real path, both from the project root.
+struct RootPlace {
+  std::string rel;
+  std::string real;
+};
+
+// The path under which the walk of `roots` visits the file whose real path
+// from the project root is `real`, or nothing when no root's walk reaches it
+// (outside every root, in a hidden directory below one, or not wanted).
+std::optional<std::string> walked_path(const std::vector<RootPlace>& roots, std::string_view real,
+                                       const std::function<bool(std::string_view)>& wanted) {
+  for (const RootPlace& root : roots) {
+    if (!root.real.empty() && !(real.size() > root.real.size() && real.starts_with(root.real) &&
+                                real[root.real.size()] == '/')) {
+      continue;
+    }
+    const std::string_view below = root.real.empty() ? real : real.substr(root.real.size() + 1);
+    const std::string_view dirs = below.substr(0, below.rfind('/') + 1);
+    if (dirs.starts_with('.') || dirs.find("/.") != std::string_view::npos) continue;
+    std::string path = join(root.rel, below);
+    if (wanted(path)) return path;
+  }
+  return std::nullopt;
+}
+
+// Judges the wanted file links in path order once every root is walked, so
+// which link of several is read does not depend on timing, and visits those
+// followed (on worker 0, the other workers being done). A followed target's
+// directory is opened beneath the project root without following links.
+void follow_links(Walker& walker, std::vector<std::string> links, int root_fd,
+                  const std::string& root, const std::string& real_root,
+                  const std::vector<RootPlace>& roots,
+                  const std::function<bool(std::string_view)>& wanted,
+                  std::vector<SkippedLink>& skipped) {
+  std::sort(links.begin(), links.end());
+  std::map<std::string, std::string, std::less<>> read_as;  // target -> the link read for it
+  for (std::string& link : links) {
+    Result<LinkTarget> target = resolve_link(root, real_root, link);
+    if (!target) {
+      walker.fail(target.error());
+      continue;
+    }
+    const std::string& to = target.value().path;
+    std::string reason;
+    switch (target.value().kind) {
+      case LinkTarget::Kind::nowhere:
+        reason = "leads to no file";
+        break;
+      case LinkTarget::Kind::directory:
+        reason = "leads to a directory; directory links are not followed";
+        break;
+      case LinkTarget::Kind::other:
+        reason = "leads to something other than a regular file";
+        break;
+      case LinkTarget::Kind::outside:
+        reason = "leads outside the project";
+        break;
+      case LinkTarget::Kind::file:
+        if (auto walked = walked_path(roots, to, wanted)) {
+          reason = "duplicate of " + *walked;
+        } else if (auto seen = read_as.find(to); seen != read_as.end()) {
+          reason = "duplicate of " + seen->second;
+        }
+        break;
+    }
+    if (!reason.empty()) {
+      skipped.push_back(SkippedLink{std::move(link), std::move(reason)});
+      continue;
+    }
+    read_as.emplace(to, link);
+    const std::size_t slash = to.rfind('/');
+    const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+    const UniqueFd dir(open_beneath(root_fd, slash == std::string::npos ? "" : to.substr(0, slash),
+                                    O_PATH | O_DIRECTORY));
+    if (dir.get() < 0) {
+      walker.fail(io_error(link, "cannot follow the link", errno));
+      continue;
+    }
+    walker.visit(0, WalkedFile{dir.get(), name, link});
+  }
+}
 
 // Normalized roots with those inside another root dropped, so no file is visited twice.
 std::vector<std::string> distinct_roots(const std::vector<std::string>& roots) {
@@ -286,55 +375,82 @@ std::string normalize_root(std::string_view root) {
   return out;
 }
 
-std::optional<Error> walk_files(const std::filesystem::path& project_root,
-                                const std::vector<std::string>& roots,
-                                const std::function<bool(std::string_view)>& wanted,
-                                unsigned threads, const FileVisitor& visit) {
+WalkOutcome walk_files(const std::filesystem::path& project_root,
+                       const std::vector<std::string>& roots,
+                       const std::function<bool(std::string_view)>& wanted, unsigned threads,
+                       const FileVisitor& visit) {
+  WalkOutcome outcome;
   const std::string root = project_root.string();
   const std::string real_root = real_path(root);
-  if (real_root.empty()) return io_error(root, "cannot resolve project root", errno);
-  const int root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_fd < 0) return io_error(root, "cannot open project root", errno);
+  if (real_root.empty()) {
+    outcome.error = io_error(root, "cannot resolve project root", errno);
+    return outcome;
+  }
+  const UniqueFd root_fd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root_fd.get() < 0) {
+    outcome.error = io_error(root, "cannot open project root", errno);
+    return outcome;
+  }
 
   std::vector<Error> errors;
-  {
-    Walker walker(root_fd, root, real_root, wanted, visit);
-    for (const std::string& rel : distinct_roots(roots)) {
-      struct stat st {};
-      const std::string abs = rel.empty() ? root : join(root, rel);
-      if (stat(abs.c_str(), &st) != 0) {
-        errors.push_back(io_error(display(rel), "scan root not found", errno));
-      } else if (!S_ISDIR(st.st_mode)) {
-        errors.push_back(Error{"io_error", display(rel), "scan root is not a directory"});
-      } else {
-        walker.add_root(rel);
-      }
+  Walker walker(root_fd.get(), wanted, visit);
+  std::vector<RootPlace> places;
+  for (std::string& rel : distinct_roots(roots)) {
+    // A root may be a link the manifest accepted: it is listed through its
+    // real path, opened beneath the project root.
+    struct stat st {};
+    const std::string abs = rel.empty() ? root : join(root, rel);
+    const std::string real = stat(abs.c_str(), &st) == 0 ? real_path(abs) : std::string();
+    if (real.empty()) {
+      errors.push_back(io_error(display(rel), "scan root not found", errno));
+    } else if (!S_ISDIR(st.st_mode)) {
+      errors.push_back(Error{"io_error", display(rel), "scan root is not a directory"});
+    } else if (!inside(real_root, real)) {
+      errors.push_back(Error{"io_error", display(rel), "scan root leads outside the project"});
+    } else {
+      std::string real_rel = real == real_root ? std::string() : real.substr(real_root.size() + 1);
+      if (real_root == "/") real_rel = real.substr(1);
+      walker.add_root(rel, real_rel);
+      places.push_back(RootPlace{std::move(rel), std::move(real_rel)});
     }
+  }
+  {
     const unsigned count = worker_count(threads);
     std::vector<std::jthread> pool;
-    for (unsigned w = 1; w < count; ++w) pool.emplace_back([&walker, w] { walker.work(w); });
+    try {
+      for (unsigned w = 1; w < count; ++w) pool.emplace_back([&walker, w] { walker.work(w); });
+    } catch (...) {
+      // The system refused another thread (or the memory for it): the walk
+      // runs on those it has.
+    }
     walker.work(0);
-    pool.clear();
-    for (Error& e : walker.take_errors()) errors.push_back(std::move(e));
   }
-  close(root_fd);
-  if (errors.empty()) return std::nullopt;
-  return *std::min_element(errors.begin(), errors.end(), [](const Error& a, const Error& b) {
-    return std::tie(a.where, a.message) < std::tie(b.where, b.message);
-  });
+  follow_links(walker, walker.take_links(), root_fd.get(), root, real_root, places, wanted,
+               outcome.skipped_links);
+  for (Error& e : walker.take_errors()) errors.push_back(std::move(e));
+  if (!errors.empty()) {
+    outcome.error =
+        *std::min_element(errors.begin(), errors.end(), [](const Error& a, const Error& b) {
+          return std::tie(a.where, a.message) < std::tie(b.where, b.message);
+        });
+  }
+  return outcome;
 }
 
 Result<std::vector<std::string>> walk_roots(const std::filesystem::path& project_root,
                                             const std::vector<std::string>& roots,
-                                            const std::function<bool(std::string_view)>& wanted) {
+                                            const std::function<bool(std::string_view)>& wanted,
+                                            std::vector<SkippedLink>* skipped) {
   std::mutex mutex;
   std::vector<std::string> out;
-  auto err = walk_files(project_root, roots, wanted, 0, [&](unsigned, const WalkedFile& file) {
-    const std::lock_guard lock(mutex);
-    out.emplace_back(file.path);
-    return std::optional<Error>();
-  });
-  if (err) return *std::move(err);
+  WalkOutcome walk =
+      walk_files(project_root, roots, wanted, 0, [&](unsigned, const WalkedFile& file) {
+        const std::lock_guard lock(mutex);
+        out.emplace_back(file.path);
+        return std::optional<Error>();
+      });
+  if (walk.error) return *std::move(walk.error);
+  if (skipped != nullptr) *skipped = std::move(walk.skipped_links);
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -12,35 +12,55 @@
 namespace vouchline {
 
 // A wanted file as the walk hands it out. Open it with
-// openat(dir_fd, name.data(), ...) and O_NOFOLLOW while the visit lasts: a
-// file link comes as the path of its checked target from the project root
-// (dir_fd is then the project root), never through the link.
+// openat(dir_fd, name.data(), ...) and O_NOFOLLOW while the visit lasts. A
+// followed file link comes as its target's name in the target's directory,
+// opened beneath the project root without following links, and under the
+// link's own path: never through the link.
 struct WalkedFile {
   int dir_fd = -1;
   std::string_view name;  // NUL-terminated
   std::string_view path;  // project-relative, "/" separated
 };
 
+// A wanted file link the walk did not follow, and why.
+struct SkippedLink {
+  std::string path;    // project-relative, "/" separated
+  std::string reason;  // "leads outside the project", "duplicate of src/a.rs", ...
+};
+
+// How a walk ended: the error whose place sorts first, if any, and the
+// skipped file links in path order.
+struct WalkOutcome {
+  std::optional<Error> error;
+  std::vector<SkippedLink> skipped_links;
+};
+
 // Called once per wanted file, from `worker` (0 .. threads-1); an error it
-// returns is kept and the walk goes on.
+// returns, or an exception it throws (an "internal_error"), is kept and the
+// walk goes on.
 using FileVisitor = std::function<std::optional<Error>(unsigned worker, const WalkedFile& file)>;
 
 // Visits the regular files under the project-relative `roots` whose
 // project-relative path satisfies `wanted`, each once even when roots overlap,
-// on `threads` threads (0 = one per core) in no particular order. Hidden
-// directories are skipped, directory links are not followed, and file links
-// are followed only when they stay inside the project. When anything fails
-// (an unreadable directory, a missing root, a visit), the error whose place
-// sorts first is returned, so the outcome does not depend on timing.
-std::optional<Error> walk_files(const std::filesystem::path& project_root,
-                                const std::vector<std::string>& roots,
-                                const std::function<bool(std::string_view)>& wanted,
-                                unsigned threads, const FileVisitor& visit);
+// on `threads` threads (0 = one per core) in no particular order. Each
+// directory is opened from its parent's descriptor without following links,
+// and each root beneath the project root. Hidden directories are skipped,
+// directory links are not followed, and a file link is followed only to a
+// regular file inside the project that no root's walk visits and no earlier
+// link (in path order) leads to; the others are listed as skipped. When
+// anything fails (an unreadable directory, a missing root, a visit), the error
+// whose place sorts first is kept, so the outcome does not depend on timing.
+WalkOutcome walk_files(const std::filesystem::path& project_root,
+                       const std::vector<std::string>& roots,
+                       const std::function<bool(std::string_view)>& wanted, unsigned threads,
+                       const FileVisitor& visit);
 
-// The wanted files' project-relative paths, sorted; see walk_files.
+// The wanted files' project-relative paths, sorted; see walk_files. The
+// skipped links go to `skipped` when it is given.
 Result<std::vector<std::string>> walk_roots(const std::filesystem::path& project_root,
                                             const std::vector<std::string>& roots,
-                                            const std::function<bool(std::string_view)>& wanted);
+                                            const std::function<bool(std::string_view)>& wanted,
+                                            std::vector<SkippedLink>* skipped = nullptr);
 
 // The number of threads `threads` stands for: itself, or one per core when 0.
 unsigned worker_count(unsigned threads);

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "support/temp_tree.h"
 
@@ -49,18 +52,112 @@ TEST(Walk, AnExplicitHiddenRootIsScanned) {
   EXPECT_EQ(walk_ok(tree, {".github"}), (std::vector<std::string>{".github/ci.md"}));
 }
 
-TEST(Walk, LinksAreFollowedOnlyToFilesInsideTheProject) {
+TEST(Walk, FileLinksAreReadOnceAndEverySkippedOneSaysWhy) {
   test_support::TempTree outside;
   outside.write("secret.rs", "");
   outside.write("dir/inner.rs", "");
   test_support::TempTree tree;
   tree.write("src/real.rs", "");
-  std::filesystem::create_symlink(tree.root() / "src/real.rs", tree.root() / "src/alias.rs");
-  std::filesystem::create_symlink(outside.root() / "secret.rs", tree.root() / "src/out.rs");
+  tree.write("src/.cache/hidden.rs", "");
+  tree.write("lib/shared.rs", "");
+  tree.write("lib/notes.txt", "");
+  const auto link = [&](const std::filesystem::path& target, const char* at) {
+    std::filesystem::create_symlink(target, tree.root() / at);
+  };
+  link(tree.root() / "src/real.rs", "src/alias.rs");  // absolute, to a file the walk visits
+  link("real.rs", "src/relative.rs");
+  link(".cache/hidden.rs", "src/unhidden.rs");  // the walk skips hidden directories
+  link("../lib/shared.rs", "src/a.rs");         // outside the roots: read under the first link
+  link("../lib/shared.rs", "src/b.rs");
+  link("../lib/notes.txt", "src/notes.rs");  // not wanted under its own name
+  link(outside.root() / "secret.rs", "src/out.rs");
+  link("missing.rs", "src/dangling.rs");
+  link("../lib", "src/dir.rs");
   std::filesystem::create_directory_symlink(outside.root() / "dir", tree.root() / "src/dirlink");
   std::filesystem::create_directory_symlink(tree.root() / "src", tree.root() / "src/loop");
-  std::filesystem::create_symlink(tree.root() / "missing.rs", tree.root() / "src/dangling.rs");
-  EXPECT_EQ(walk_ok(tree, {"."}), (std::vector<std::string>{"src/alias.rs", "src/real.rs"}));
+  ASSERT_EQ(mkfifo((tree.root() / "lib/pipe").c_str(), 0644), 0);
+  link("../lib/pipe", "src/pipe.rs");
+
+  std::vector<SkippedLink> skipped;
+  const auto listed = walk_roots(tree.root(), {"src"}, is_source, &skipped);
+  ASSERT_TRUE(listed.ok()) << describe(listed.error());
+  EXPECT_EQ(listed.value(), (std::vector<std::string>{"src/a.rs", "src/notes.rs", "src/real.rs",
+                                                      "src/unhidden.rs"}));
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const SkippedLink& s : skipped) got.emplace_back(s.path, s.reason);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"src/alias.rs", "duplicate of src/real.rs"},
+                     {"src/b.rs", "duplicate of src/a.rs"},
+                     {"src/dangling.rs", "leads to no file"},
+                     {"src/dir.rs", "leads to a directory; directory links are not followed"},
+                     {"src/out.rs", "leads outside the project"},
+                     {"src/pipe.rs", "leads to something other than a regular file"},
+                     {"src/relative.rs", "duplicate of src/real.rs"},
+                 }));
+}
+
+TEST(Walk, ALinkedRootIsWalkedUnderItsOwnName) {
+  test_support::TempTree tree;
+  tree.write("real/a.rs", "");
+  std::filesystem::create_directory_symlink("real", tree.root() / "alias");
+  std::filesystem::create_symlink("../real/a.rs", tree.root() / "real/b.rs");
+  std::vector<SkippedLink> skipped;
+  const auto listed = walk_roots(tree.root(), {"alias"}, is_source, &skipped);
+  ASSERT_TRUE(listed.ok()) << describe(listed.error());
+  EXPECT_EQ(listed.value(), (std::vector<std::string>{"alias/a.rs"}));
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0].reason, "duplicate of alias/a.rs");
+}
+
+// Each worker's tasks end at a boundary: an exception from a visit or from
+// listing a directory is an error naming the place, the other files are still
+// visited, and the walk neither hangs nor ends the process.
+TEST(Walk, AnExceptionInAWorkerIsAnErrorNamingWhereItHappened) {
+  test_support::TempTree tree;
+  for (int i = 0; i < 200; ++i)
+    tree.write("src/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".rs", "");
+  tree.write("src/bad/x.rs", "");
+  struct Row {
+    const char* name;
+    std::function<void(std::string_view)> visit;
+    std::function<bool(std::string_view)> wanted;
+    Error error;
+    std::size_t visited;
+  };
+  const auto fine = [](std::string_view) {};
+  const Row rows[] = {
+      {"a visit runs out of memory",
+       [](std::string_view path) {
+         if (path == "src/d3/f10.rs") throw std::bad_alloc();
+       },
+       is_source, Error{"internal_error", "src/d3/f10.rs", "out of memory"}, 200},
+      {"a visit throws",
+       [](std::string_view path) {
+         if (path.starts_with("src/d5/")) throw std::runtime_error("boom");
+       },
+       is_source, Error{"internal_error", "src/d5/f103.rs", "unexpected failure: boom"}, 173},
+      {"listing a directory throws", fine,
+       [](std::string_view path) {
+         if (path == "src/bad/x.rs") throw 42;
+         return is_source(path);
+       },
+       Error{"internal_error", "src/bad", "unexpected failure"}, 200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (unsigned threads : {1u, 4u}) {
+      std::atomic<std::size_t> visited = 0;
+      const WalkOutcome walk = walk_files(tree.root(), {"src"}, row.wanted, threads,
+                                          [&](unsigned, const WalkedFile& file) {
+                                            row.visit(file.path);
+                                            ++visited;
+                                            return std::optional<Error>();
+                                          });
+      ASSERT_TRUE(walk.error.has_value());
+      EXPECT_EQ(describe(*walk.error), describe(row.error));
+      EXPECT_EQ(visited, row.visited);
+    }
+  }
 }
 
 TEST(Walk, MissingRootOrFileRootIsAnError) {

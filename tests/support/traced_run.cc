@@ -118,7 +118,7 @@ TracedRun run_traced(const std::string& exe, const std::vector<std::string>& arg
       const long got = ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info);
       const bool entry = got > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY;
       if (entry && (info.entry.nr == SYS_execve || info.entry.nr == SYS_execveat)) ++run.execs;
-      if (entry && !run.hook_ran && info.entry.nr == SYS_openat &&
+      if (entry && !run.hook_ran && (info.entry.nr == SYS_openat || info.entry.nr == SYS_openat2) &&
           watched(last_component(tracee_string(tid, info.entry.args[1])))) {
         run.hook_ran = true;
         before_open();

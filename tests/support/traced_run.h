@@ -20,7 +20,7 @@ struct TracedRun {
 };
 
 // Runs `exe` with `args` in `dir` under ptrace, and the first time any of its
-// threads is about to open a path whose last component satisfies `watched`, runs
+// threads is about to open a path (openat, openat2) whose last component satisfies `watched`, runs
 // `before_open` while that thread is held, then lets the call go on. This makes
 // a file change at one exact moment of a run, between the program listing a
 // directory and opening what it listed, with no hook in the program itself.
