@@ -13,7 +13,8 @@ namespace vouchline {
 namespace {
 
 constexpr std::string_view kCommandsAllowed = "\"check\", --help, --version";
-constexpr std::string_view kCheckAllowed = "--json, --ids ID[,ID...], --help";
+constexpr std::string_view kCheckAllowed =
+    "-C DIR, --json, --ids ID[,ID...], --changed-since REV, --help";
 constexpr std::string_view kIdsAllowed =
     "requirement ids separated by commas, such as REQ-A-001,REQ-B-001";
 
@@ -77,6 +78,15 @@ Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const C
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && text.starts_with("--ids:")) {
     return usage_error(fmt::format("--ids: found no value; allowed: {}", kIdsAllowed));
   }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr &&
+      text.starts_with("--changed-since:")) {
+    return usage_error(
+        "--changed-since: found no value; allowed: a revision git understands, such as main, "
+        "v1.2, HEAD~3 or a commit id");
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && text.starts_with("-C:")) {
+    return usage_error("-C: found no value; allowed: a directory");
+  }
   // "Could not convert: --json = x": a flag given a value it cannot take.
   constexpr std::string_view kConvert = "Could not convert: ";
   const std::size_t equals = text.find(" = ");
@@ -126,8 +136,22 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   Invocation invocation;
   std::vector<std::string> ids;
   CLI::App* check = app.add_subcommand(
-      "check", "Scan the project in the current directory (it holds vouchline.toml).");
+      "check",
+      "Scan the project: the nearest directory from the current one upwards that holds "
+      "vouchline.toml.");
+  std::string directory;
+  check
+      ->add_option("-C", directory,
+                   "Run as if started in DIR; without it, the project is the nearest directory "
+                   "from here upwards that holds vouchline.toml")
+      ->type_name("DIR");
   check->add_flag("--json", invocation.json, "Print the report as one JSON object");
+  std::string changed_since;
+  check
+      ->add_option("--changed-since", changed_since,
+                   "Report tag findings only for files that differ between REV and the work "
+                   "tree; coverage is still judged over the whole project")
+      ->type_name("REV");
   // Split here rather than by the parser, which drops empty ids in silence.
   check
       ->add_option("--ids", ids,
@@ -149,6 +173,19 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   auto split = split_ids(ids);
   if (auto* failure = std::get_if<Outcome>(&split)) return std::move(*failure);
   invocation.check.ids = std::move(std::get<std::vector<std::string>>(split));
+  if (check->count("-C") > 0) {
+    if (directory.empty()) return usage_error("-C: found an empty directory; allowed: a directory");
+    invocation.check.project_root = directory;
+  }
+  invocation.check.search_parents = true;
+  if (check->count("--changed-since") > 0) {
+    if (changed_since.empty()) {
+      return usage_error(
+          "--changed-since: found an empty revision; allowed: a revision git "
+          "understands, such as main, v1.2, HEAD~3 or a commit id");
+    }
+    invocation.check.changed_since = changed_since;
+  }
   return invocation;
 }
 

@@ -38,6 +38,20 @@ TEST(CommandLine, CheckWithJsonAndIds) {
   }
 }
 
+TEST(CommandLine, DashCNamesTheDirectoryToStartIn) {
+  const Invocation plain = std::get<Invocation>(parse({"check"}));
+  EXPECT_EQ(plain.check.project_root, ".");
+  EXPECT_TRUE(plain.check.search_parents);
+  for (const auto& args :
+       std::vector<std::vector<const char*>>{{"check", "-C", "sub/dir"},
+                                             {"check", "-Csub/dir"},
+                                             {"check", "--json", "-C", "sub/dir"}}) {
+    const Invocation moved = std::get<Invocation>(parse(args));
+    EXPECT_EQ(moved.check.project_root, "sub/dir");
+    EXPECT_TRUE(moved.check.search_parents);
+  }
+}
+
 TEST(CommandLine, UsageErrorsExitTwoWithAMessageOnStandardError) {
   const std::vector<std::vector<const char*>> rows = {{},
                                                       {"chek"},
@@ -63,7 +77,8 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
   const std::string ids_allowed =
       "allowed: requirement ids separated by commas, such as REQ-A-001,REQ-B-001\n";
   const std::string commands = "allowed: \"check\", --help, --version\n";
-  const std::string options = "allowed: --json, --ids ID[,ID...], --help\n";
+  const std::string options =
+      "allowed: -C DIR, --json, --ids ID[,ID...], --changed-since REV, --help\n";
   const std::string head = "vouchline: usage_error: ";
   struct Row {
     std::vector<const char*> args;
@@ -87,6 +102,14 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
       {{"check", "--ids", ","}, head + "--ids: found an empty id in \",\"; " + ids_allowed},
       {{"check", "--ids", "X,"}, head + "--ids: found an empty id in \"X,\"; " + ids_allowed},
       {{"check", "--ids", ",X"}, head + "--ids: found an empty id in \",X\"; " + ids_allowed},
+      {{"check", "-C"}, head + "-C: found no value; allowed: a directory\n"},
+      {{"check", "-C", ""}, head + "-C: found an empty directory; allowed: a directory\n"},
+      {{"check", "--changed-since"},
+       head + "--changed-since: found no value; allowed: a revision git understands, such as "
+              "main, v1.2, HEAD~3 or a commit id\n"},
+      {{"check", "--changed-since", ""},
+       head + "--changed-since: found an empty revision; allowed: a revision git understands, "
+              "such as main, v1.2, HEAD~3 or a commit id\n"},
       {{"check", "--ids", "X", "--ids", "X,,Y"},
        head + "--ids: found an empty id in \"X,,Y\"; " + ids_allowed},
       // control bytes in an argument are shown escaped, and the line stays one line
