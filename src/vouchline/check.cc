@@ -91,6 +91,23 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
                                "git work tree",
                                listed.error().message)};
     }
+    // A root under which git would commit nothing (ignored, say) would pass
+    // in silence: it is named instead.
+    for (std::size_t i = 0; i < manifest.roots.size(); ++i) {
+      const std::vector<std::string> one = {manifest.roots[i]};
+      const auto& all = listed.value();
+      if (std::none_of(all.begin(), all.end(),
+                       [&](const std::string& path) { return under_roots(one, path); })) {
+        const SourcePosition at = manifest.root_positions[i];
+        return Error{"manifest_error",
+                     at.line == 0 ? std::string(kManifestName)
+                                  : fmt::format("{}:{}:{}", kManifestName, at.line, at.column),
+                     fmt::format("scan roots: found \"{}\", under which git would commit no file "
+                                 "(it is ignored or empty); allowed: a root holding files git "
+                                 "tracks or does not ignore, or git = \"off\"",
+                                 manifest.roots[i])};
+      }
+    }
     std::vector<std::string> files;
     for (std::string& path : listed.value()) {
       if (under_roots(manifest.roots, path) && wanted(path) && !in_excluded_dir(exclude, path)) {

@@ -129,6 +129,37 @@ TEST(GitScan, GitOnOutsideAWorkTreeIsAManifestError) {
       << r.stderr_bytes;
 }
 
+TEST(GitScan, IgnoreFilesAgainstTheManifestOrARootAndOddNames) {
+  TempTree tree;
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\"src\", \"gen\"]\ngit = \"on\"\n[[requirements]]\n"
+             "id = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+  // The manifest ignored by git is still read; a root git ignores is named.
+  tree.write(".gitignore",
+             "vouchline.toml\ngen/\n# odd lines: \n\\#not-a-comment\n!\n  \r\n\xff\n");
+  tree.write("src/a_test.rs", kWellPlaced);
+  tree.write("gen/g.rs", kDisplaced);
+  test_support::git_init_and_commit(tree.root());
+  const auto ignored_root = run(tree.root(), {"check"});
+  EXPECT_EQ(ignored_root.exit_code, 2);
+  EXPECT_NE(ignored_root.stderr_bytes.find(
+                "vouchline.toml:2:17: manifest_error: scan roots: found \"gen\", under which git "
+                "would commit no file"),
+            std::string::npos)
+      << ignored_root.stderr_bytes;
+  // Without the ignored root: a correct report, with names git holds byte for byte.
+  tree.write("vouchline.toml", std::string(kGitManifest));
+  tree.write("src/bad\xff.rs", kDisplaced);
+  tree.write("src/new\nline.rs", kDisplaced);
+  const auto r = run(tree.root(), {"check", "--json"});
+  EXPECT_EQ(r.exit_code, 1) << r.stderr_bytes;
+  const auto report = nlohmann::json::parse(r.stdout_bytes);
+  std::vector<std::string> paths;
+  for (const auto& f : report["findings"]) paths.push_back(f["path"]);
+  EXPECT_EQ(paths, (std::vector<std::string>{"src/bad\uFFFD.rs", "src/new\nline.rs"}))
+      << report.dump(2);
+}
+
 TEST(GitScan, CorruptRepositoriesAreClearErrors) {
   struct Row {
     std::string name;
