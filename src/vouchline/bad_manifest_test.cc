@@ -117,8 +117,29 @@ TEST(BadManifest, EachFaultIsOneDiagnosticWithPlaceAndReason) {
        "scan roots: found \"../src\", a path that leaves the project"},
       {"root climbing out after a detour", with_requirement("[scan]\nroots = [\"src/../../x\"]\n"),
        "scan roots: found \"src/../../x\", a path that leaves the project"},
-      {"root that is a file", with_requirement("[scan]\nroots = [\"src/lib.rs\"]\n"),
-       "scan roots: found \"src/lib.rs\", which is not a directory"},
+      {"directory root around a file root",
+       with_requirement("[scan]\nroots = [\"src/lib.rs\", \"src\"]\n"),
+       "scan roots: found \"src\", which contains the root \"src/lib.rs\""},
+      {"exclude pattern that matches nothing",
+       with_requirement("[scan]\nexclude = [\"ok/\", \"[abc\"]\n"),
+       "vouchline.toml:2:19: manifest_error: scan exclude: found \"[abc\", an unclosed \"[\""},
+      {"exclude pattern with a trailing backslash",
+       with_requirement("[scan]\nexclude = [\"a\\\\\"]\n"),
+       "scan exclude: found \"a\\\\\", a trailing \"\\\""},
+      {"exclude pattern with a carriage return", with_requirement("[scan]\nexclude = [\"a\\r\"]\n"),
+       "scan exclude: found \"a\\r\", a control character"},
+      {"lone negation", with_requirement("[scan]\nexclude = [\"!\"]\n"),
+       "scan exclude: found \"!\", \"!\" with no pattern after it"},
+      {"blank exclude pattern", with_requirement("[scan]\nexclude = [\"  \"]\n"),
+       "scan exclude: found \"  \", a blank line or comment"},
+      {"exclude that is not an array", with_requirement("[scan]\nexclude = \"target\"\n"),
+       "vouchline.toml:2:11: manifest_error: scan exclude: found \"target\"; allowed: an array"},
+      {"exclude that leaves out a root",
+       with_requirement("[scan]\nroots = [\"src\"]\nexclude = [\"src/\"]\n"),
+       "scan roots: found \"src\", which [scan] exclude leaves out; allowed: a root"},
+      {"exclude that leaves out a file root's directory",
+       with_requirement("[scan]\nroots = [\"src/lib.rs\"]\nexclude = [\"/src\"]\n"),
+       "scan roots: found \"src/lib.rs\", which [scan] exclude leaves out (through \"src\")"},
       {"root with backslashes", with_requirement("[scan]\nroots = [\"src\\\\x\"]\n"),
        "a path with \"\\\" separators"},
       {"overlapping roots", with_requirement("[scan]\nroots = [\"src\", \"./src/\"]\n"),
@@ -136,7 +157,7 @@ TEST(BadManifest, EveryProblemIsOneLineInFileOrder) {
   TempTree tree;
   write_project(tree,
                 "[placement]\nenforce = \"maybe\"\n"
-                "[scan]\nroots = [\"src\", \"docs\"]\ngit = \"on\"\n"
+                "[scan]\nroots = [\"src\", \"docs\"]\ngit = \"yes\"\n"
                 "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = []\n"
                 "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"impl\"]\n");
   const auto r = run(tree, {"check", "--json"});
@@ -147,9 +168,9 @@ TEST(BadManifest, EveryProblemIsOneLineInFileOrder) {
       "vouchline: vouchline.toml:2:11: manifest_error: placement enforce: found \"maybe\"; "
       "allowed: \"on\", \"off\"\n"
       "vouchline: vouchline.toml:4:17: manifest_error: scan roots: found \"docs\", which does "
-      "not exist; allowed: an existing directory inside the project\n"
-      "vouchline: vouchline.toml:5:7: manifest_error: scan git: found \"on\", which is not "
-      "supported (only walking the roots is); allowed: \"off\"\n"
+      "not exist; allowed: an existing directory or regular file inside the project\n"
+      "vouchline: vouchline.toml:5:7: manifest_error: scan git: found \"yes\"; allowed: \"off\" "
+      "(walk the roots) or \"on\" (the files git would commit under them)\n"
       "vouchline: vouchline.toml:8:19: manifest_error: requirements required_stages: found an "
       "empty array for \"REQ-A-001\", which would count as complete with no tag; allowed: a "
       "non-empty array of \"doc\", \"impl\", \"unit\", \"int\"\n"
@@ -157,11 +178,16 @@ TEST(BadManifest, EveryProblemIsOneLineInFileOrder) {
       "line 10, already declared on line 7; allowed: each id once\n");
 }
 
-TEST(BadManifest, MissingManifestNamesTheFullPathWhereItLooked) {
+TEST(BadManifest, NoManifestHereOrAboveNamesTheDirectorySearchedFrom) {
   TempTree tree;
   tree.write("src/lib.rs", "// [impl->REQ-A-001]\npub fn f() {}\n");
-  expect_error(run(tree), "vouchline: " + (tree.root() / "vouchline.toml").string() +
-                              ": manifest_error: no manifest at this path");
+  const std::string message = ": manifest_error: no vouchline.toml here or in any directory above";
+  expect_error(run(tree),
+               "vouchline: " + std::filesystem::canonical(tree.root()).string() + message);
+  // With -C, the search starts in the directory named.
+  expect_error(run(tree, {"check", "-C", "src"}),
+               "vouchline: " + std::filesystem::canonical(tree.root() / "src").string() + message);
+  expect_error(run(tree, {"check", "-C", "nowhere"}), "nowhere: io_error: ");
 }
 
 TEST(BadManifest, ManifestThatIsNotAFileIsAnIoError) {

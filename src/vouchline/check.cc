@@ -8,6 +8,7 @@
 
 #include "vouchline/coverage.h"
 #include "vouchline/file_io.h"
+#include "vouchline/git_scan.h"
 #include "vouchline/languages.h"
 #include "vouchline/manifest.h"
 #include "vouchline/walk.h"
@@ -28,6 +29,25 @@ struct ScanResult {
   std::size_t files = 0;
   std::vector<SkippedLink> skipped_links;  // path order
 };
+
+// Whether the project-relative `path` is a file root or lies below a root.
+bool under_roots(const std::vector<std::string>& roots, std::string_view path) {
+  return std::any_of(roots.begin(), roots.end(), [&](const std::string& raw) {
+    const std::string root = normalize_root(raw);
+    return root.empty() || path == root ||
+           (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
+  });
+}
+
+// Whether a directory above `path` is excluded: the walk would not enter it.
+bool in_excluded_dir(const std::vector<IgnorePattern>& exclude, std::string_view path) {
+  if (exclude.empty()) return false;
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+       slash = path.find('/', slash + 1)) {
+    if (is_excluded(exclude, path.substr(0, slash), true)) return true;
+  }
+  return false;
+}
 
 // Reads and scans every file under the roots on all workers; the tagged files
 // come back in path order whatever the number of workers.
@@ -53,8 +73,51 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
     }
     return std::nullopt;
   };
-  auto wanted = [](std::string_view path) { return language_for_path(path) != nullptr; };
-  WalkOutcome walk = walk_files(root, manifest.roots, wanted, workers, visit);
+  const std::vector<IgnorePattern>& exclude = manifest.exclude;
+  auto wanted = [&](std::string_view path) {
+    return language_for_path(path) != nullptr && !is_excluded(exclude, path, false);
+  };
+  std::function<bool(std::string_view)> enter;
+  if (!exclude.empty()) {
+    enter = [&](std::string_view dir) { return !is_excluded(exclude, dir, true); };
+  }
+  WalkOutcome walk;
+  if (manifest.git) {
+    auto listed = git_listed_files(root);
+    if (!listed) {
+      const SourcePosition at = manifest.git_position;
+      return Error{"manifest_error", fmt::format("{}:{}:{}", kManifestName, at.line, at.column),
+                   fmt::format("scan git: found \"on\", but {}; allowed: \"off\", or \"on\" in a "
+                               "git work tree",
+                               listed.error().message)};
+    }
+    // A root under which git would commit nothing (ignored, say) would pass
+    // in silence: it is named instead.
+    for (std::size_t i = 0; i < manifest.roots.size(); ++i) {
+      const std::vector<std::string> one = {manifest.roots[i]};
+      const auto& all = listed.value();
+      if (std::none_of(all.begin(), all.end(),
+                       [&](const std::string& path) { return under_roots(one, path); })) {
+        const SourcePosition at = manifest.root_positions[i];
+        return Error{"manifest_error",
+                     at.line == 0 ? std::string(kManifestName)
+                                  : fmt::format("{}:{}:{}", kManifestName, at.line, at.column),
+                     fmt::format("scan roots: found \"{}\", under which git would commit no file "
+                                 "(it is ignored or empty); allowed: a root holding files git "
+                                 "tracks or does not ignore, or git = \"off\"",
+                                 manifest.roots[i])};
+      }
+    }
+    std::vector<std::string> files;
+    for (std::string& path : listed.value()) {
+      if (under_roots(manifest.roots, path) && wanted(path) && !in_excluded_dir(exclude, path)) {
+        files.push_back(std::move(path));
+      }
+    }
+    walk = visit_listed_files(root, files, workers, visit);
+  } else {
+    walk = walk_files(root, manifest.roots, wanted, workers, visit, enter);
+  }
   if (walk.error) return *std::move(walk.error);
 
   ScanResult out;
@@ -140,8 +203,42 @@ void add_tag_findings(std::vector<ScannedFile>& files, std::size_t reserve_extra
 
 }  // namespace
 
+Result<std::filesystem::path> find_project_root(const std::filesystem::path& start,
+                                                bool search_parents) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto holds_manifest = [&](const fs::path& dir) {
+    // Any entry counts: a manifest that cannot be read is reported as such,
+    // not passed over for one further up.
+    return fs::exists(fs::symlink_status(dir / kManifestName, ec));
+  };
+  if (holds_manifest(start) || !search_parents) return start;
+  // The physical path, as a shell's `pwd -P` gives it: parents are those of
+  // the real directory.
+  fs::path dir = fs::canonical(start, ec);
+  if (ec) {
+    return Error{"io_error", start.string(),
+                 fmt::format("cannot resolve the directory: {}", ec.message())};
+  }
+  if (!fs::is_directory(dir, ec)) {
+    return Error{"io_error", dir.string(), "not a directory to run in"};
+  }
+  const fs::path searched_from = dir;
+  while (dir.has_relative_path()) {
+    dir = dir.parent_path();
+    if (holds_manifest(dir)) return dir;
+  }
+  return Error{"manifest_error", searched_from.string(),
+               fmt::format("no {} here or in any directory above; run check inside a project, "
+                           "or name its directory with -C DIR",
+                           kManifestName)};
+}
+
 Result<CheckReport> check_project(const CheckOptions& options) {
-  auto manifest = load_manifest(options.project_root);
+  auto found = find_project_root(options.project_root, options.search_parents);
+  if (!found) return found.error();
+  const std::filesystem::path& project_root = found.value();
+  auto manifest = load_manifest(project_root);
   if (!manifest) return manifest.error();
   const Manifest& m = manifest.value();
 
@@ -167,7 +264,7 @@ Result<CheckReport> check_project(const CheckOptions& options) {
                     fmt::join(unknown, ", "), kManifestName, fmt::join(declared, ", "), others)};
   }
 
-  auto scanned = scan_roots(options.project_root, m, options.threads);
+  auto scanned = scan_roots(project_root, m, options.threads);
   if (!scanned) return scanned.error();
   CheckReport report;
   // The report keeps the tagged files: its tag sites view their paths.
@@ -177,6 +274,19 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   report.scoped_ids = options.ids;
   Coverage coverage = judge_coverage(m, files, options.ids);
   add_tag_findings(files, coverage.findings.size(), report.findings);
+  if (options.changed_since) {
+    // Coverage stays whole; only the tag findings narrow to the changed files.
+    auto changed = git_changed_files(project_root, *options.changed_since);
+    if (!changed) return changed.error();
+    const auto& set = changed.value();
+    std::erase_if(report.findings, [&](const Finding& f) {
+      const bool about_a_tag =
+          f.code == kMisplacedTag || f.code == kUnknownStage || f.code == kUnknownRequirement;
+      return about_a_tag && set.find(f.path) == set.end();
+    });
+    report.changed_since = *options.changed_since;
+    report.summary.files_changed = set.size();
+  }
   report.findings.insert(report.findings.end(), std::make_move_iterator(coverage.findings.begin()),
                          std::make_move_iterator(coverage.findings.end()));
   report.requirements = std::move(coverage.requirements);

@@ -41,6 +41,87 @@ CheckReport check_ok(const test_support::TempTree& tree, std::vector<std::string
   return std::move(result).value();
 }
 
+TEST(Check, ProjectIsFoundInTheNearestDirectoryAboveThatHoldsAManifest) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", manifest());
+  tree.write("src/deep/a_test.rs", kWellPlaced);
+  tree.write("inner/vouchline.toml", manifest());
+  tree.write("inner/src/b.rs", "");
+  const std::filesystem::path real = std::filesystem::canonical(tree.root());
+  struct Row {
+    std::filesystem::path start;
+    bool search_parents;
+    std::filesystem::path found;
+  };
+  const std::vector<Row> rows = {
+      {tree.root(), true, tree.root()},  // the start itself, as given
+      {tree.root() / "src/deep", true, real},
+      {tree.root() / "src/deep/..", true, real},
+      {tree.root() / "inner/src", true, real / "inner"},  // the nearest one wins
+      {tree.root() / "inner", false, tree.root() / "inner"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.start.string());
+    auto found = find_project_root(row.start, row.search_parents);
+    ASSERT_TRUE(found.ok()) << describe(found.error());
+    EXPECT_EQ(found.value(), row.found);
+  }
+  // Paths in the report stay relative to the project root found.
+  auto result = check_project(CheckOptions{tree.root() / "src/deep", {}, 1, true});
+  ASSERT_TRUE(result.ok()) << describe(result.error());
+  ASSERT_EQ(result.value().files.size(), 1u);
+  EXPECT_EQ(result.value().files[0].path, "src/deep/a_test.rs");
+  EXPECT_FALSE(result.value().failed());
+  // Without the search, a directory with no manifest is an error.
+  auto plain = check_project(CheckOptions{tree.root() / "src/deep", {}, 1});
+  ASSERT_FALSE(plain.ok());
+  EXPECT_EQ(plain.error().kind, "manifest_error");
+}
+
+TEST(Check, FileRootsAreScannedBesideDirectories) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\"src\", \"README.md\"]\n[[requirements]]\nid = \"REQ-A-001\"\n"
+             "required_stages = [\"doc\", \"unit\"]\n");
+  tree.write("README.md", "# Guide\n<!-- [doc->REQ-A-001] -->\nThe guide.\n");
+  tree.write("src/a_test.rs", kWellPlaced);
+  tree.write("other/b.md", "<!-- [doc->REQ-B-001] -->\n");  // outside every root
+  const CheckReport report = check_ok(tree);
+  std::vector<std::string> paths;
+  for (const ScannedFile& file : report.files) paths.push_back(file.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"README.md", "src/a_test.rs"}));
+  EXPECT_EQ(report.summary.files_scanned, 2u);
+}
+
+TEST(Check, ExcludedFilesAreNotScannedAndExcludedDirectoriesNotEntered) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\".\"]\n"
+             "exclude = [\"target/\", \"/vendor\", \"*.gen.rs\", \"!keep.gen.rs\", "
+             "\"docs/**/old.md\"]\n"
+             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+  tree.write("src/a_test.rs", kWellPlaced);
+  tree.write("src/x.gen.rs", "// [unit->REQ-Z-009]\n");
+  tree.write("src/keep.gen.rs", "");
+  tree.write("target/package/a_test.rs", kWellPlaced);
+  tree.write("crates/c/target/b.rs", "// [unit->REQ-Z-009]\n");
+  tree.write("vendor/v.rs", "// [unit->REQ-Z-009]\n");
+  tree.write("src/vendor/v.rs", "");  // "/vendor" is anchored: this one stays
+  tree.write("docs/a/b/old.md", "<!-- [doc->REQ-Z-009] -->\n");
+  tree.write("docs/new.md", "");
+  // An excluded directory is not entered: its dangling link is not even listed.
+  std::filesystem::create_symlink("nowhere.rs", tree.root() / "crates/c/target/dangling.rs");
+  std::vector<std::string> scanned;
+  const auto result = check_project(CheckOptions{tree.root(), {}, 1});
+  ASSERT_TRUE(result.ok()) << describe(result.error());
+  EXPECT_TRUE(result.value().skipped_links.empty());
+  for (const ScannedFile& file : result.value().files) scanned.push_back(file.path);
+  EXPECT_EQ(scanned, std::vector<std::string>{"src/a_test.rs"});  // the only tagged file left
+  // src/a_test.rs, src/keep.gen.rs, src/vendor/v.rs, docs/new.md and the manifest
+  EXPECT_EQ(result.value().summary.files_scanned, 5u);
+  EXPECT_FALSE(result.value().failed()) << codes(result.value()).size();
+}
+
 TEST(Check, DisplacedTagIsReportedAndStillCovers) {
   test_support::TempTree tree;
   tree.write("vouchline.toml", manifest());

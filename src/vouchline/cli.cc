@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::string_view kCommandsAllowed = "\"check\", --help, --version";
 constexpr std::string_view kCheckAllowed =
-    "--json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], --help";
+    "-C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], --changed-since REV, "
+    "--help";
 constexpr std::string_view kIdsAllowed =
     "requirement ids separated by commas, such as REQ-A-001,REQ-B-001";
 
@@ -81,6 +82,15 @@ Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const C
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && text.starts_with("--ids:")) {
     return usage_error(fmt::format("--ids: found no value; allowed: {}", kIdsAllowed));
   }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr &&
+      text.starts_with("--changed-since:")) {
+    return usage_error(
+        "--changed-since: found no value; allowed: a revision git understands, such as main, "
+        "v1.2, HEAD~3 or a commit id");
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && text.starts_with("-C:")) {
+    return usage_error("-C: found no value; allowed: a directory");
+  }
   // "Could not convert: --json = x": a flag given a value it cannot take.
   constexpr std::string_view kConvert = "Could not convert: ";
   const std::size_t equals = text.find(" = ");
@@ -115,13 +125,14 @@ std::variant<std::vector<std::string>, Outcome> split_ids(const std::vector<std:
   return ids;
 }
 
-// The way from the directory of a report file back to the project root (the
-// working directory), so the report's links to project files resolve: "" for
-// standard output or a file in the root, "../" for one in a subdirectory.
-std::string link_prefix(const std::string& output_file) {
+// The way from the directory of a report file back to the project root, so
+// the report's links to project files resolve: "" for standard output or a
+// file in the root, "../" for one in a subdirectory.
+std::string link_prefix(const std::string& output_file, const std::filesystem::path& project_root) {
   if (output_file.empty()) return "";
   std::error_code error;
-  const auto root = std::filesystem::weakly_canonical(std::filesystem::current_path(), error);
+  const auto root =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(project_root), error);
   const auto dir = std::filesystem::weakly_canonical(
       std::filesystem::absolute(output_file).parent_path(), error);
   if (error) return "";
@@ -145,7 +156,9 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   Invocation invocation;
   std::vector<std::string> ids;
   CLI::App* check = app.add_subcommand(
-      "check", "Scan the project in the current directory (it holds vouchline.toml).");
+      "check",
+      "Scan the project: the nearest directory from the current one upwards that holds "
+      "vouchline.toml.");
   bool json = false;
   check->add_flag("--json", json, "Print the report as one JSON object (same as --format json)");
   const std::map<std::string, ReportFormat> formats = {{"human", ReportFormat::human},
@@ -170,6 +183,18 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
                    "Colour the human report: auto (default: when standard output is a terminal "
                    "and NO_COLOR is unset), always, never")
       ->type_name("WHEN");
+  std::string directory;
+  check
+      ->add_option("-C", directory,
+                   "Run as if started in DIR; without it, the project is the nearest directory "
+                   "from here upwards that holds vouchline.toml")
+      ->type_name("DIR");
+  std::string changed_since;
+  check
+      ->add_option("--changed-since", changed_since,
+                   "Report tag findings only for files that differ between REV and the work "
+                   "tree; coverage is still judged over the whole project")
+      ->type_name("REV");
   // Split here rather than by the parser, which drops empty ids in silence.
   check
       ->add_option("--ids", ids,
@@ -212,6 +237,23 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   if (check->count("--output") > 0 && invocation.output_file.empty()) {
     return usage_error("--output: found an empty file name; allowed: a file name");
   }
+  if (check->count("-C") > 0) {
+    if (directory.empty()) return usage_error("-C: found an empty directory; allowed: a directory");
+    invocation.check.project_root = directory;
+    // As if started there: a report file named relative to it lands there.
+    if (!invocation.output_file.empty() &&
+        std::filesystem::path(invocation.output_file).is_relative())
+      invocation.output_file = (std::filesystem::path(directory) / invocation.output_file).string();
+  }
+  invocation.check.search_parents = true;
+  if (check->count("--changed-since") > 0) {
+    if (changed_since.empty()) {
+      return usage_error(
+          "--changed-since: found an empty revision; allowed: a revision git "
+          "understands, such as main, v1.2, HEAD~3 or a commit id");
+    }
+    invocation.check.changed_since = changed_since;
+  }
   return invocation;
 }
 
@@ -232,11 +274,19 @@ Outcome run(const Invocation& invocation) {
   }
   const int exit_code = report.value().failed() ? kExitFindings : kExitPass;
   const bool to_file = !invocation.output_file.empty();
+  std::string links;
+  if (to_file) {
+    // The project root the check settled on, found the same way again.
+    const auto root =
+        find_project_root(invocation.check.project_root, invocation.check.search_parents);
+    if (root) links = link_prefix(invocation.output_file, root.value());
+  }
   return Outcome{.exit_code = exit_code,
                  .report = std::move(report).value(),
                  .format = invocation.format,
                  .color = wants_color(invocation.color, invocation.color_terminal, to_file),
-                 .output_file = invocation.output_file};
+                 .output_file = invocation.output_file,
+                 .link_prefix = std::move(links)};
 }
 
 bool write_output(const Outcome& outcome, const TextSink& sink) {
@@ -248,7 +298,7 @@ bool write_output(const Outcome& outcome, const TextSink& sink) {
     case ReportFormat::sarif:
       return write_sarif(*outcome.report, sink);
     case ReportFormat::html:
-      return write_html(*outcome.report, sink, link_prefix(outcome.output_file));
+      return write_html(*outcome.report, sink, outcome.link_prefix);
     case ReportFormat::human:
       break;
   }

@@ -41,6 +41,7 @@ struct Outcome {
   ReportFormat format = ReportFormat::human;
   bool color = false;            // the human report is coloured
   std::string output_file = {};  // the report goes to this file, not standard output
+  std::string link_prefix = {};  // from the report file's directory back to the project root
 };
 
 // Turns the command line into an invocation, or into the outcome of --help,

@@ -39,6 +39,26 @@ TEST(CommandLine, CheckWithJsonAndIds) {
   }
 }
 
+TEST(CommandLine, DashCNamesTheDirectoryToStartIn) {
+  const Invocation plain = std::get<Invocation>(parse({"check"}));
+  EXPECT_EQ(plain.check.project_root, ".");
+  EXPECT_TRUE(plain.check.search_parents);
+  for (const auto& args :
+       std::vector<std::vector<const char*>>{{"check", "-C", "sub/dir"},
+                                             {"check", "-Csub/dir"},
+                                             {"check", "--json", "-C", "sub/dir"}}) {
+    const Invocation moved = std::get<Invocation>(parse(args));
+    EXPECT_EQ(moved.check.project_root, "sub/dir");
+    EXPECT_TRUE(moved.check.search_parents);
+  }
+  // As if started in DIR: a relative report file lands there, an absolute one where it says.
+  EXPECT_EQ(std::get<Invocation>(parse({"check", "-o", "r.html", "-C", "sub/dir"})).output_file,
+            "sub/dir/r.html");
+  EXPECT_EQ(
+      std::get<Invocation>(parse({"check", "-C", "sub/dir", "-o", "/tmp/r.html"})).output_file,
+      "/tmp/r.html");
+}
+
 TEST(CommandLine, UsageErrorsExitTwoWithAMessageOnStandardError) {
   const std::vector<std::vector<const char*>> rows = {{},
                                                       {"chek"},
@@ -72,8 +92,10 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
       "allowed: requirement ids separated by commas, such as REQ-A-001,REQ-B-001\n";
   const std::string commands = "allowed: \"check\", --help, --version\n";
   const std::string options =
-      "allowed: --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], --help\n";
-  const std::string head = "vouchline: usage_error: ";
+      "allowed: -C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], "
+      "--changed-since REV, --help
+      ";
+      const std::string head = "vouchline: usage_error: ";
   struct Row {
     std::vector<const char*> args;
     std::string err;
@@ -96,6 +118,14 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
       {{"check", "--ids", ","}, head + "--ids: found an empty id in \",\"; " + ids_allowed},
       {{"check", "--ids", "X,"}, head + "--ids: found an empty id in \"X,\"; " + ids_allowed},
       {{"check", "--ids", ",X"}, head + "--ids: found an empty id in \",X\"; " + ids_allowed},
+      {{"check", "-C"}, head + "-C: found no value; allowed: a directory\n"},
+      {{"check", "-C", ""}, head + "-C: found an empty directory; allowed: a directory\n"},
+      {{"check", "--changed-since"},
+       head + "--changed-since: found no value; allowed: a revision git understands, such as "
+              "main, v1.2, HEAD~3 or a commit id\n"},
+      {{"check", "--changed-since", ""},
+       head + "--changed-since: found an empty revision; allowed: a revision git understands, "
+              "such as main, v1.2, HEAD~3 or a commit id\n"},
       {{"check", "--ids", "X", "--ids", "X,,Y"},
        head + "--ids: found an empty id in \"X,,Y\"; " + ids_allowed},
       // control bytes in an argument are shown escaped, and the line stays one line
@@ -106,7 +136,8 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
       {{"check", "--color", "sometimes"},
        head + "--color: found \"sometimes\"; allowed: auto, always, never\n"},
       {{"check", "--json", "--format", "sarif"},
-       head + "--json: found it with --format sarif; allowed: one form (--json means --format json)\n"},
+       head + "--json: found it with --format sarif; allowed: one form (--json means --format "
+              "json)\n"},
       {{"check", "-o", ""}, head + "--output: found an empty file name; allowed: a file name\n"},
   };
   for (const Row& row : rows) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +79,7 @@ struct Summary {
   std::size_t requirements_in_scope = 0;
   std::size_t requirements_complete = 0;
   std::size_t links_skipped = 0;  // wanted file links not followed
+  std::size_t files_changed = 0;  // with --changed-since: files that differ from the revision
 };
 
 // One scanned file that holds tags: its project-relative path and what the
@@ -109,7 +111,8 @@ struct CheckReport {
   std::vector<SkippedLink> skipped_links;       // file links not followed, path order
   Summary summary;
   PlacementRules placement;
-  std::vector<std::string> scoped_ids;  // --ids, empty when unscoped
+  std::vector<std::string> scoped_ids;       // --ids, empty when unscoped
+  std::optional<std::string> changed_since;  // --changed-since REV, when given
 
   // True when any finding was reported: each one fails the run.
   bool failed() const { return !findings.empty(); }

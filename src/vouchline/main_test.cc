@@ -111,7 +111,7 @@ TEST(EndToEnd, ErrorsExitTwoWithNothingOnStandardOutput) {
        std::string(kManifest) + "[placement]\nenforced = \"off\"\n",
        {"check"},
        "placement enforced"},
-      {"missing manifest", "", {"check"}, "vouchline.toml: manifest_error"},
+      {"missing manifest", "", {"check"}, "manifest_error: no vouchline.toml here or in any"},
       {"manifest is a pipe", "fifo", {"check"}, "not a regular file"},
       {"unknown id", std::string(kManifest), {"check", "--ids", "REQ-NOPE"}, "usage_error"},
       {"usage", std::string(kManifest), {"chek"}, "usage_error"},

@@ -16,6 +16,8 @@
 
 #include "vouchline/beneath.h"
 #include "vouchline/file_io.h"
+#include "vouchline/languages.h"
+#include "vouchline/walk.h"
 
 namespace vouchline {
 namespace {
@@ -27,15 +29,18 @@ constexpr std::string_view kManifestError = "manifest_error";
 using Names = std::span<const std::string_view>;
 
 constexpr std::array<std::string_view, 3> kSections = {"scan", "requirements", "placement"};
-constexpr std::array<std::string_view, 2> kScanKeys = {"roots", "git"};
+constexpr std::array<std::string_view, 3> kScanKeys = {"roots", "git", "exclude"};
 constexpr std::array<std::string_view, 3> kRequirementKeys = {"id", "title", "required_stages"};
 constexpr std::array<std::string_view, 2> kPlacementKeys = {"enforce", "module_banner"};
 
 constexpr std::string_view kRootsAllowed =
-    "a non-empty array of directories relative to the project root, such as [\".\"] or "
-    "[\"src\", \"docs\"]";
+    "a non-empty array of directories or files relative to the project root, such as [\".\"] or "
+    "[\"src\", \"README.md\"]";
 constexpr std::string_view kRootAllowed =
-    "a directory inside the project, relative to its root, with \"/\" separators";
+    "a directory or file inside the project, relative to its root, with \"/\" separators";
+constexpr std::string_view kExcludeAllowed =
+    "an array of patterns in .gitignore syntax relative to the project root, such as "
+    "[\"target/\", \"vendor/**\", \"*.gen.rs\"]";
 constexpr std::string_view kIdAllowed =
     "a string that starts with an ASCII letter or digit and goes on with letters, digits, "
     "\"-\", \"_\", \".\" or \":\"";
@@ -292,13 +297,46 @@ void read_roots(const toml::node* node, Manifest& manifest, Problems& problems) 
   }
 }
 
-void read_git(const toml::node* node, Problems& problems) {
+void read_git(const toml::node* node, Manifest& manifest, Problems& problems) {
   if (node == nullptr) return;
   const auto* text = node->as_string();
-  if (text != nullptr && text->get() == "off") return;
-  problems.add(position_of(*node), "scan git",
-               found_text(*node) + ", which is not supported (only walking the roots is)",
-               "\"off\"");
+  manifest.git_position = position_of(*node);
+  if (text != nullptr && (text->get() == "off" || text->get() == "on")) {
+    manifest.git = text->get() == "on";
+    return;
+  }
+  problems.add(position_of(*node), "scan git", found_text(*node),
+               "\"off\" (walk the roots) or \"on\" (the files git would commit under them)");
+}
+
+void read_exclude(const toml::node* node, Manifest& manifest, Problems& problems) {
+  if (node == nullptr) return;
+  const toml::array* array = node->as_array();
+  if (array == nullptr) {
+    problems.add(position_of(*node), "scan exclude", found_text(*node), kExcludeAllowed);
+    return;
+  }
+  for (const toml::node& element : *array) {
+    const SourcePosition at = position_of(element);
+    const auto* text = element.as_string();
+    if (text == nullptr) {
+      problems.add(at, "scan exclude", found_text(element), kExcludeAllowed);
+      continue;
+    }
+    auto read = parse_ignore_pattern(text->get());
+    if (!read) {
+      problems.add(at, "scan exclude",
+                   fmt::format("{}, {}", quote(text->get()), read.error().message),
+                   kExcludeAllowed);
+    } else if (!read.value()) {
+      problems.add(
+          at, "scan exclude",
+          fmt::format("{}, a blank line or comment that excludes nothing", quote(text->get())),
+          kExcludeAllowed);
+    } else {
+      manifest.exclude.push_back(*std::move(read.value()));
+    }
+  }
 }
 
 void read_scan(const toml::table& root, Manifest& manifest, Problems& problems) {
@@ -309,7 +347,8 @@ void read_scan(const toml::table& root, Manifest& manifest, Problems& problems) 
   }
   check_known_keys(*scan, "scan", kScanKeys, problems);
   read_roots(scan->get("roots"), manifest, problems);
-  read_git(scan->get("git"), problems);
+  read_git(scan->get("git"), manifest, problems);
+  read_exclude(scan->get("exclude"), manifest, problems);
 }
 
 // A two-way setting: `names.first` sets true, `names.second` false. Absent
@@ -505,9 +544,23 @@ Error io_error(const fs::path& path, std::string_view what, const std::error_cod
   return Error{"io_error", path.string(), fmt::format("{}: {}", what, ec.message())};
 }
 
+// The first of `path` and its parent directories that `exclude` leaves out.
+std::optional<std::string> excluded_part(const std::vector<IgnorePattern>& exclude,
+                                         const std::string& path, bool is_dir) {
+  if (exclude.empty() || path.empty()) return std::nullopt;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (is_excluded(exclude, std::string_view(path).substr(0, slash), true)) {
+      return path.substr(0, slash);
+    }
+  }
+  if (is_excluded(exclude, path, is_dir)) return path;
+  return std::nullopt;
+}
+
 // The root checks that need the file system: each root must be an existing
-// directory whose real path (after symbolic links) stays inside the project.
-// Faults are recorded; an error is returned only when the disk cannot answer.
+// directory or a regular file of a known language whose real path (after symbolic links) stays
+// inside the project. Faults are recorded; an error is returned only when the disk cannot answer.
 std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Manifest& manifest,
                                          Problems& problems) {
   std::error_code ec;
@@ -525,12 +578,30 @@ std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Man
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
       return io_error(absolute_form(full), "cannot inspect the scan root", ec);
     }
+    constexpr std::string_view kExisting =
+        "an existing directory or regular file inside the project";
     if (!fs::exists(status)) {
-      fault("which does not exist", "an existing directory inside the project");
+      fault("which does not exist", kExisting);
       continue;
     }
-    if (!fs::is_directory(status)) {
-      fault("which is not a directory", "an existing directory inside the project");
+    if (!fs::is_directory(status) && !fs::is_regular_file(status)) {
+      fault("which is neither a directory nor a regular file", kExisting);
+      continue;
+    }
+    // A file root is named to be scanned: one the checker cannot read would
+    // be left out in silence.
+    if (fs::is_regular_file(status) && language_for_path(root) == nullptr) {
+      fault("a file of no language the checker reads",
+            "a directory, or a file whose name a language claims (such as README.md or src/a.rs)");
+      continue;
+    }
+    // A root the excludes leave out would be scanned in silence as nothing.
+    if (const auto excluded =
+            excluded_part(manifest.exclude, normalize_root(root), fs::is_directory(status))) {
+      fault(fmt::format("which [scan] exclude leaves out{}",
+                        *excluded == normalize_root(root) ? std::string()
+                                                          : " (through " + quote(*excluded) + ")"),
+            "a root that no exclude pattern covers");
       continue;
     }
     const fs::path real = fs::canonical(full, ec);

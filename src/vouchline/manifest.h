@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vouchline/error.h"
+#include "vouchline/ignore_pattern.h"
 #include "vouchline/model.h"
 
 namespace vouchline {
@@ -31,6 +32,9 @@ struct Requirement {
 struct Manifest {
   std::vector<std::string> roots;              // project-relative, "/" separated, as written
   std::vector<SourcePosition> root_positions;  // where each root is written; same order as roots
+  std::vector<IgnorePattern> exclude;          // [scan] exclude, in manifest order
+  bool git = false;                            // [scan] git = "on": scan what git would commit
+  SourcePosition git_position;                 // where `git` is written
   std::vector<Requirement> requirements;       // in manifest order, ids unique
   PlacementRules placement;
 };
@@ -43,7 +47,8 @@ struct Manifest {
 Result<Manifest> parse_manifest(std::string_view text, std::string_view source_name);
 
 // Reads and parses <project_root>/vouchline.toml, then checks that every root
-// is an existing directory whose real path lies inside the project's, and
+// is an existing directory, or a regular file of a language the checker reads,
+// whose real path lies inside the project's, and
 // that at least one requirement is declared; every problem is reported, as
 // by parse_manifest. A missing manifest is a "manifest_error" naming the full
 // path looked at; an unreadable one is an "io_error" naming it and the

@@ -1,6 +1,7 @@
 #include "vouchline/manifest.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -252,21 +253,26 @@ std::vector<ErrorCase> error_cases() {
        "vouchline.toml:2:21",
        "scan roots",
        {"found \"src\", which contains the root \"src/gen\""}},
-      {"git on",
-       "[scan]\ngit = \"on\"\n",
+      {"git yes",
+       "[scan]\ngit = \"yes\"\n",
        "vouchline.toml:2:7",
        "scan git",
-       {"found \"on\", which is not supported", "allowed: \"off\""}},
+       {"found \"yes\"; allowed: \"off\" (walk the roots) or \"on\""}},
+      {"git in capitals",
+       "[scan]\ngit = \"ON\"\n",
+       "vouchline.toml:2:7",
+       "scan git",
+       {"found \"ON\";"}},
       {"git auto",
        "[scan]\ngit = \"auto\"\n",
        "vouchline.toml:2:7",
        "scan git",
-       {"found \"auto\", which is not supported"}},
+       {"found \"auto\";"}},
       {"git as a boolean",
        "[scan]\ngit = true\n",
        "vouchline.toml:2:7",
        "scan git",
-       {"found boolean true, which is not supported"}},
+       {"found boolean true;"}},
       {"git as a float",
        "[scan]\ngit = 0.5\n",
        "vouchline.toml:2:7",
@@ -431,7 +437,7 @@ std::vector<ErrorCase> error_cases() {
        {"found invalid TOML (", "utf-8"}},
       // several problems: the earliest in the text is the one reported
       {"earliest problem wins over section order",
-       "[placement]\nenforce = \"no\"\n[scan]\ngit = \"on\"\n",
+       "[placement]\nenforce = \"no\"\n[scan]\ngit = \"yes\"\n",
        "vouchline.toml:2:11",
        "placement enforce",
        {"found \"no\""}},
@@ -489,7 +495,7 @@ TEST(ParseManifest, ReportsEveryProblemInFileOrder) {
   const Result<Manifest> result = parse_manifest(
       "[placement]\nenforce = \"maybe\"\n"
       "[[requirements]]\nid = \"R\"\nrequired_stages = []\ntitel = \"t\"\n"
-      "[scan]\nroots = [\"/abs\", \"ok\", \"..\"]\ngit = \"on\"\n"
+      "[scan]\nroots = [\"/abs\", \"ok\", \"..\"]\ngit = \"yes\"\n"
       "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\", \"test\"]\n",
       "vouchline.toml");
   ASSERT_FALSE(result.ok());
@@ -510,7 +516,7 @@ TEST(ParseManifest, ReportsEveryProblemInFileOrder) {
 }
 
 TEST(ParseManifest, OneProblemAndInvalidTomlAreOneErrorEach) {
-  const Result<Manifest> one = parse_manifest("[scan]\ngit = \"on\"\n", "vouchline.toml");
+  const Result<Manifest> one = parse_manifest("[scan]\ngit = \"yes\"\n", "vouchline.toml");
   ASSERT_FALSE(one.ok());
   EXPECT_TRUE(one.error().more.empty());
   // Nothing after a syntax error can be read, so it stands alone.
@@ -522,7 +528,7 @@ TEST(ParseManifest, OneProblemAndInvalidTomlAreOneErrorEach) {
 }
 
 TEST(ParseManifest, UsesTheGivenSourceName) {
-  const Result<Manifest> result = parse_manifest("[scan]\ngit = \"on\"\n", "sub/other.toml");
+  const Result<Manifest> result = parse_manifest("[scan]\ngit = \"yes\"\n", "sub/other.toml");
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().where, "sub/other.toml:2:7");
 }
@@ -557,6 +563,17 @@ TEST_F(LoadManifest, LoadsAProjectWhoseRootsAreDirectoriesInside) {
   EXPECT_EQ(result.value().requirements[0].id, "R");
 }
 
+TEST_F(LoadManifest, AcceptsFileRootsBesideDirectories) {
+  make_dir("src");
+  tree.write("README.md", "");
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\"src\", \"README.md\"]\n"
+             "[[requirements]]\nid = \"R\"\nrequired_stages = [\"doc\"]\n");
+  const Result<Manifest> result = load_manifest(tree.root());
+  ASSERT_TRUE(result.ok()) << describe(result.error());
+  EXPECT_EQ(result.value().roots, (std::vector<std::string>{"src", "README.md"}));
+}
+
 TEST_F(LoadManifest, DefaultsToTheProjectItself) {
   tree.write("vouchline.toml", "[[requirements]]\nid = \"R\"\nrequired_stages = [\"doc\"]\n");
   const Result<Manifest> result = load_manifest(tree.root());
@@ -564,10 +581,13 @@ TEST_F(LoadManifest, DefaultsToTheProjectItself) {
   EXPECT_EQ(result.value().roots, std::vector<std::string>{"."});
 }
 
-TEST_F(LoadManifest, RejectsRootsThatAreNotDirectoriesInsideTheProject) {
+TEST_F(LoadManifest, RejectsRootsThatAreNotDirectoriesOrReadableFilesInsideTheProject) {
   outside.write("elsewhere/file.rs", "");
   make_dir("sub");
   tree.write("notes.txt", "");
+  tree.write("sub/a.rs", "");
+  ASSERT_EQ(mkfifo((tree.root() / "pipe.rs").c_str(), 0644), 0);
+  link("out.rs", outside.root() / "elsewhere/file.rs");
   link("out", outside.root() / "elsewhere");
   link("sub/up", "../..");
   link("dangling", tree.root() / "missing");
@@ -585,8 +605,15 @@ TEST_F(LoadManifest, RejectsRootsThatAreNotDirectoriesInsideTheProject) {
        "found \"src\", which does not exist"},
       {"missing among present ones", "[\"sub\", \"gone\"]", "vouchline.toml:2:17",
        "found \"gone\", which does not exist"},
-      {"file instead of a directory", "[\"notes.txt\"]", "vouchline.toml:2:10",
-       "found \"notes.txt\", which is not a directory"},
+      {"file of no known language", "[\"notes.txt\"]", "vouchline.toml:2:10",
+       "found \"notes.txt\", a file of no language the checker reads"},
+      {"fifo", "[\"pipe.rs\"]", "vouchline.toml:2:10",
+       "found \"pipe.rs\", which is neither a directory nor a regular file"},
+      {"link to a file outside", "[\"out.rs\"]", "vouchline.toml:2:10",
+       "found \"out.rs\", which resolves to " + fs::canonical(outside.root()).string() +
+           "/elsewhere/file.rs outside the project"},
+      {"file root inside a directory root", "[\"sub\", \"sub/a.rs\"]", "vouchline.toml:2:17",
+       "found \"sub/a.rs\", which lies inside the root \"sub\""},
       {"symbolic link to a directory outside", "[\"out\"]", "vouchline.toml:2:10",
        "found \"out\", which resolves to " + fs::canonical(outside.root()).string() +
            "/elsewhere outside the project"},
@@ -633,7 +660,7 @@ TEST_F(LoadManifest, ReportsTextAndDiskProblemsTogetherInFileOrder) {
                                {"vouchline.toml:2:38", "scan roots"},
                                {"vouchline.toml:7:11", "placement enforce"}}));
   EXPECT_NE(result.error().message.find("\"gone\", which does not exist"), std::string::npos);
-  EXPECT_NE(result.error().more[0].message.find("\"notes.txt\", which is not a directory"),
+  EXPECT_NE(result.error().more[0].message.find("\"notes.txt\", a file of no language"),
             std::string::npos);
 }
 

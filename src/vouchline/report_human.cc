@@ -88,6 +88,11 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
   if (!report.scoped_ids.empty()) {
     notes += fmt::format("; coverage scoped to {}", fmt::join(report.scoped_ids, ", "));
   }
+  if (report.changed_since) {
+    notes +=
+        fmt::format("; tags judged in {} changed since {}",
+                    plural(s.files_changed, "file", "files"), printable(*report.changed_since));
+  }
   if (!report.placement.enforce) notes += "; placement enforcement off";
   out += fmt::format(
       "vouchline: {}: {}{}; {} of {} complete; {} in {} of {} scanned{}\n",

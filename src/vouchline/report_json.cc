@@ -41,6 +41,10 @@ class JsonWriter {
     item();
     out_ += std::to_string(number);
   }
+  void null() {
+    item();
+    out_ += "null";
+  }
 
   void newline() { out_ += '\n'; }
 
@@ -238,6 +242,12 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   w.begin_array();
   for (const std::string& id : report.scoped_ids) w.value(id);
   w.end_array();
+  w.key("changedSince");
+  if (report.changed_since) {
+    w.value(*report.changed_since);
+  } else {
+    w.null();
+  }
   w.end_object();
   const Summary& s = report.summary;
   w.key("summary");

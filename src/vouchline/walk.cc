@@ -110,8 +110,9 @@ constexpr std::size_t kBatch = 64;
 
 class Walker {
  public:
-  Walker(int root_fd, const std::function<bool(std::string_view)>& wanted, const FileVisitor& visit)
-      : root_fd_(root_fd), wanted_(wanted), visit_(visit) {}
+  Walker(int root_fd, const std::function<bool(std::string_view)>& wanted, const FileVisitor& visit,
+         const std::function<bool(std::string_view)>& enter)
+      : root_fd_(root_fd), wanted_(wanted), visit_(visit), enter_(enter) {}
 
   // `real` is the root's real path from the project root; `rel` as written.
   void add_root(std::string rel, std::string real) {
@@ -220,7 +221,11 @@ class Walker {
                                      : DT_UNKNOWN;
       }
       if (type == DT_DIR) {
-        if (name.front() != '.') queue_.push(ListDir{dir, std::string(name), join(rel, name)});
+        if (name.front() != '.') {
+          std::string child = join(rel, name);
+          if (!enter_ || enter_(child))
+            queue_.push(ListDir{dir, std::string(name), std::move(child)});
+        }
       } else if (type == DT_REG || type == DT_LNK) {
         std::string child = join(rel, name);
         if (!wanted_(child)) {
@@ -250,6 +255,7 @@ class Walker {
   int root_fd_;
   const std::function<bool(std::string_view)>& wanted_;
   const FileVisitor& visit_;
+  const std::function<bool(std::string_view)>& enter_;
   TaskQueue queue_;
   std::mutex errors_mutex_;
   std::vector<Error> errors_;
@@ -262,7 +268,22 @@ class Walker {
 struct RootPlace {
   std::string rel;
   std::string real;
+  bool file = false;  // a regular file, not a directory
 };
+
+// Visits a file root under its path as written, through its real path's
+// directory opened beneath the project root without following links.
+void visit_file_root(Walker& walker, int root_fd, const RootPlace& file) {
+  const std::size_t slash = file.real.rfind('/');
+  const std::string name = slash == std::string::npos ? file.real : file.real.substr(slash + 1);
+  const UniqueFd dir(open_beneath(
+      root_fd, slash == std::string::npos ? "" : file.real.substr(0, slash), O_PATH | O_DIRECTORY));
+  if (dir.get() < 0) {
+    walker.fail(io_error(file.rel, "cannot open the scan root's directory", errno));
+    return;
+  }
+  walker.visit(0, WalkedFile{dir.get(), name, file.rel});
+}
 
 // The path under which the walk of `roots` visits the file whose real path
 // from the project root is `real`, or nothing when no root's walk reaches it
@@ -270,6 +291,10 @@ struct RootPlace {
 std::optional<std::string> walked_path(const std::vector<RootPlace>& roots, std::string_view real,
                                        const std::function<bool(std::string_view)>& wanted) {
   for (const RootPlace& root : roots) {
+    if (root.file) {
+      if (real == root.real && wanted(root.rel)) return root.rel;
+      continue;
+    }
     if (!root.real.empty() && !(real.size() > root.real.size() && real.starts_with(root.real) &&
                                 real[root.real.size()] == '/')) {
       continue;
@@ -378,7 +403,8 @@ std::string normalize_root(std::string_view root) {
 WalkOutcome walk_files(const std::filesystem::path& project_root,
                        const std::vector<std::string>& roots,
                        const std::function<bool(std::string_view)>& wanted, unsigned threads,
-                       const FileVisitor& visit) {
+                       const FileVisitor& visit,
+                       const std::function<bool(std::string_view)>& enter) {
   WalkOutcome outcome;
   const std::string root = project_root.string();
   const std::string real_root = real_path(root);
@@ -393,8 +419,9 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
   }
 
   std::vector<Error> errors;
-  Walker walker(root_fd.get(), wanted, visit);
+  Walker walker(root_fd.get(), wanted, visit, enter);
   std::vector<RootPlace> places;
+  std::vector<RootPlace> file_roots;
   for (std::string& rel : distinct_roots(roots)) {
     // A root may be a link the manifest accepted: it is listed through its
     // real path, opened beneath the project root.
@@ -403,15 +430,23 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
     const std::string real = stat(abs.c_str(), &st) == 0 ? real_path(abs) : std::string();
     if (real.empty()) {
       errors.push_back(io_error(display(rel), "scan root not found", errno));
-    } else if (!S_ISDIR(st.st_mode)) {
-      errors.push_back(Error{"io_error", display(rel), "scan root is not a directory"});
+    } else if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+      errors.push_back(
+          Error{"io_error", display(rel), "scan root is neither a directory nor a regular file"});
     } else if (!inside(real_root, real)) {
       errors.push_back(Error{"io_error", display(rel), "scan root leads outside the project"});
     } else {
       std::string real_rel = real == real_root ? std::string() : real.substr(real_root.size() + 1);
       if (real_root == "/") real_rel = real.substr(1);
-      walker.add_root(rel, real_rel);
-      places.push_back(RootPlace{std::move(rel), std::move(real_rel)});
+      const bool file = S_ISREG(st.st_mode);
+      if (file) {
+        // Visited once the directories are walked; an unwanted file root is
+        // none of the walk's business (the manifest refuses it).
+        if (wanted(rel)) file_roots.push_back(RootPlace{rel, real_rel, true});
+      } else {
+        walker.add_root(rel, real_rel);
+      }
+      places.push_back(RootPlace{std::move(rel), std::move(real_rel), file});
     }
   }
   {
@@ -425,6 +460,7 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
     }
     walker.work(0);
   }
+  for (const RootPlace& file : file_roots) visit_file_root(walker, root_fd.get(), file);
   follow_links(walker, walker.take_links(), root_fd.get(), root, real_root, places, wanted,
                outcome.skipped_links);
   for (Error& e : walker.take_errors()) errors.push_back(std::move(e));

@@ -40,7 +40,8 @@ struct WalkOutcome {
 // walk goes on.
 using FileVisitor = std::function<std::optional<Error>(unsigned worker, const WalkedFile& file)>;
 
-// Visits the regular files under the project-relative `roots` whose
+// Visits the regular files under the project-relative `roots` (directories,
+// or regular files visited under their path as written) whose
 // project-relative path satisfies `wanted`, each once even when roots overlap,
 // on `threads` threads (0 = one per core) in no particular order. Each
 // directory is opened from its parent's descriptor without following links,
@@ -50,10 +51,13 @@ using FileVisitor = std::function<std::optional<Error>(unsigned worker, const Wa
 // link (in path order) leads to; the others are listed as skipped. When
 // anything fails (an unreadable directory, a missing root, a visit), the error
 // whose place sorts first is kept, so the outcome does not depend on timing.
+// A directory below a root whose project-relative path `enter` (when given)
+// refuses is neither listed nor entered.
 WalkOutcome walk_files(const std::filesystem::path& project_root,
                        const std::vector<std::string>& roots,
                        const std::function<bool(std::string_view)>& wanted, unsigned threads,
-                       const FileVisitor& visit);
+                       const FileVisitor& visit,
+                       const std::function<bool(std::string_view)>& enter = {});
 
 // The wanted files' project-relative paths, sorted; see walk_files. The
 // skipped links go to `skipped` when it is given.

@@ -160,15 +160,50 @@ TEST(Walk, AnExceptionInAWorkerIsAnErrorNamingWhereItHappened) {
   }
 }
 
-TEST(Walk, MissingRootOrFileRootIsAnError) {
+TEST(Walk, MissingRootOrFifoRootIsAnError) {
   test_support::TempTree tree;
-  tree.write("file.rs", "");
-  for (const std::string root : {"nope", "file.rs"}) {
+  ASSERT_EQ(mkfifo((tree.root() / "pipe.rs").c_str(), 0644), 0);
+  for (const std::string root : {"nope", "pipe.rs"}) {
     SCOPED_TRACE(root);
     auto result = walk_roots(tree.root(), {root}, is_source);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, "io_error");
     EXPECT_EQ(result.error().where, root);
+  }
+}
+
+TEST(Walk, FileRootsAreVisitedOnceUnderTheirPathAsWritten) {
+  test_support::TempTree tree;
+  tree.write("README.md", "");
+  tree.write("src/a.rs", "");
+  tree.write("lib/b.rs", "");
+  tree.write("lib/c.rs", "");
+  std::filesystem::create_symlink("lib/c.rs", tree.root() / "top.rs");
+  std::filesystem::create_symlink("../lib/b.rs", tree.root() / "src/to_b.rs");
+  struct Row {
+    std::vector<std::string> roots;
+    std::vector<std::string> listed;
+    std::vector<std::string> skipped;
+  };
+  const std::vector<Row> rows = {
+      {{"src", "README.md"}, {"README.md", "src/a.rs", "src/to_b.rs"}, {}},
+      {{"./lib/b.rs"}, {"lib/b.rs"}, {}},
+      // A file root inside a directory root is read once, by the directory's walk.
+      {{"src", "src/a.rs"}, {"src/a.rs", "src/to_b.rs"}, {}},
+      // A link in a walked directory to a file root is a duplicate of the root.
+      {{"src", "lib/b.rs"}, {"lib/b.rs", "src/a.rs"}, {"src/to_b.rs"}},
+      // A file root that is a link is read from its target, under its own name.
+      {{"top.rs"}, {"top.rs"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.roots.front());
+    std::vector<SkippedLink> skipped;
+    auto result = walk_roots(tree.root(), row.roots, is_source, &skipped);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result.value(), row.listed);
+    std::vector<std::string> skipped_paths;
+    for (const SkippedLink& s : skipped) skipped_paths.push_back(s.path);
+    EXPECT_EQ(skipped_paths, row.skipped);
   }
 }
 
