@@ -93,9 +93,8 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
   const std::string commands = "allowed: \"check\", --help, --version\n";
   const std::string options =
       "allowed: -C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], "
-      "--changed-since REV, --help
-      ";
-      const std::string head = "vouchline: usage_error: ";
+      "--changed-since REV, --help\n";
+  const std::string head = "vouchline: usage_error: ";
   struct Row {
     std::vector<const char*> args;
     std::string err;
