@@ -251,7 +251,12 @@ class Lexer {
   // literal ends at the first "/" outside a character class, on the same line
   // unless q is multiline (Ruby's /…/x spans lines).
   std::size_t js_regex(const Quote& q, std::size_t i) {
-    if (t_[i] != '/' || !operand_expected(i)) return kNone;
+    if (t_[i] != '/') return kNone;
+    // Ruby (whose regular expressions span lines): ?/ is a character, and a
+    // "/" that starts a line starts an expression, the line end having ended
+    // the one before.
+    if (q.multiline && i > 0 && t_[i - 1] == '?') return kNone;
+    if (!operand_expected(i) && !(q.multiline && starts_line(i))) return kNone;
     bool in_class = false;
     for (std::size_t j = i + 1; j < n_; ++j) {
       const char c = t_[j];
@@ -268,6 +273,12 @@ class Lexer {
       }
     }
     return kNone;
+  }
+
+  bool starts_line(std::size_t i) const {
+    std::size_t k = i;
+    while (k > 0 && (t_[k - 1] == ' ' || t_[k - 1] == '\t')) --k;
+    return k == 0 || t_[k - 1] == '\n';
   }
 
   // True where an operand may start: not after a name, a number, a closing
@@ -341,7 +352,10 @@ class Lexer {
     const char quote = j < n_ && (t_[j] == '\'' || t_[j] == '"') ? t_[j] : '\0';
     if (quote != '\0') ++j;
     const std::size_t word = j;
-    while (j < n_ && (is_word_char(t_[j]) || t_[j] == '-' || t_[j] == '.')) ++j;
+    // Ruby's <<~EOS.strip calls a method on the string: the word ends at ".".
+    while (j < n_ && (is_word_char(t_[j]) || (!q.ruby_heredoc && (t_[j] == '-' || t_[j] == '.')))) {
+      ++j;
+    }
     if (j == word || (quote == '\0' && !is_word_char(t_[word])) ||
         (quote == '\0' && t_[word] >= '0' && t_[word] <= '9') ||
         (q.ruby_heredoc && quote == '\0' && !strip_tabs && !(t_[word] >= 'A' && t_[word] <= 'Z'))) {

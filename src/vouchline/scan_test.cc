@@ -231,8 +231,11 @@ const TagCase kTagCases[] = {
      {"impl->A@1:18", "impl->B@2:19", "impl->C@3:33", "impl->D@4:14", "impl->E@5:16"}},
     {"ruby_regex_over_several_lines",
      "a.rb",
-     "re = /a\n  #{b} # [impl->X]\n/x # [impl->A]\nq = a / b # [impl->B]\n",
-     {"impl->A@3:6", "impl->B@4:13"}},
+     "re = /a\n  #{b} # [impl->X]\n/x # [impl->A]\nq = a / b # [impl->B]\n"
+     "case p when Array\n  /\\.#{x} # [impl->Y]\n/ end # [impl->C]\nc = ?/ # [impl->D]\n"
+     "d = <<-EOF.dup # [impl->E]\n# [impl->Z]\nEOF\n# [impl->F]\n",
+     {"impl->A@3:6", "impl->B@4:13", "impl->C@7:9", "impl->D@8:10", "impl->E@9:19",
+      "impl->F@12:3"}},
     {"swift_raw_strings",
      "a.swift",
      "let a = #\"\\\"# // [impl->A]\nlet b = ##\"a \"# // [impl->X]\"##; // [impl->B]\n"
