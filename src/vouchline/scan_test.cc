@@ -234,7 +234,7 @@ const TagCase kTagCases[] = {
      "re = /a\n  #{b} # [impl->X]\n/x # [impl->A]\nq = a / b # [impl->B]\n"
      "case p when Array\n  /\\.#{x} # [impl->Y]\n/ end # [impl->C]\nc = ?/ # [impl->D]\n"
      "d = <<-EOF.dup # [impl->E]\n# [impl->Z]\nEOF\n# [impl->F]\n",
-     {"impl->A@3:6", "impl->B@4:13", "impl->C@7:9", "impl->D@8:10", "impl->E@9:19",
+     {"impl->A@3:6", "impl->B@4:13", "impl->C@7:9", "impl->D@8:10", "impl->E@9:18",
       "impl->F@12:3"}},
     {"swift_raw_strings",
      "a.swift",
