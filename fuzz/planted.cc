@@ -191,12 +191,12 @@ class Planter {
   }
 
   // `text ${ code } text`: the code may hold a planted comment, braces or
-  // another template literal.
+  // another template literal (Kotlin: "…${ "…" }…" on one line).
   void template_literal(const Quote& q, int depth) {
     const std::string forbidden = std::string(q.close) + q.code[0];
     const char close_code = q.code.back() == '(' ? ')' : '}';
     text_ += q.open;
-    text_ += content(forbidden, '\\', true, true);
+    text_ += content(forbidden, q.escape, q.multiline, true);
     for (std::size_t n = in_.byte() % 3; n > 0; --n) {
       text_ += std::string(q.code) + " ";
       switch (in_.byte() % 4) {
@@ -215,7 +215,7 @@ class Planter {
       }
       text_ += " ";
       text_ += close_code;
-      text_ += content(forbidden, '\\', true, true);
+      text_ += content(forbidden, q.escape, q.multiline, true);
     }
     text_ += q.close;
   }
