@@ -258,6 +258,62 @@ void BM_ScanTypeScript(benchmark::State& state) {
   scan(state, "src/login.test.tsx", text);
 }
 BENCHMARK(BM_ScanTypeScript)->Unit(benchmark::kMillisecond);
+// Swift through its grammar: doc comments, attributes with arguments,
+// swift-testing and XCTest tests.
+void BM_ScanSwift(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "  /// Logs a user in.\n  /// [doc->REQ-B-002]\n"
+        "  // [impl->REQ-A-001]\n"
+        "  @discardableResult\n"
+        "  public func login<T: Codable>(user: String, roles: [T]) async throws -> Bool {\n"
+        "    let q = \"// [impl->NOT] \\\" /* */\"\n"
+        "    return !user.isEmpty && q.count > roles.count /* block */\n"
+        "  }\n"
+        "\n"
+        "  // [unit->REQ-A-001]\n"
+        "  @Test(\"logs in\", .tags(.fast),\n        arguments: [1, 2])\n"
+        "  func logsIn(n: Int) async throws {\n"
+        "    #expect(try await login(user: \"u\", roles: [Int]()))\n"
+        "  }\n"
+        "\n"
+        "  // [unit->REQ-A-001]\n  func testLogin() throws {}\n\n"
+        "  // [unit->REQ-A-002]\n"
+        "  private static let drifted = 3\n\n";
+    std::string t = "final class LoginTests: XCTestCase {\n";
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t + "}\n";
+  }();
+  scan(state, "Tests/LoginTests.swift", text);
+}
+BENCHMARK(BM_ScanSwift)->Unit(benchmark::kMillisecond);
+
+// Scala through its grammar: Scaladoc, annotations, test statements.
+void BM_ScanScala(benchmark::State& state) {
+  static const std::string text = [] {
+    static constexpr std::string_view kChunk =
+        "  /**\n   * Logs a user in.\n   * [doc->REQ-B-002]\n   */\n"
+        "  // [impl->REQ-A-001]\n"
+        "  private[app] def login[T <: AnyRef](user: String, roles: List[T]): Boolean = {\n"
+        "    val q = \"// [impl->NOT] \\\" /* */\"\n"
+        "    user.nonEmpty && q.length > roles.size /* block */\n"
+        "  }\n"
+        "\n"
+        "  // [unit->REQ-A-001]\n"
+        "  test(\"logs in\".tag(Slow)) {\n"
+        "    assert(login(\"u\", Nil))\n"
+        "  }\n"
+        "\n"
+        "  // [unit->REQ-A-001]\n  \"login\" should \"reject empty\" in {}\n\n"
+        "  // [unit->REQ-A-002]\n"
+        "  private final val drifted = 3\n\n";
+    std::string t = "class LoginSuite extends munit.FunSuite {\n";
+    while (t.size() < (8u << 20)) t += kChunk;
+    return t + "}\n";
+  }();
+  scan(state, "src/test/scala/LoginSuite.scala", text);
+}
+BENCHMARK(BM_ScanScala)->Unit(benchmark::kMillisecond);
 
 // The test every file goes through before any reading: most files hold no
 // tag-shaped text and end here. Rust code full of "->" arrows, none a tag.

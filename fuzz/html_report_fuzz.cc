@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,12 +46,22 @@ vouchline::CheckReport plain_copy(const vouchline::CheckReport& r,
     g.message = plain(f.message);
     out.findings.push_back(std::move(g));
   }
+  // The stages view the report's sites: the copy's stages view the copy's.
+  out.sites.reserve(r.sites.size());
+  for (const vouchline::TagSite& site : r.sites) {
+    vouchline::TagSite s = site;
+    s.path = plain(site.path);
+    out.sites.push_back(s);
+  }
+  const std::span<const vouchline::TagSite> sites = out.sites;
   for (const vouchline::RequirementStatus& req : r.requirements) {
     vouchline::RequirementStatus copy = req;
     copy.id = plain(req.id);
     copy.title = plain(req.title);
     for (vouchline::StageStatus& stage : copy.stages) {
-      for (vouchline::TagSite& site : stage.tags) site.path = plain(site.path);
+      if (stage.tags.empty()) continue;
+      stage.tags = sites.subspan(static_cast<std::size_t>(stage.tags.data() - r.sites.data()),
+                                 stage.tags.size());
     }
     out.requirements.push_back(std::move(copy));
   }

@@ -130,11 +130,12 @@ TEST(BadSource, EachFileGivesExactTagsAndFindings) {
        encode_wide(WideForm::utf32le, "// [impl->A]\npub fn f() {}\n// [impl->A]\n"),
        {"A impl src/a.rs:1", "A impl src/a.rs:3 misplaced"},
        {"misplaced_tag src/a.rs:3", kNoB}},
-      {"UTF-32BE C (listed, not judged)",
+      {"UTF-32BE C, judged on its decoded text",
        "src/a.c",
-       encode_wide(WideForm::utf32be, "int x; /* [impl->A] */\n// [doc->B]\n"),
-       {"A impl src/a.c:1", "B doc src/a.c:2"},
-       {}},
+       encode_wide(WideForm::utf32be,
+                   "/// [doc->B]\n// [impl->A]\nint f(void);\nint x; // [impl->A]\n"),
+       {"A impl src/a.c:2", "A impl src/a.c:4 misplaced", "B doc src/a.c:1"},
+       {"misplaced_tag src/a.c:4"}},
       {"UTF-16LE with lone surrogates and an odd last byte",
        "src/a.rs",
        bytes("\xFF\xFE/\0/\0\x34\xD8\n\0") +
@@ -257,8 +258,9 @@ TEST(BadSource, BlockCommentsNestedAHundredThousandDeep) {
     const Json report = Json::parse(r.stdout_bytes);
     std::vector<std::string> want = {"A impl " + path + ":1", "A impl " + path + ":4",
                                      "B doc " + path + ":2"};
-    if (std::string_view(row.extension) == "rs" || std::string_view(row.extension) == "kt") {
-      // Judged: the unclosed comment reaches the end of the file, so nothing follows.
+    if (std::string_view(row.extension) != "hs") {
+      // Judged (all but Haskell): the unclosed comment reaches the end of the file, so nothing
+      // follows.
       want = {"A impl " + path + ":1 misplaced", "A impl " + path + ":4 misplaced",
               "B doc " + path + ":2 misplaced"};
     }

@@ -48,7 +48,8 @@ TEST(Languages, PathsMapToTheirRow) {
 
 TEST(Languages, GrammarsAreCarriedByTheJudgedLanguagesOnly) {
   const std::set<std::string_view> judged = {
-      "Rust", "Markdown", "C/C++", "Python", "Go", "Java", "Kotlin", "C#", "JavaScript/TypeScript"};
+      "Rust", "Markdown", "C/C++", "Python", "Go", "Java", "Kotlin", "C#", "JavaScript/TypeScript",
+      "Swift", "Scala"};
   for (const Language& language : languages()) {
     const bool expected = judged.contains(language.name);
     EXPECT_EQ(has_grammar(language), expected) << language.name;

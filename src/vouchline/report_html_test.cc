@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <span>
 #include <string>
 
 #include "vouchline/report.h"
@@ -22,8 +23,11 @@ CheckReport sample() {
   RequirementStatus b;
   b.id = "REQ-B-001";
   for (std::size_t i = 0; i < 4; ++i) a.stages[i].stage = b.stages[i].stage = kAllStages[i];
-  a.stages[1] = StageStatus{Stage::impl, true, true, {TagSite{"src/lib.rs", 1, false}}};
-  a.stages[2] = StageStatus{Stage::unit, true, true, {TagSite{"src/lib.rs", 4, true}}};
+  // The stages view the report's sites, as the checker lays them out.
+  r.sites = {TagSite{"src/lib.rs", 1, false}, TagSite{"src/lib.rs", 4, true}};
+  const std::span<const TagSite> sites = r.sites;
+  a.stages[1] = StageStatus{Stage::impl, true, true, sites.subspan(0, 1)};
+  a.stages[2] = StageStatus{Stage::unit, true, true, sites.subspan(1, 1)};
   b.stages[1].required = true;
   r.requirements = {std::move(a), std::move(b)};
   r.summary = Summary{3, 1, 2, 2, 1};
@@ -105,7 +109,7 @@ TEST(HtmlReport, TextsNeverBecomeMarkup) {
     r.findings[0].message = c.text;
     r.findings[0].stage = c.text;
     r.findings[0].path = c.text;
-    r.requirements[0].stages[1].tags[0].path = c.text;
+    r.sites[0].path = c.text;  // the impl stage's one tag
     const std::string html = render_html(r);
     // No text adds a tag: the page has as many "<" as with plain texts.
     EXPECT_EQ(count(html, "<"), count(plain, "<"));

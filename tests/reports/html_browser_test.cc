@@ -88,7 +88,7 @@ TEST(HtmlBrowser, RendersEveryRowAndFindingAndTheFilterNarrowsRows) {
   tree.write("src/lib.rs",
              "// [impl->REQ-A-001]\npub fn login() {}\n// [unit->REQ-A-001]\nconst CASES: u8 = 3;\n"
              "// [impl->REQ-B-001]\npub fn export() {}\n// [impl->REQ-NOPE]\npub fn g() {}\n");
-  tree.write("src/we<i>rd & \"odd\".rs", "// [test->REQ-B-001]\npub fn h() {}\n");
+  tree.write("src/we<i>rd & \"odd\".rs", "// [units->REQ-B-001]\npub fn h() {}\n");
   const auto html =
       launch(VOUCHLINE_EXE, {"check", "--format", "html", "-o", "out/matrix.html"}, tree.root());
   ASSERT_EQ(html.exit_code, 2) << "no out/ yet: the report cannot be written";

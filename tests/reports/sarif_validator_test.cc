@@ -88,7 +88,7 @@ TEST(SarifValidator, RealReportsPassWithNoError) {
   // Every finding code, in files whose names need escaping in a URI.
   const std::string rust =
       "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n// [impl->REQ-B-001]\npub fn f() {}\n"
-      "// [impl->REQ-NOPE]\npub fn g() {}\n    /* [test->REQ-B-001] */\npub fn h() {}\n";
+      "// [impl->REQ-NOPE]\npub fn g() {}\n    /* [units->REQ-B-001] */\npub fn h() {}\n";
   tree.write("src/lib.rs", rust);
   tree.write("src/we ird \"quoted\" <b>&amp;.rs", rust);
   tree.write(

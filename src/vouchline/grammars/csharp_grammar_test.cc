@@ -38,7 +38,7 @@ const PlacementCase kCSharpCases[] = {
     {"test_attribute_above_the_tag",
      "class T\n{\n    [Fact]\n    // [unit->A]\n    public void A() { }\n\n"
      "    [Fact]\n    public void B() { }\n    // [unit->A]\n    public void Helper() { }\n}\n",
-     {ok, bad({"Helper` (line 9)"})}},
+     {ok, bad({"`void Helper` (line 10)", "it has no [Fact]"})}},
     {"qualified_suffixed_and_listed_attributes",
      "class T\n{\n    // [unit->A]\n    [Xunit.Fact]\n    void A() { }\n"
      "    // [unit->A]\n    [FactAttribute]\n    void B() { }\n"

@@ -34,6 +34,16 @@ std::vector<Verdict> judge_go(const GrammarInput& input);
 std::vector<Verdict> judge_java(const GrammarInput& input);
 std::vector<Verdict> judge_kotlin(const GrammarInput& input);
 
+// Swift: tests are @Test functions (swift-testing) and XCTest `func test…()`
+// methods without parameters; attributes and #if lines are prefixes; /// and
+// /** */ comments are the doc comments.
+std::vector<Verdict> judge_swift(const GrammarInput& input);
+
+// Scala: tests are @Test defs and the test statements of ScalaTest, MUnit,
+// specs2 and utest; annotations are prefixes; /** */ (Scaladoc) comments are
+// the doc comments.
+std::vector<Verdict> judge_scala(const GrammarInput& input);
+
 // C#: tests are methods with an xUnit, NUnit or MSTest test attribute
 // ([Fact], [Theory], [Test], [TestCase(…)], [TestMethod], [DataTestMethod]);
 // attributes and preprocessor lines are prefixes; /// and /** */ are doc

@@ -1,0 +1,203 @@
+// Scala: what a tag lands on, read from the code after it. Annotations (with
+// type and value arguments, over several lines) are prefixes; modifiers are
+// part of the item. Tests are JUnit `@Test def`s and the test statements of
+// ScalaTest, MUnit, specs2 and utest (`test("…")`, `it should "…" in`,
+// `"…" should "…" in`, `"…" in`, `"…" - {`, `property("…")`); `/** */`
+// (Scaladoc) is the doc comment.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "vouchline/grammars/grammars.h"
+#include "vouchline/grammars/item_grammar.h"
+
+namespace vouchline {
+
+namespace {
+
+using grammar::Code;
+using grammar::CommentKind;
+using grammar::Item;
+using grammar::ItemKind;
+using grammar::Token;
+using grammar::TokKind;
+
+CommentKind comment_kind(std::string_view c) {
+  const bool doc = c.substr(0, 3) == "/**" && c.substr(0, 4) != "/**/" && c.substr(0, 4) != "/***";
+  return doc ? CommentKind::item_doc : CommentKind::plain;
+}
+
+template <std::size_t N>
+bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), w) != names.end();
+}
+
+struct Reader {
+  const Code& code;
+  std::vector<Token> t;
+
+  std::string_view word(std::size_t k) const {
+    return k < t.size() && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
+  }
+  bool punct(std::size_t k, char c) const {
+    return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
+  }
+  bool attached(std::size_t k) const { return k > 0 && k < t.size() && t[k].begin == t[k - 1].end; }
+  // Past the bracket group opening at token k, or the end of the tokens.
+  std::size_t past_group(std::size_t k) const {
+    std::size_t depth = 0;
+    for (; k < t.size(); ++k) {
+      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
+      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
+    }
+    return t.size();
+  }
+  // Past the name of an annotation at k (@Name, @a.b.Name), not its
+  // arguments; k itself when no name follows the "@".
+  std::size_t past_annotation_name(std::size_t k, std::string_view* name) const {
+    if (word(k + 1).empty()) return k;
+    *name = word(k + 1);
+    k += 2;
+    while (punct(k, '.') && !word(k + 1).empty()) {
+      *name = word(k + 1);
+      k += 2;
+    }
+    return k;
+  }
+};
+
+std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& test) {
+  if (code.text()[at] != '@') return at;
+  const Reader r{code, code.tokens(at, 16)};
+  std::string_view name;
+  std::size_t past = r.past_annotation_name(0, &name);
+  if (past == 0) return at;
+  if (name == "Test") test = true;
+  // Type arguments (`@throws[IOException]`), then value arguments, which
+  // may take several lines; both follow the name directly.
+  std::size_t end = r.t[past - 1].end;
+  if (r.punct(past, '[') && r.attached(past)) {
+    end = code.skip_group(r.t[past].begin, limit);
+    const Reader after{code, code.tokens(end, 1)};
+    if (after.punct(0, '(') && after.t[0].begin == end) return code.skip_group(end, limit);
+    return end;
+  }
+  if (r.punct(past, '(') && r.attached(past)) return code.skip_group(r.t[past].begin, limit);
+  return std::min(end, limit);
+}
+
+constexpr std::array<std::string_view, 14> kModifiers = {
+    "private",  "protected", "final", "sealed",      "implicit", "override", "lazy",
+    "abstract", "inline",    "open",  "transparent", "opaque",   "infix",    "erased"};
+
+constexpr std::array<std::string_view, 8> kTypeWords = {"class", "object", "trait",     "enum",
+                                                        "type",  "given",  "extension", "package"};
+
+// Calls that open a test in ScalaTest (FunSuite, FunSpec, PropSpec,
+// FeatureSpec), MUnit, utest and ScalaCheck properties.
+constexpr std::array<std::string_view, 7> kTestCalls = {"test",     "it",       "they",    "ignore",
+                                                        "property", "scenario", "Scenario"};
+
+// Words after `it`, `they`, `ignore` or a string that make the statement a
+// test: FlatSpec, WordSpec, FreeSpec, specs2.
+constexpr std::array<std::string_view, 9> kTestVerbs = {
+    "should", "must", "can", "in", "when", "which", "that", "taggedAs", "ignore"};
+
+Item item(ItemKind kind, std::string label) {
+  return Item{kind, std::move(label), 0};
+}
+
+Item read_scala(const Code& code, std::size_t at) {
+  const Reader r{code, code.tokens(at, 64)};
+  if (r.t.empty()) return item(ItemKind::nothing, "");
+  if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  const auto statement = [&](std::size_t k) { return grammar::joined(code, r.t, k, 6, "{"); };
+  if (r.word(0) == "import" || r.word(0) == "export") {
+    return item(ItemKind::import, grammar::joined(code, r.t, 0, 16, ";"));
+  }
+  if (r.word(0) == "package" && r.word(1) != "object") {
+    return item(ItemKind::package, grammar::joined(code, r.t, 0, 12, ";{"));
+  }
+  // Test statements.
+  const std::string_view first = r.word(0);
+  if (one_of(first, kTestCalls) && r.punct(1, '(')) return item(ItemKind::test, statement(0));
+  if ((first == "it" || first == "they" || first == "ignore") && one_of(r.word(1), kTestVerbs)) {
+    return item(ItemKind::test, statement(0));
+  }
+  // A string opening a statement names a test when a test verb follows it,
+  // or `- {` (FreeSpec, utest), `>>` or `!` (specs2); `"a" -> 1` is a pair.
+  if (r.t[0].kind == TokKind::literal && r.t.size() > 1 && !r.t[1].line_break_before &&
+      (one_of(r.word(1), kTestVerbs) || (r.punct(1, '-') && r.punct(2, '{')) ||
+       (r.punct(1, '>') && r.punct(2, '>')) || r.punct(1, '!'))) {
+    return item(ItemKind::test, statement(0));
+  }
+
+  std::size_t i = 0;
+  bool annotated_test = false;
+  while (i < r.t.size()) {
+    const std::string_view w = r.word(i);
+    if (r.punct(i, '@')) {
+      std::string_view name;
+      std::size_t past = r.past_annotation_name(i, &name);
+      if (past == i) break;
+      annotated_test = annotated_test || name == "Test";
+      if (r.punct(past, '[') && r.attached(past)) past = r.past_group(past);
+      if (r.punct(past, '(') && r.attached(past)) past = r.past_group(past);
+      i = past;
+    } else if (one_of(w, kModifiers) && r.t.size() > i + 1 &&
+               (r.t[i + 1].kind == TokKind::word || r.punct(i + 1, '@') || r.punct(i + 1, '['))) {
+      // `private[pkg]`, `protected[this]`: a modifier with its qualifier.
+      i = r.punct(i + 1, '[') ? r.past_group(i + 1) : i + 1;
+    } else if (w == "case" && (r.word(i + 1) == "class" || r.word(i + 1) == "object")) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (i >= r.t.size()) return item(ItemKind::statement, grammar::joined(code, r.t, 0, 4, ""));
+  const std::string_view w = r.word(i);
+  // The declaring words and the name (an operator's too), from `from` on.
+  const auto label = [&](std::size_t from, std::size_t k) {
+    std::string out = grammar::joined(code, r.t, from, k - from, "");
+    std::string name;
+    for (; k < r.t.size() && !r.t[k].line_break_before; ++k) {
+      if (r.punct(k, '(') || r.punct(k, '[') || r.punct(k, ':') || r.punct(k, '=') ||
+          r.punct(k, '{') || (!name.empty() && r.t[k].begin > r.t[k - 1].end)) {
+        break;
+      }
+      name += code.of(r.t[k]).substr(0, 40);
+    }
+    return name.empty() ? out : out + " " + name.substr(0, 40);
+  };
+  const std::size_t head = r.word(i - (i > 0 ? 1 : 0)) == "case" && i > 0 ? i - 1 : i;
+  if (one_of(w, kTypeWords)) return item(ItemKind::type_like, label(head, i + 1));
+  if (w == "def") {
+    const std::string text = label(i, i + 1);
+    return item(annotated_test ? ItemKind::test : ItemKind::function, text);
+  }
+  if (w == "val" || w == "var") return item(ItemKind::variable, label(i, i + 1));
+  return item(ItemKind::statement, statement(i));
+}
+
+constexpr grammar::LanguageRules kScala{
+    .marks_tests = true,
+    .comment_kind = comment_kind,
+    .skip_prefix = skip_prefix,
+    .read_item = read_scala,
+    .test_name =
+        "a test (`test(\"…\")`, `it should \"…\" in`, `\"…\" should \"…\" in`, `\"…\" in`, "
+        "`property(\"…\")`, or a `def` annotated @Test)",
+    .not_test_hint = "which is not a test such as `test(\"…\")` or a `def` annotated @Test",
+    .doc_hint =
+        "doc tags belong in a Scaladoc comment (/** */) attached to an item or a Markdown heading",
+};
+
+}  // namespace
+
+std::vector<Verdict> judge_scala(const GrammarInput& input) {
+  return grammar::judge_items(input, kScala);
+}
+
+}  // namespace vouchline

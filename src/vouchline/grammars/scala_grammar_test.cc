@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/placement_cases.h"
+#include "vouchline/grammars/grammars.h"
+
+namespace vouchline {
+namespace {
+
+using test_support::bad;
+using test_support::check_verdicts;
+using test_support::ok;
+using test_support::PlacementCase;
+
+constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
+
+class ScalaPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(ScalaPlacement, JudgesEachTag) {
+  check_verdicts("src/test/scala/app/LoginSuite.scala", GetParam());
+}
+
+const PlacementCase kScalaCases[] = {
+    // unit and int: the test forms of ScalaTest, MUnit, specs2, utest and JUnit
+    {"munit_and_funsuite_tests",
+     "package app\n\nclass LoginSuite extends munit.FunSuite {\n  // [unit->A]\n"
+     "  test(\"rejects empty\") {\n    assert(true)\n  }\n  // [unit->A]\n"
+     "  test(\"slow\".tag(Slow)) {}\n  // [int->A]\n  property(\"round trip\") {\n"
+     "    forAll { (s: String) => true }\n  }\n}\n",
+     {ok, ok, ok}},
+    {"spec_styles",
+     "class LoginSpec extends AnyFlatSpec {\n  // [unit->A]\n  \"Login\" should \"reject empty\" "
+     "in "
+     "{\n  }\n  // [unit->A]\n  it should \"accept a user\" in {}\n  // [unit->A]\n"
+     "  it(\"logs out\") {}\n  // [unit->A]\n  \"a stack\" when {\n    // [unit->A]\n"
+     "    \"empty\" in {}\n  }\n  // [unit->A]\n  \"utest case\" - {}\n  // [int->A]\n"
+     "  \"the flow\" >> { ok }\n  // [unit->A]\n  ignore should \"pop\" in {}\n}\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"junit_annotated_defs",
+     "class LoginTest {\n  // [unit->A]\n  @Test def rejectsEmpty(): Unit = {}\n  // [unit->A]\n"
+     "  @Test\n  @throws[IOException](\"on read\")\n  @deprecated(\n    \"old\",\n    \"1.0\")\n"
+     "  def reads(): Unit = ()\n  @Test\n  // [unit->A]\n  def below(): Unit = ()\n}\n",
+     {ok, ok, ok}},
+    {"unit_above_plain_defs_and_groups",
+     "class S extends AnyFunSpec {\n  // [unit->A]\n  def helper(x: Int): Int = x\n"
+     "  // [unit->A]\n  behavior of \"login\"\n  // [unit->A]\n  val fixture = new Fixture\n"
+     "  // [unit->A]\n  describe(\"a set\") {\n    // [unit->A]\n    \"a\" -> 1\n  }\n}\n",
+     {bad({"`def helper` (line 3)", "which is not a test"}),
+      bad({"the statement `behavior of \"login\"`"}), bad({"`val fixture` (line 7)"}),
+      bad({"the statement `describe(\"a set\")`"}), bad({"the statement `\"a\" -> 1`"})}},
+    {"blank_line_ends_the_reach",
+     "class S {\n  // [unit->A]\n\n  test(\"t\") {}\n}\n",
+     {bad({"a blank line (line 3) ends the tag's reach before `test(\"t\")` (line 4)"})}},
+    // impl
+    {"impl_above_definitions_with_modifiers_and_annotations",
+     "package app\n// [impl->A]\nfinal case class User(name: String)\n// [impl->A]\n"
+     "sealed abstract class Shape[+A <: AnyRef](\n    val id: Int\n) extends Base\n"
+     "// [impl->A]\nobject Registry {\n  // [impl->A]\n  private[app] implicit def ordering: "
+     "Ordering[User] = ???\n  // [impl->A]\n  @tailrec\n  override final def loop[T](\n"
+     "      xs: List[T],\n      n: Int\n  ): Int = 0\n  // [impl->A]\n  def +(that: User): User = "
+     "that\n  // [impl->A]\n  type Id = String\n}\n// [impl->A]\ntrait Auth\n"
+     "// [impl->A]\nenum Color:\n  case Red, Green\n// [impl->A]\ngiven userOrd: Ordering[User] = "
+     "???\n// [impl->A]\nextension (u: User)\n  def show: String = u.name\n"
+     "// [impl->A]\ncase object Empty\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"impl_above_other_things_names_them",
+     "// [impl->A]\npackage app\n// [impl->A]\nimport scala.util.Try\nobject T {\n"
+     "  // [impl->A]\n  private lazy val cache = Map.empty\n  def f(): Unit = {\n"
+     "    // [impl->A]\n    println(\"x\")\n  // [impl->A]\n  }\n  // [impl->A]\n"
+     "  test(\"t\") {}\n  // [impl->A]\n  @Test def t(): Unit = ()\n}\n",
+     {bad({"`package app` (line 2)"}), bad({"`import scala.util.Try` (line 4)"}),
+      bad({"`val cache` (line 7)"}), bad({"the statement `println(\"x\")`"}),
+      bad({"a closing brace (line 12)"}), bad({"the test `test(\"t\")`"}),
+      bad({"the test `def t`"})}},
+    // doc
+    {"doc_in_scaladoc",
+     "/** [doc->A] */\npackage app\n/**\n * A user.\n * [doc->A]\n */\n@SerialVersionUID(1L)\n"
+     "case class User(name: String)\n/** [doc->A] */\nval limit = 3\n",
+     {ok, ok, ok}},
+    {"doc_in_plain_comment_is_misplaced",
+     "object S {\n  // [doc->A]\n  def login(): Unit = ()\n  /* [doc->A] */\n  def out() = 1\n}\n",
+     {bad({"plain comment above `def login` (line 3)", "Scaladoc"}), bad({"plain comment"})}},
+    // banner and trailing tags
+    {"banner_tags_cut_off_by_a_blank_line",
+     "/*\n * Copyright 2024.\n * [impl->A]\n */\n\npackage app\n",
+     {bad({"comment header", "a blank line (line 5)"})}},
+    {"banner_tags_accepted", "// [impl->A]\n\npackage app\n", {ok}, kAccept},
+    {"trailing_comments",
+     "object T { // [impl->A]\n  val x = 1 // [impl->A]\n  test(\"t\") { // [unit->A]\n  }\n}\n",
+     {ok, bad({"`val x` (line 2)"}), ok}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScalaPlacement, testing::ValuesIn(kScalaCases),
+                         test_support::case_name);
+
+}  // namespace
+}  // namespace vouchline

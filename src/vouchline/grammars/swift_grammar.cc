@@ -1,0 +1,192 @@
+// Swift: what a tag lands on, read from the code after it. Attributes
+// (`@MainActor`, `@available(…)` with arguments over several lines) and
+// `#if`/`#else`/`#endif` lines are prefixes; modifiers are part of the item.
+// Tests are swift-testing `@Test` functions and XCTest `func test…()`
+// methods; `///` and `/** */` are the doc comments.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "vouchline/grammars/grammars.h"
+#include "vouchline/grammars/item_grammar.h"
+
+namespace vouchline {
+
+namespace {
+
+using grammar::Code;
+using grammar::CommentKind;
+using grammar::Item;
+using grammar::ItemKind;
+using grammar::Token;
+using grammar::TokKind;
+
+CommentKind comment_kind(std::string_view c) {
+  const bool line_doc = c.substr(0, 3) == "///" && c.substr(0, 4) != "////";
+  const bool block_doc =
+      c.substr(0, 3) == "/**" && c.substr(0, 4) != "/**/" && c.substr(0, 4) != "/***";
+  return line_doc || block_doc ? CommentKind::item_doc : CommentKind::plain;
+}
+
+template <std::size_t N>
+bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), w) != names.end();
+}
+
+struct Reader {
+  const Code& code;
+  std::vector<Token> t;
+
+  std::string_view word(std::size_t k) const {
+    return k < t.size() && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
+  }
+  bool punct(std::size_t k, char c) const {
+    return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
+  }
+  // Past the bracket group opening at token k, or the end of the tokens.
+  std::size_t past_group(std::size_t k) const {
+    std::size_t depth = 0;
+    for (; k < t.size(); ++k) {
+      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
+      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
+    }
+    return t.size();
+  }
+  // Past the name of an attribute at k (@Name, @Module.Name), not its
+  // arguments; k itself when no name follows the "@".
+  std::size_t past_attribute_name(std::size_t k, std::string_view* name) const {
+    if (word(k + 1).empty()) return k;
+    *name = word(k + 1);
+    k += 2;
+    while (punct(k, '.') && !word(k + 1).empty()) {
+      *name = word(k + 1);
+      k += 2;
+    }
+    return k;
+  }
+};
+
+constexpr std::array<std::string_view, 4> kDirectives = {"if", "elseif", "else", "endif"};
+
+std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& test) {
+  const char c = code.text()[at];
+  if (c != '@' && c != '#') return at;
+  const Reader r{code, code.tokens(at, 8)};
+  if (c == '#') {
+    // A conditional compilation line, whatever its condition.
+    if (!one_of(r.word(1), kDirectives) || r.t[1].begin != at + 1) return at;
+    return code.line_end(at, limit, false, true);
+  }
+  std::string_view name;
+  const std::size_t past = r.past_attribute_name(0, &name);
+  if (past == 0) return at;
+  if (name == "Test") test = true;
+  // The arguments follow the name directly and may take several lines.
+  if (r.punct(past, '(') && r.t[past].begin == r.t[past - 1].end) {
+    return code.skip_group(r.t[past].begin, limit);
+  }
+  return std::min(r.t[past - 1].end, limit);
+}
+
+constexpr std::array<std::string_view, 27> kModifiers = {
+    "public",  "private",  "fileprivate", "internal",    "open",        "package",     "static",
+    "final",   "override", "mutating",    "nonmutating", "convenience", "required",    "lazy",
+    "weak",    "unowned",  "dynamic",     "nonisolated", "indirect",    "distributed", "prefix",
+    "postfix", "infix",    "optional",    "isolated",    "consuming",   "borrowing"};
+
+// Words that may follow `class` when it is a modifier (`class func`).
+constexpr std::array<std::string_view, 5> kClassMembers = {"func", "var", "subscript", "let",
+                                                           "override"};
+
+constexpr std::array<std::string_view, 9> kTypeWords = {
+    "class", "struct",         "enum",     "protocol",       "extension",
+    "actor", "associatedtype", "operator", "precedencegroup"};
+
+Item item(ItemKind kind, std::string label) {
+  return Item{kind, std::move(label), 0};
+}
+
+Item read_swift(const Code& code, std::size_t at) {
+  const Reader r{code, code.tokens(at, 64)};
+  if (r.t.empty()) return item(ItemKind::nothing, "");
+  if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  std::size_t i = 0;
+  bool annotated_test = false;
+  while (i < r.t.size()) {
+    const std::string_view w = r.word(i);
+    if (r.punct(i, '@')) {
+      std::string_view name;
+      const std::size_t past = r.past_attribute_name(i, &name);
+      if (past == i) break;
+      annotated_test = annotated_test || name == "Test";
+      i = r.punct(past, '(') && r.t[past].begin == r.t[past - 1].end ? r.past_group(past) : past;
+    } else if (one_of(w, kModifiers) && r.t.size() > i + 1 &&
+               (r.t[i + 1].kind == TokKind::word || r.punct(i + 1, '@') || r.punct(i + 1, '('))) {
+      // `private(set)`, `nonisolated(unsafe)`: a modifier with its argument.
+      i = r.punct(i + 1, '(') ? r.past_group(i + 1) : i + 1;
+    } else if (w == "class" && one_of(r.word(i + 1), kClassMembers)) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (i >= r.t.size()) return item(ItemKind::statement, grammar::joined(code, r.t, 0, 4, ""));
+  const std::string_view w = r.word(i);
+  const auto label = [&](std::size_t k) { return grammar::joined(code, r.t, k, 2, "(<:{=,;"); };
+  if (w == "import") return item(ItemKind::import, grammar::joined(code, r.t, i, 8, ";"));
+  if (one_of(w, kTypeWords) || w == "typealias") return item(ItemKind::type_like, label(i));
+  if (w == "func") {
+    // The name, an operator's too: everything up to its parameters.
+    std::size_t k = i + 1;
+    std::string name;
+    for (; k < r.t.size() && !r.punct(k, '(') && !r.punct(k, '<') && !r.punct(k, '{'); ++k) {
+      if (k > i + 1 && r.t[k].line_break_before) break;
+      name += code.of(r.t[k]);
+    }
+    const bool no_parameters = r.punct(k, '(') && r.punct(k + 1, ')');
+    const bool xctest = name.starts_with("test") && no_parameters;
+    return item(annotated_test || xctest ? ItemKind::test : ItemKind::function,
+                "func " + name.substr(0, 40));
+  }
+  if (w == "init" || w == "deinit" || w == "subscript")
+    return item(ItemKind::function, std::string(w));
+  if (w == "macro") return item(ItemKind::function, label(i));
+  if (w == "let" || w == "var") {
+    // A computed property (`var body: some View {`) is code; a stored one a field.
+    for (std::size_t k = i + 2; k < r.t.size(); ++k) {
+      if (r.punct(k, '=') || r.punct(k, ';') || r.t[k].line_break_before) break;
+      if (r.punct(k, '(') || r.punct(k, '[')) {
+        k = r.past_group(k) - 1;
+      } else if (r.punct(k, '{')) {
+        return item(w == "var" ? ItemKind::function : ItemKind::variable, label(i));
+      }
+    }
+    return item(ItemKind::variable, label(i));
+  }
+  if (w == "case" && !r.word(i + 1).empty() && r.word(i + 1) != "let" && r.word(i + 1) != "var") {
+    return item(ItemKind::variable, label(i));  // an enum case
+  }
+  return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
+}
+
+constexpr grammar::LanguageRules kSwift{
+    .marks_tests = true,
+    .comment_kind = comment_kind,
+    .skip_prefix = skip_prefix,
+    .read_item = read_swift,
+    .test_name = "a test function (@Test, or an XCTest `func test…()`)",
+    .not_test_hint = "which is not a test (@Test, or an XCTest `func test…()` without parameters)",
+    .doc_hint =
+        "doc tags belong in a doc comment (/// or /** */) attached to an item or a Markdown "
+        "heading",
+};
+
+}  // namespace
+
+std::vector<Verdict> judge_swift(const GrammarInput& input) {
+  return grammar::judge_items(input, kSwift);
+}
+
+}  // namespace vouchline

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/placement_cases.h"
+#include "vouchline/grammars/grammars.h"
+
+namespace vouchline {
+namespace {
+
+using test_support::bad;
+using test_support::check_verdicts;
+using test_support::ok;
+using test_support::PlacementCase;
+
+constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
+
+class SwiftPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(SwiftPlacement, JudgesEachTag) {
+  check_verdicts("Tests/AppTests/LoginTests.swift", GetParam());
+}
+
+const PlacementCase kSwiftCases[] = {
+    // unit and int: swift-testing @Test functions and XCTest methods
+    {"swift_testing_with_arguments_over_lines",
+     "import Testing\n\n@Suite struct LoginTests {\n  // [unit->A]\n  @Test func rejectsEmpty() "
+     "{}\n\n"
+     "  // [unit->A]\n  @Test(\"sizes\", .tags(.fast),\n        arguments: [1, 2, 3])\n"
+     "  func sizes(n: Int) async throws {}\n\n  // [int->A]\n  @MainActor\n"
+     "  @Test(.timeLimit(.minutes(1)))\n  func flow() async {}\n}\n",
+     {ok, ok, ok}},
+    {"xctest_methods_without_parameters",
+     "final class LoginTests: XCTestCase {\n  // [unit->A]\n  func testRejectsEmpty() throws {}\n"
+     "  // [int->A]\n  /// Runs the whole flow.\n  @MainActor\n  func test_flow() async throws {}\n"
+     "  // [unit->A]\n  func testHelper(value: Int) {}\n  // [unit->A]\n  override func setUp() "
+     "{}\n}\n",
+     {ok, ok, bad({"`func testHelper` (line 9)", "not a test"}),
+      bad({"`func setUp` (line 11)", "not a test"})}},
+    {"tag_between_attributes",
+     "struct T {\n  @Test\n  // [unit->A]\n  @available(iOS 16, *)\n  func login() {}\n}\n",
+     {ok}},
+    {"blank_line_ends_the_reach",
+     "struct T {\n  // [unit->A]\n\n  @Test func t() {}\n}\n",
+     {bad({"a blank line (line 3) ends the tag's reach before `func t` (line 4)"})}},
+    // impl
+    {"impl_above_declarations_with_modifiers_and_attributes",
+     "// [impl->A]\npublic final class Session: NSObject {\n  // [impl->A]\n"
+     "  public init(store: Store) {}\n  // [impl->A]\n  @discardableResult\n"
+     "  @available(macOS 13,\n             iOS 16, *)\n  public static func login<T: Codable>(\n"
+     "      user: String,\n      as type: T.Type\n  ) async throws -> T {}\n"
+     "  // [impl->A]\n  private(set) var body: some View {\n    Text(\"x\")\n  }\n"
+     "  // [impl->A]\n  class func shared() -> Session {}\n  // [impl->A]\n  enum State { case "
+     "idle }\n"
+     "}\n// [impl->A]\n@MainActor\nprotocol Auth: AnyObject {}\n// [impl->A]\nextension Session: "
+     "Auth {}\n// [impl->A]\nactor Cache {}\n// [impl->A]\npublic typealias Token = String\n"
+     "// [impl->A]\nstruct Pair<A, B> {}\n// [impl->A]\nstatic func == (l: P, r: P) -> Bool {}\n"
+     "// [impl->A]\n#if os(Linux)\nfunc linuxOnly() {}\n#endif\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"impl_above_other_things_names_them",
+     "// [impl->A]\nimport Foundation\nstruct T {\n  // [impl->A]\n  @State private var count = 0\n"
+     "  // [impl->A]\n  let name: String\n  enum E {\n    // [impl->A]\n    case ready\n  }\n"
+     "  func f() {\n    // [impl->A]\n    print(\"x\")\n  // [impl->A]\n  }\n"
+     "  // [impl->A]\n  @Test func t() {}\n  // [impl->A]\n  func testA() {}\n}\n",
+     {bad({"`import Foundation` (line 2)"}), bad({"`var count` (line 5)"}),
+      bad({"`let name` (line 7)"}), bad({"`case ready` (line 10)"}),
+      bad({"the statement `print(\"x\")`"}), bad({"a closing brace (line 16)"}),
+      bad({"the test `func t`"}), bad({"the test `func testA`"})}},
+    {"unit_above_types_and_nothing",
+     "// [unit->A]\n@Suite(\"Login\")\nstruct LoginTests {}\n// [unit->A]\n",
+     {bad({"`struct LoginTests` (line 3)", "not above a test function"}),
+      bad({"nothing follows the tag"})}},
+    // doc
+    {"doc_in_doc_comments",
+     "/// [doc->A]\nstruct S {\n  /**\n   * Logs in.\n   * [doc->A]\n   */\n  @objc\n"
+     "  func login() {}\n  /// [doc->A]\n  let count: Int\n}\n",
+     {ok, ok, ok}},
+    {"doc_in_plain_comment_is_misplaced",
+     "struct S {\n  // [doc->A]\n  func login() {}\n  //// [doc->A]\n  func out() {}\n}\n",
+     {bad({"plain comment above `func login` (line 3)", "/// or /** */"}), bad({"plain comment"})}},
+    // banner and trailing tags
+    {"banner_tags_cut_off_by_a_blank_line",
+     "//\n//  Login.swift\n//  [impl->A]\n//\n\nimport Foundation\n",
+     {bad({"comment header", "a blank line (line 5)"})}},
+    {"banner_tags_accepted", "// [impl->A]\n\nimport Foundation\n", {ok}, kAccept},
+    {"trailing_comments",
+     "struct T { // [impl->A]\n  let x = 1 // [impl->A]\n  @Test func t() {} // [unit->A]\n}\n",
+     {ok, bad({"`let x` (line 2)"}), ok}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwiftPlacement, testing::ValuesIn(kSwiftCases),
+                         test_support::case_name);
+
+}  // namespace
+}  // namespace vouchline
