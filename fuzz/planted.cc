@@ -153,6 +153,8 @@ class Planter {
         return swift_raw();
       case QuoteKind::ruby_percent:
         return ruby_percent();
+      case QuoteKind::csharp_raw:
+        return csharp_raw();
     }
   }
 
@@ -189,12 +191,12 @@ class Planter {
   }
 
   // `text ${ code } text`: the code may hold a planted comment, braces or
-  // another template literal.
+  // another template literal (Kotlin: "…${ "…" }…" on one line).
   void template_literal(const Quote& q, int depth) {
     const std::string forbidden = std::string(q.close) + q.code[0];
     const char close_code = q.code.back() == '(' ? ')' : '}';
     text_ += q.open;
-    text_ += content(forbidden, '\\', true, true);
+    text_ += content(forbidden, q.escape, q.multiline, true);
     for (std::size_t n = in_.byte() % 3; n > 0; --n) {
       text_ += std::string(q.code) + " ";
       switch (in_.byte() % 4) {
@@ -213,7 +215,7 @@ class Planter {
       }
       text_ += " ";
       text_ += close_code;
-      text_ += content(forbidden, '\\', true, true);
+      text_ += content(forbidden, q.escape, q.multiline, true);
     }
     text_ += q.close;
   }
@@ -229,6 +231,17 @@ class Planter {
     if (c != o && in_.flag()) text_ += std::string(1, o) + std::string(1, c);
     text_ += content(std::string(1, o) + std::string(1, c), '\\', true, true);
     text_ += c;
+  }
+
+  // [$[$]]"""…""" with 3 to 5 quotes: the text may hold shorter runs of
+  // quotes and end in a backslash, which escapes nothing.
+  void csharp_raw() {
+    static constexpr std::array<std::string_view, 3> kPrefixes = {"", "$", "$$"};
+    const std::string quotes(3 + in_.byte() % 3, '"');
+    std::string body = " " + content("\"", 0, true, true);  // never a longer opener
+    if (in_.flag()) body += "x" + quotes.substr(1) + "x\\";
+    text_ += kPrefixes[in_.byte() % kPrefixes.size()];
+    text_ += quotes + body + quotes;
   }
 
   // #"…"#, ##"…"## or #"""…"""#: the text may hold quotes and backslashes,

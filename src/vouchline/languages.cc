@@ -4,6 +4,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/rust_grammar.h"
+#include "vouchline/lexer.h"
 #include "vouchline/markdown.h"
 
 namespace vouchline {
@@ -68,11 +69,17 @@ constexpr std::array<Quote, 3> kGoQuotes = {Quote{.open = "`", .close = "`", .es
 constexpr std::array<Names, 1> kJavaExt = {".java"};
 constexpr std::array<Quote, 3> kJavaQuotes = {kTripleDouble, kDouble, kSingle};
 constexpr std::array<Names, 2> kKotlinExt = {".kt", ".kts"};
+// "…${ code }…" and """…${ code }…""" read their code as code, so quotes
+// there do not end the string; """…""" has no escapes.
+constexpr std::array<Quote, 3> kKotlinQuotes = {
+    Quote{.open = "\"\"\"", .close = "\"\"\"", .escape = 0, .kind = QuoteKind::template_literal},
+    Quote{.open = "\"", .close = "\"", .multiline = false, .kind = QuoteKind::template_literal},
+    kSingle};
 constexpr std::array<Names, 1> kCSharpExt = {".cs"};
 // Verbatim strings (@"…", $@"…", @$"…") have no escapes but "" for a quote.
 constexpr Quote kCSharpVerbatim{.open = "@\"", .close = "\"", .escape = 0, .doubled = true};
 constexpr std::array<Quote, 5> kCSharpQuotes = {
-    kTripleDouble, kCSharpVerbatim,
+    Quote{.kind = QuoteKind::csharp_raw}, kCSharpVerbatim,
     Quote{.open = "@$\"", .close = "\"", .escape = 0, .doubled = true}, kDouble, kSingle};
 constexpr std::array<Names, 1> kSwiftExt = {".swift"};
 constexpr std::array<Quote, 4> kSwiftQuotes = {Quote{.kind = QuoteKind::swift_raw}, kTripleDouble,
@@ -86,7 +93,7 @@ constexpr std::array<Names, 8> kJsExt = {".js", ".mjs", ".cjs", ".jsx",
 constexpr std::array<Names, 2> kJsLine = {"//", "#!"};
 constexpr std::array<Quote, 4> kJsQuotes = {
     Quote{.open = "`", .close = "`", .kind = QuoteKind::template_literal}, kDouble, kSingle,
-    Quote{.kind = QuoteKind::js_regex}};
+    Quote{.multiline = false, .kind = QuoteKind::js_regex}};
 
 // Shell: '…' has no escapes; both kinds span lines; "$(" in "…" runs a
 // command, whose own quotes and comments are read as code.
@@ -94,6 +101,12 @@ constexpr std::array<Names, 4> kShellExt = {".sh", ".bash", ".zsh", ".ksh"};
 constexpr std::array<Quote, 3> kShellQuotes = {
     Quote{.open = "\"", .close = "\"", .kind = QuoteKind::template_literal, .code = "$("},
     Quote{.open = "'", .close = "'", .escape = 0}, Quote{.kind = QuoteKind::heredoc}};
+
+constexpr Syntax kShellSyntax = {.line_comments = kHash,
+                                 .line_comment_at_word_start = true,
+                                 .word_breaks = ";&|()<>",
+                                 .code_escapes = true,
+                                 .quotes = kShellQuotes};
 
 // TOML
 constexpr std::array<Names, 1> kTomlExt = {".toml"};
@@ -114,7 +127,8 @@ constexpr std::array<Names, 1> kCMakeNames = {"CMakeLists.txt"};
 constexpr std::array<BlockComment, 1> kCMakeBlock = {BlockComment{"#[[", "]]", false}};
 constexpr std::array<Quote, 1> kCMakeQuotes = {kDoubleMultiline};
 
-// Make and Docker: "#" comments, no literals worth skipping.
+// Make: recipe lines are shell text (see read_make). Docker: "#" comments,
+// no literals worth skipping.
 constexpr std::array<Names, 1> kMakeExt = {".mk"};
 constexpr std::array<Names, 3> kMakeNames = {"Makefile", "makefile", "GNUmakefile"};
 constexpr std::array<Names, 1> kDockerExt = {".dockerfile"};
@@ -127,7 +141,7 @@ constexpr std::array<Quote, 2> kSqlQuotes = {
     Quote{.open = "\"", .close = "\"", .escape = 0, .doubled = true}};
 
 // Ruby: "…#{ code }…" reads its code as code; regular expressions as in
-// JavaScript ("#{" inside one is not a comment), percent literals and
+// JavaScript but over several lines ("#{" inside one is not a comment), percent literals and
 // here-documents.
 constexpr std::array<Names, 2> kRubyExt = {".rb", ".rake"};
 constexpr std::array<Quote, 5> kRubyQuotes = {
@@ -192,7 +206,7 @@ constexpr std::array<Language, 22> kLanguages = {{
      .extensions = kKotlinExt,
      .syntax = {.block_comments = kSlashStarNested,
                 .line_comments = kSlashSlash,
-                .quotes = kJavaQuotes},
+                .quotes = kKotlinQuotes},
      .grammar = judge_kotlin},
     {.name = "C#",
      .extensions = kCSharpExt,
@@ -216,13 +230,7 @@ constexpr std::array<Language, 22> kLanguages = {{
      .extensions = kJsExt,
      .syntax = {.block_comments = kSlashStar, .line_comments = kJsLine, .quotes = kJsQuotes},
      .grammar = judge_js},
-    {.name = "Shell",
-     .extensions = kShellExt,
-     .syntax = {.line_comments = kHash,
-                .line_comment_at_word_start = true,
-                .word_breaks = ";&|()<>",
-                .code_escapes = true,
-                .quotes = kShellQuotes}},
+    {.name = "Shell", .extensions = kShellExt, .syntax = kShellSyntax},
     {.name = "TOML",
      .extensions = kTomlExt,
      .syntax = {.line_comments = kHash, .quotes = kTomlQuotes}},
@@ -239,7 +247,8 @@ constexpr std::array<Language, 22> kLanguages = {{
     {.name = "Make",
      .extensions = kMakeExt,
      .file_names = kMakeNames,
-     .syntax = {.line_comments = kHash}},
+     .syntax = kShellSyntax,  // of recipe lines
+     .reader = read_make},
     {.name = "Dockerfile",
      .extensions = kDockerExt,
      .file_names = kDockerNames,

@@ -44,6 +44,7 @@ class Lexer {
           mark(q.open);
           break;
         case QuoteKind::rust_raw:
+        case QuoteKind::csharp_raw:
           interesting_['"'] = true;
           break;
         case QuoteKind::rust_char:
@@ -232,11 +233,13 @@ class Lexer {
       case QuoteKind::heredoc:
         return heredoc_opener(q, i);
       case QuoteKind::js_regex:
-        return js_regex(i);
+        return js_regex(q, i);
       case QuoteKind::swift_raw:
         return swift_raw(i);
       case QuoteKind::ruby_percent:
         return ruby_percent(i);
+      case QuoteKind::csharp_raw:
+        return csharp_raw(i);
     }
     return kNone;
   }
@@ -245,13 +248,19 @@ class Lexer {
   // operator, an opening bracket, a comma or a keyword such as `return` (or
   // Ruby's `when`, `unless`), not
   // after a name, a number or a closing bracket (that "/" divides). The
-  // literal ends at the first "/" outside a character class, on the same line.
-  std::size_t js_regex(std::size_t i) {
-    if (t_[i] != '/' || !operand_expected(i)) return kNone;
+  // literal ends at the first "/" outside a character class, on the same line
+  // unless q is multiline (Ruby's /…/x spans lines).
+  std::size_t js_regex(const Quote& q, std::size_t i) {
+    if (t_[i] != '/') return kNone;
+    // Ruby (whose regular expressions span lines): ?/ is a character, and a
+    // "/" that starts a line starts an expression, the line end having ended
+    // the one before.
+    if (q.multiline && i > 0 && t_[i - 1] == '?') return kNone;
+    if (!operand_expected(i) && !(q.multiline && starts_line(i))) return kNone;
     bool in_class = false;
     for (std::size_t j = i + 1; j < n_; ++j) {
       const char c = t_[j];
-      if (c == '\n') return kNone;
+      if (c == '\n' && !q.multiline) return kNone;
       if (c == '\\') {
         ++j;
       } else if (c == '[') {
@@ -264,6 +273,12 @@ class Lexer {
       }
     }
     return kNone;
+  }
+
+  bool starts_line(std::size_t i) const {
+    std::size_t k = i;
+    while (k > 0 && (t_[k - 1] == ' ' || t_[k - 1] == '\t')) --k;
+    return k == 0 || t_[k - 1] == '\n';
   }
 
   // True where an operand may start: not after a name, a number, a closing
@@ -337,7 +352,10 @@ class Lexer {
     const char quote = j < n_ && (t_[j] == '\'' || t_[j] == '"') ? t_[j] : '\0';
     if (quote != '\0') ++j;
     const std::size_t word = j;
-    while (j < n_ && (is_word_char(t_[j]) || t_[j] == '-' || t_[j] == '.')) ++j;
+    // Ruby's <<~EOS.strip calls a method on the string: the word ends at ".".
+    while (j < n_ && (is_word_char(t_[j]) || (!q.ruby_heredoc && (t_[j] == '-' || t_[j] == '.')))) {
+      ++j;
+    }
     if (j == word || (quote == '\0' && !is_word_char(t_[word])) ||
         (quote == '\0' && t_[word] >= '0' && t_[word] <= '9') ||
         (q.ruby_heredoc && quote == '\0' && !strip_tabs && !(t_[word] >= 'A' && t_[word] <= 'Z'))) {
@@ -399,6 +417,19 @@ class Lexer {
       if (h == hashes) return emit_literal(i, after + hashes);
     }
     return emit_literal(i, n_);
+  }
+
+  // C# 11: a run of three or more quotes opens a raw string ($ and $$ before
+  // it make no difference to where it ends), the first run of as many closes
+  // it; a backslash is text. Holes of interpolated ones stay text.
+  std::size_t csharp_raw(std::size_t i) {
+    std::size_t j = i;
+    while (j < n_ && t_[j] == '"') ++j;
+    const std::size_t quotes = j - i;
+    if (quotes < 3) return kNone;
+    const std::string_view closer = t_.substr(i, quotes);
+    const std::size_t close = t_.find(closer, j);
+    return emit_literal(i, close == kNone ? n_ : close + quotes);
   }
 
   std::size_t plain_end(const Quote& q, std::size_t i) const {
@@ -490,8 +521,10 @@ class Lexer {
     std::size_t i = body;
     while (i < n_) {
       const char c = t_[i];
-      if (c == '\\') {
+      if (q.escape != 0 && c == q.escape) {
         i += 2;
+      } else if (!q.multiline && c == '\n') {
+        return emit_literal(begin, i);
       } else if (starts_at(t_, i, q.close)) {
         return emit_literal(begin, i + q.close.size());
       } else if (starts_at(t_, i, q.code)) {
@@ -550,6 +583,38 @@ class Lexer {
 
 std::vector<Span> lex(const Syntax& syntax, std::string_view text) {
   return Lexer(syntax, text).run();
+}
+
+std::vector<Span> read_make(const Syntax& shell, std::string_view text) {
+  std::vector<Span> out;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t nl = text.find('\n', i);
+    while (nl != kNone && nl > i &&
+           (text[nl - 1] == '\\' || (text[nl - 1] == '\r' && nl > i + 1 && text[nl - 2] == '\\'))) {
+      nl = text.find('\n', nl + 1);
+    }
+    const std::size_t end = nl == kNone ? n : nl;
+    if (text[i] == '\t') {
+      for (Span s : lex(shell, text.substr(i, end - i))) {
+        s.begin += i;
+        s.end += i;
+        out.push_back(s);
+      }
+    } else {
+      for (std::size_t k = i; k < end; ++k) {
+        if (text[k] == '\\') {
+          ++k;
+        } else if (text[k] == '#') {
+          out.push_back(Span{k, end, SpanKind::line_comment});
+          break;
+        }
+      }
+    }
+    i = end + 1;
+  }
+  return out;
 }
 
 }  // namespace vouchline

@@ -12,6 +12,12 @@ namespace vouchline {
 // runs to the end of the text (or of its line, for single-line literals).
 std::vector<Span> lex(const Syntax& syntax, std::string_view text);
 
+// The reader of the Make row. A recipe line (one starting with a tab, with
+// its backslash continuations) goes to the shell as it stands, so it is read
+// with `shell`; elsewhere Make has no quotes and "#" opens a comment up to the
+// line end (carried on by a final backslash), unless written "\#".
+std::vector<Span> read_make(const Syntax& shell, std::string_view text);
+
 // ASCII helpers shared by the readers. Bytes of UTF-8 sequences count as word
 // characters so identifiers in any script stay whole.
 inline bool is_word_char(char c) {

@@ -206,6 +206,17 @@ const TagCase kTagCases[] = {
      "var s = @\"say \"\"// [impl->X]\"\" \\\"; // [impl->A]\nvar t = @$\"{x}\"\"\\\"; // "
      "[impl->B]\n",
      {"impl->A@1:39", "impl->B@2:24"}},
+    {"csharp_raw_strings_have_no_escapes",
+     "A.cs",
+     "var r = \"\"\"a \\\"\"\" // [impl->A]\nvar s = $$\"\"\"\n  {{x}} \"\" // [impl->X] \\\n  "
+     "\"\"\"; "
+     "// [impl->B]\nvar t = \"\"\"\"a\"\"\" // [impl->Y]\"\"\"\" + \"\"; // [impl->C]\n",
+     {"impl->A@1:22", "impl->B@4:11", "impl->C@5:44"}},
+    {"kotlin_templates_hold_code_with_quotes",
+     "a.kt",
+     "val a = \"${ if (b) \"x // [impl->X]\" else \"y\" }\" // [impl->A]\n"
+     "val q = \"${ '\"' } // [impl->Y]\" // [impl->B]\nval r = \"\"\"a\\\"\"\" // [impl->C]\n",
+     {"impl->A@1:52", "impl->B@2:36", "impl->C@3:21"}},
     {"ruby_regex_and_heredocs",
      "a.rb",
      "if s =~ /[\"#]/ then x end # [impl->A]\nt = <<~EOS\n  # [impl->X] \"\n  EOS\n"
@@ -218,6 +229,13 @@ const TagCase kTagCases[] = {
      "# [impl->C]\n"
      "x = 10 % 3 # [impl->D]\ny = [%\\h, 1] # [impl->E]\n",
      {"impl->A@1:18", "impl->B@2:19", "impl->C@3:33", "impl->D@4:14", "impl->E@5:16"}},
+    {"ruby_regex_over_several_lines",
+     "a.rb",
+     "re = /a\n  #{b} # [impl->X]\n/x # [impl->A]\nq = a / b # [impl->B]\n"
+     "case p when Array\n  /\\.#{x} # [impl->Y]\n/ end # [impl->C]\nc = ?/ # [impl->D]\n"
+     "d = <<-EOF.dup # [impl->E]\n# [impl->Z]\nEOF\n# [impl->F]\n",
+     {"impl->A@3:6", "impl->B@4:13", "impl->C@7:9", "impl->D@8:10", "impl->E@9:18",
+      "impl->F@12:3"}},
     {"swift_raw_strings",
      "a.swift",
      "let a = #\"\\\"# // [impl->A]\nlet b = ##\"a \"# // [impl->X]\"##; // [impl->B]\n"
@@ -275,6 +293,11 @@ const TagCase kTagCases[] = {
      {"impl->A@1:5", "impl->B@2:27"}},
     {"sql_dash_comment", "a.sql", "select '-- [impl->X]'; -- [impl->A]\n", {"impl->A@1:27"}},
     {"makefile_by_name", "sub/Makefile", "all: # [impl->A]\n", {"impl->A@1:8"}},
+    {"make_recipe_lines_are_shell_text",
+     "a.mk",
+     "all:\n\t@echo \"#!/bin/sh [impl->X]\" > x # [impl->A]\n\tawk '/#/ [impl->Y]' \\\n"
+     "\t  f # [impl->B]\nV = \"a # [impl->C]\"\nW = a\\#b # [impl->D]\n",
+     {"impl->A@2:36", "impl->B@4:8", "impl->C@5:10", "impl->D@6:12"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, TagsInComments, testing::ValuesIn(kTagCases),

@@ -33,6 +33,7 @@ enum class QuoteKind : std::uint8_t {
   js_regex,          // /…/flags where an expression may start; one line at most
   swift_raw,         // #"…"#, ##"…"##, #"""…"""#: only the quote and as many '#' close it
   ruby_percent,      // %q(…), %w[…], %r{…}, %(…) where an operand may start; brackets nest
+  csharp_raw,        // """…""" with three or more quotes, closed by as many; no escapes
 };
 
 // One kind of string or character literal the comment finder must skip.
