@@ -18,19 +18,12 @@ using grammar::Code;
 using grammar::CommentKind;
 using grammar::Item;
 using grammar::ItemKind;
+using grammar::one_of;
+using grammar::starts;
 using grammar::Token;
 using grammar::TokKind;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-bool starts(std::string_view s, std::string_view p) {
-  return s.substr(0, p.size()) == p;
-}
-
-template <std::size_t N>
-bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
-  return std::find(names.begin(), names.end(), w) != names.end();
-}
 
 // "@file" or "\file" as a Doxygen command.
 bool has_file_command(std::string_view comment) {

@@ -17,6 +17,8 @@
 // (the item_grammars fuzz target runs every row judged here), and its table
 // in the README.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -27,6 +29,17 @@
 #include "vouchline/syntax.h"
 
 namespace vouchline::grammar {
+
+// True when `w` is one of `names`.
+template <std::size_t N>
+bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), w) != names.end();
+}
+
+// True when `s` starts with `p`.
+inline bool starts(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
 
 // What a tag can land on; the verdict depends only on the kind.
 enum class ItemKind : std::uint8_t {

@@ -21,17 +21,10 @@ using grammar::Code;
 using grammar::CommentKind;
 using grammar::Item;
 using grammar::ItemKind;
+using grammar::one_of;
+using grammar::starts;
 using grammar::Token;
 using grammar::TokKind;
-
-bool starts(std::string_view s, std::string_view p) {
-  return s.substr(0, p.size()) == p;
-}
-
-template <std::size_t N>
-bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
-  return std::find(names.begin(), names.end(), w) != names.end();
-}
 
 CommentKind comment_kind(std::string_view c) {
   const bool doc = starts(c, "/**") && !starts(c, "/**/") && !starts(c, "/***");

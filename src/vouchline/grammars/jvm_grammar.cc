@@ -20,17 +20,13 @@ using grammar::Code;
 using grammar::CommentKind;
 using grammar::Item;
 using grammar::ItemKind;
+using grammar::one_of;
 using grammar::Token;
 using grammar::TokKind;
 
 CommentKind comment_kind(std::string_view c) {
   const bool doc = c.substr(0, 3) == "/**" && c.substr(0, 4) != "/**/" && c.substr(0, 4) != "/***";
   return doc ? CommentKind::item_doc : CommentKind::plain;
-}
-
-template <std::size_t N>
-bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
-  return std::find(names.begin(), names.end(), w) != names.end();
 }
 
 // JUnit 4 and 5, TestNG, kotlin.test.

@@ -20,6 +20,7 @@ using grammar::Code;
 using grammar::CommentKind;
 using grammar::Item;
 using grammar::ItemKind;
+using grammar::one_of;
 using grammar::Token;
 using grammar::TokKind;
 
@@ -28,11 +29,6 @@ CommentKind comment_kind(std::string_view c) {
   const bool block_doc =
       c.substr(0, 3) == "/**" && c.substr(0, 4) != "/**/" && c.substr(0, 4) != "/***";
   return line_doc || block_doc ? CommentKind::item_doc : CommentKind::plain;
-}
-
-template <std::size_t N>
-bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
-  return std::find(names.begin(), names.end(), w) != names.end();
 }
 
 struct Reader {
