@@ -7,6 +7,7 @@
 
 #include "check.h"
 #include "vouchline/lexer.h"
+#include "vouchline/text_decode.h"
 
 namespace vouchline_fuzz {
 
@@ -145,7 +146,10 @@ std::vector<std::size_t> line_starts(std::string_view text) {
 }
 
 FileScan check_scan(const Language& language, std::string_view raw, bool accept_banner) {
-  std::string_view text = raw;
+  // A file with a UTF-16 or UTF-32 mark is scanned as its UTF-8 text, so it is
+  // read here as that text too.
+  const std::optional<std::string> wide = vouchline::decode_marked_text(raw);
+  std::string_view text = wide ? std::string_view(*wide) : raw;
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
 
   const std::vector<Span> spans = language.reader != nullptr

@@ -149,6 +149,10 @@ Result<std::optional<IgnorePattern>> parse_ignore_pattern(std::string_view line)
     return invalid(pattern.negated ? "\"!\" with no pattern after it"
                                    : "\"/\" alone, which names no path");
   }
+  // No path has an empty component, so "//" would never match.
+  if (line.front() == '/' || line.find("//") != std::string_view::npos) {
+    return invalid("an empty path component (\"//\"), which names no path");
+  }
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '\\') {
       ++i;

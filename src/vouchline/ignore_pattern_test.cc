@@ -57,6 +57,8 @@ TEST(IgnorePattern, RefusesLinesThatCanMatchNothing) {
       {"/", "\"/\" alone"},
       {"name\\", "a trailing \"\\\""},
       {"[abc", "an unclosed \"[\""},
+      {"//a", "an empty path component"},
+      {"a//b/", "an empty path component"},
       {"a\rb", "a control character"},  // a CRLF line read whole
       {std::string("a\0b", 3), "a control character"},
   };

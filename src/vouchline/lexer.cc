@@ -406,7 +406,14 @@ class Lexer {
     while (j < n_ && t_[j] == '#') ++j;
     const std::size_t hashes = j - i;
     if (j >= n_ || t_[j] != '"' || (i > 0 && t_[i - 1] == '#')) return kNone;
-    const bool triple = starts_at(t_, j, "\"\"\"");
+    // """ opens the multi-line form only when its line ends there, as Swift
+    // requires; otherwise the first quote opens a one-line literal.
+    bool triple = starts_at(t_, j, "\"\"\"");
+    if (triple) {
+      std::size_t e = j + 3;
+      while (e < n_ && (t_[e] == ' ' || t_[e] == '\t')) ++e;
+      triple = e >= n_ || t_[e] == '\n' || t_[e] == '\r';
+    }
     const std::size_t body = j + (triple ? 3 : 1);
     for (std::size_t k = body; k < n_; ++k) {
       if (!triple && t_[k] == '\n') return emit_literal(i, k);

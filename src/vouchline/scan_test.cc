@@ -239,8 +239,10 @@ const TagCase kTagCases[] = {
     {"swift_raw_strings",
      "a.swift",
      "let a = #\"\\\"# // [impl->A]\nlet b = ##\"a \"# // [impl->X]\"##; // [impl->B]\n"
-     "let c = #\"\"\"\n\"\"\" // [impl->Y]\n\"\"\"#\n#if DEBUG // [impl->C]\n",
-     {"impl->A@1:18", "impl->B@2:37", "impl->C@6:14"}},
+     "let c = #\"\"\"\n\"\"\" // [impl->Y]\n\"\"\"#\n#if DEBUG // [impl->C]\n"
+     // """ not ending its line opens no multi-line string: this is #"…"# holding one quote
+     "let d = #\"\"\"# // [impl->D]\n",
+     {"impl->A@1:18", "impl->B@2:37", "impl->C@6:14", "impl->D@7:18"}},
     {"lua_long_brackets",
      "a.lua",
      "local s = [[\n-- [impl->X]\n]] -- [impl->A]\n"
