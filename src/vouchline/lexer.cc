@@ -405,7 +405,7 @@ class Lexer {
     std::size_t j = i;
     while (j < n_ && t_[j] == '#') ++j;
     const std::size_t hashes = j - i;
-    if (j >= n_ || t_[j] != '"' || (i > 0 && t_[i - 1] == '#')) return kNone;
+    if (hashes == 0 || j >= n_ || t_[j] != '"' || (i > 0 && t_[i - 1] == '#')) return kNone;
     // """ opens the multi-line form only when its line ends there, as Swift
     // requires; otherwise the first quote opens a one-line literal.
     bool triple = starts_at(t_, j, "\"\"\"");
