@@ -33,25 +33,8 @@ CommentKind comment_kind(std::string_view c) {
 constexpr std::array<std::string_view, 5> kTestAnnotations = {
     "Test", "ParameterizedTest", "RepeatedTest", "TestFactory", "TestTemplate"};
 
-struct Reader {
-  const Code& code;
-  std::vector<Token> t;
-
-  std::string_view word(std::size_t k) const {
-    return k < t.size() && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
-  }
+struct Reader : grammar::TokenReader {
   bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
-  bool punct(std::size_t k, char c) const {
-    return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
-  }
-  std::size_t past_group(std::size_t k) const {
-    std::size_t depth = 0;
-    for (; k < t.size(); ++k) {
-      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
-      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
-    }
-    return t.size();
-  }
   std::size_t past_angles(std::size_t k) const {
     std::size_t depth = 0;
     for (; k < t.size(); ++k) {

@@ -30,45 +30,13 @@ CommentKind comment_kind(std::string_view c) {
   return doc ? CommentKind::item_doc : CommentKind::plain;
 }
 
-struct Reader {
-  const Code& code;
-  std::vector<Token> t;
-
-  std::string_view word(std::size_t k) const {
-    return k < t.size() && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
-  }
-  bool punct(std::size_t k, char c) const {
-    return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
-  }
-  bool attached(std::size_t k) const { return k > 0 && k < t.size() && t[k].begin == t[k - 1].end; }
-  // Past the bracket group opening at token k, or the end of the tokens.
-  std::size_t past_group(std::size_t k) const {
-    std::size_t depth = 0;
-    for (; k < t.size(); ++k) {
-      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
-      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
-    }
-    return t.size();
-  }
-  // Past the name of an annotation at k (@Name, @a.b.Name), not its
-  // arguments; k itself when no name follows the "@".
-  std::size_t past_annotation_name(std::size_t k, std::string_view* name) const {
-    if (word(k + 1).empty()) return k;
-    *name = word(k + 1);
-    k += 2;
-    while (punct(k, '.') && !word(k + 1).empty()) {
-      *name = word(k + 1);
-      k += 2;
-    }
-    return k;
-  }
-};
+using Reader = grammar::TokenReader;
 
 std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& test) {
   if (code.text()[at] != '@') return at;
   const Reader r{code, code.tokens(at, 16)};
   std::string_view name;
-  std::size_t past = r.past_annotation_name(0, &name);
+  std::size_t past = r.past_dotted_name(0, &name);
   if (past == 0) return at;
   if (name == "Test") test = true;
   // Type arguments (`@throws[IOException]`), then value arguments, which
@@ -136,7 +104,7 @@ Item read_scala(const Code& code, std::size_t at) {
     const std::string_view w = r.word(i);
     if (r.punct(i, '@')) {
       std::string_view name;
-      std::size_t past = r.past_annotation_name(i, &name);
+      std::size_t past = r.past_dotted_name(i, &name);
       if (past == i) break;
       annotated_test = annotated_test || name == "Test";
       if (r.punct(past, '[') && r.attached(past)) past = r.past_group(past);

@@ -31,38 +31,7 @@ CommentKind comment_kind(std::string_view c) {
   return line_doc || block_doc ? CommentKind::item_doc : CommentKind::plain;
 }
 
-struct Reader {
-  const Code& code;
-  std::vector<Token> t;
-
-  std::string_view word(std::size_t k) const {
-    return k < t.size() && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
-  }
-  bool punct(std::size_t k, char c) const {
-    return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
-  }
-  // Past the bracket group opening at token k, or the end of the tokens.
-  std::size_t past_group(std::size_t k) const {
-    std::size_t depth = 0;
-    for (; k < t.size(); ++k) {
-      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
-      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
-    }
-    return t.size();
-  }
-  // Past the name of an attribute at k (@Name, @Module.Name), not its
-  // arguments; k itself when no name follows the "@".
-  std::size_t past_attribute_name(std::size_t k, std::string_view* name) const {
-    if (word(k + 1).empty()) return k;
-    *name = word(k + 1);
-    k += 2;
-    while (punct(k, '.') && !word(k + 1).empty()) {
-      *name = word(k + 1);
-      k += 2;
-    }
-    return k;
-  }
-};
+using Reader = grammar::TokenReader;
 
 constexpr std::array<std::string_view, 4> kDirectives = {"if", "elseif", "else", "endif"};
 
@@ -76,7 +45,7 @@ std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, boo
     return code.line_end(at, limit, false, true);
   }
   std::string_view name;
-  const std::size_t past = r.past_attribute_name(0, &name);
+  const std::size_t past = r.past_dotted_name(0, &name);
   if (past == 0) return at;
   if (name == "Test") test = true;
   // The arguments follow the name directly and may take several lines.
@@ -114,7 +83,7 @@ Item read_swift(const Code& code, std::size_t at) {
     const std::string_view w = r.word(i);
     if (r.punct(i, '@')) {
       std::string_view name;
-      const std::size_t past = r.past_attribute_name(i, &name);
+      const std::size_t past = r.past_dotted_name(i, &name);
       if (past == i) break;
       annotated_test = annotated_test || name == "Test";
       i = r.punct(past, '(') && r.t[past].begin == r.t[past - 1].end ? r.past_group(past) : past;
