@@ -60,9 +60,11 @@ class Planter {
 
   // Fuzz bytes with every byte of `forbidden` (and a line end, unless
   // `multiline`) replaced, so the text cannot close what holds it; `escape`
-  // always escapes the byte after it. `decoy` first puts a comment opener and
-  // a tag the scan must not find.
-  std::string content(std::string_view forbidden, char escape, bool multiline, bool decoy) {
+  // always escapes the byte after it, which is never `not_escaped` (Swift's
+  // "\(" opens code). `decoy` first puts a comment opener and a tag the scan
+  // must not find.
+  std::string content(std::string_view forbidden, char escape, bool multiline, bool decoy,
+                      char not_escaped = 0) {
     std::string raw;
     if (decoy && in_.flag()) {
       raw += row_.line_comments.empty() ? std::string_view("//") : row_.line_comments[0];
@@ -76,7 +78,7 @@ class Planter {
       if (escape != 0 && c == escape) {
         out += escape;
         const char next = i + 1 < raw.size() ? raw[++i] : 'n';
-        out += next == '\n' || next == '\r' ? 'n' : next;
+        out += next == '\n' || next == '\r' || (next == not_escaped && next != 0) ? 'n' : next;
       } else if (forbidden.find(c) != std::string_view::npos || (!multiline && c == '\n')) {
         out += '_';
       } else {
@@ -118,10 +120,24 @@ class Planter {
     text_ += kTokens[in_.byte() % kTokens.size()];
   }
 
+  // The word a literal of rule q needs before it: one of its prefixes, or an
+  // interpolator of Scala's where any word does.
+  void needed_prefix(const Quote& q) {
+    static constexpr std::array<std::string_view, 4> kInterpolators = {"s", "f", "raw", "sql"};
+    if (!q.prefixes.empty()) {
+      text_ += q.prefixes[in_.byte() % q.prefixes.size()];
+    } else {
+      text_ += kInterpolators[in_.byte() % kInterpolators.size()];
+    }
+  }
+
   void literal(const Quote& q) {
+    if (q.needs_prefix) needed_prefix(q);
     switch (q.kind) {
       case QuoteKind::plain: {
-        if (!q.prefixes.empty() && in_.flag()) text_ += q.prefixes[in_.byte() % q.prefixes.size()];
+        if (!q.needs_prefix && !q.prefixes.empty() && in_.flag()) {
+          text_ += q.prefixes[in_.byte() % q.prefixes.size()];
+        }
         std::string forbidden(1, q.close[0]);
         if (q.escape != 0) forbidden += q.escape;
         std::string body = content(forbidden, q.escape, q.multiline, true);
@@ -150,11 +166,11 @@ class Planter {
       case QuoteKind::js_regex:
         return js_regex();
       case QuoteKind::swift_raw:
-        return swift_raw();
+        return swift_raw(q);
       case QuoteKind::ruby_percent:
         return ruby_percent();
       case QuoteKind::csharp_raw:
-        return csharp_raw();
+        return csharp_raw(q);
     }
   }
 
@@ -190,34 +206,75 @@ class Planter {
     text_ += kChars[in_.byte() % kChars.size()];
   }
 
-  // `text ${ code } text`: the code may hold a planted comment, braces or
-  // another template literal (Kotlin: "…${ "…" }…" on one line).
+  // `text ${ code } text`: the code may hold a planted comment, brackets,
+  // another literal of the row (Kotlin: "…${ "…" }…" on one line; Python
+  // 3.12: f"{"…"}") or a template literal; a format spec after q.spec, with
+  // a hole of its own (f"{x:>{w}}"). The text may hold a doubled code opener
+  // ("{{", "$$") and a doubled closer (C#'s $@"…""…").
   void template_literal(const Quote& q, int depth) {
     const std::string forbidden = std::string(q.close) + q.code[0];
     const char close_code = q.code.back() == '(' ? ')' : '}';
+    const char not_escaped = q.code[0] == q.escape ? q.code[1] : '\0';
+    const auto text = [&] {
+      std::string out = content(forbidden, q.escape, q.multiline, true, not_escaped);
+      if (q.code_doubled && in_.flag()) out += std::string(2, q.code[0]) + " [impl->DECOY] ";
+      if (q.doubled && in_.flag()) out += std::string(q.close) + std::string(q.close);
+      return out;
+    };
     text_ += q.open;
-    text_ += content(forbidden, q.escape, q.multiline, true);
+    text_ += text();
     for (std::size_t n = in_.byte() % 3; n > 0; --n) {
       text_ += std::string(q.code) + " ";
-      switch (in_.byte() % 4) {
-        case 0:
-          text_ += close_code == ')' ? "(a) 'b'" : "{a: 1}['a']";
-          break;
-        case 1:
-          block_comment();  // a line comment where the row has no block comments
-          break;
-        case 2:
-          if (depth < 2) template_literal(q, depth + 1);
-          break;
-        default:
-          text_ += "x";
-          break;
+      hole_code(q, depth, close_code);
+      if (q.spec != 0 && in_.flag()) {
+        text_ += q.spec;
+        const std::string spec_forbidden = std::string("{}") + q.close[0];
+        text_ += content(spec_forbidden, q.escape, q.multiline, true, not_escaped);
+        if (in_.flag()) {
+          text_ += "{ ";
+          hole_code(q, depth + 1, close_code);
+          text_ += " }";
+          text_ += content(spec_forbidden, q.escape, q.multiline, true, not_escaped);
+        }
+      } else {
+        text_ += " ";
       }
-      text_ += " ";
       text_ += close_code;
-      text_ += content(forbidden, q.escape, q.multiline, true);
+      text_ += text();
     }
     text_ += q.close;
+  }
+
+  // The code of a hole of rule q (or of a raw string's hole, q its row):
+  // brackets, a planted comment, a literal of the row or a template literal.
+  void hole_code(const Quote& q, int depth, char close_code) {
+    switch (in_.byte() % 5) {
+      case 0:
+        text_ += close_code == ')' ? "(a) 'b'" : "{a: 1}['a']";
+        break;
+      case 1:
+        block_comment();  // a line comment where the row has no block comments
+        break;
+      case 2:
+        if (depth < 2 && q.kind == QuoteKind::template_literal) {
+          if (q.needs_prefix) needed_prefix(q);
+          template_literal(q, depth + 1);
+        }
+        break;
+      case 3:
+        if (depth < 2) {
+          const Quote& inner = row_.quotes[in_.byte() % row_.quotes.size()];
+          if (inner.kind != QuoteKind::heredoc) {
+            text_ += ' ';
+            literal(inner);
+            text_ += ' ';
+          }
+        }
+        break;
+      default:
+        text_ += "x";
+        break;
+    }
   }
 
   // %q(…), %w[…], %r{…}, %|…| after "= ": brackets may nest inside.
@@ -234,24 +291,40 @@ class Planter {
   }
 
   // [$[$]]"""…""" with 3 to 5 quotes: the text may hold shorter runs of
-  // quotes and end in a backslash, which escapes nothing.
-  void csharp_raw() {
-    static constexpr std::array<std::string_view, 3> kPrefixes = {"", "$", "$$"};
+  // quotes and end in a backslash, which escapes nothing. After n '$', runs
+  // of n braces open holes of code, shorter runs are text.
+  void csharp_raw(const Quote& q) {
+    const std::size_t dollars = in_.byte() % 3;
     const std::string quotes(3 + in_.byte() % 3, '"');
-    std::string body = " " + content("\"", 0, true, true);  // never a longer opener
-    if (in_.flag()) body += "x" + quotes.substr(1) + "x\\";
-    text_ += kPrefixes[in_.byte() % kPrefixes.size()];
-    text_ += quotes + body + quotes;
+    const std::string_view forbidden = dollars > 0 ? "\"{}" : "\"";
+    text_ += std::string(dollars, '$') + quotes;
+    text_ += " " + content(forbidden, 0, true, true);  // never a longer opener
+    if (in_.flag()) text_ += "x" + quotes.substr(1) + "x\\";
+    for (std::size_t n = dollars > 0 ? in_.byte() % 3 : 0; n > 0; --n) {
+      if (dollars > 1 && in_.flag()) text_ += "{ ";
+      text_ += std::string(dollars, '{') + " ";
+      hole_code(q, 0, '}');
+      text_ += " " + std::string(dollars, '}');
+      text_ += content(forbidden, 0, true, true);
+    }
+    text_ += quotes;
   }
 
   // #"…"#, ##"…"## or #"""…"""#: the text may hold quotes and backslashes,
-  // but no '#' (a quote followed by enough of them would close it).
-  void swift_raw() {
+  // but no '#' (a quote followed by enough of them would close it), and
+  // holes \#( code ) with as many '#'.
+  void swift_raw(const Quote& q) {
     const std::string hashes(1 + in_.byte() % 3, '#');
     const bool triple = in_.flag();
     const std::string quote = triple ? "\"\"\"" : "\"";
     text_ += hashes + quote + (triple ? "\n" : "");
     text_ += content("#", 0, triple, true);
+    for (std::size_t n = in_.byte() % 3; n > 0; --n) {
+      text_ += "\\" + hashes + "( ";
+      hole_code(q, 0, ')');
+      text_ += " )";
+      text_ += content("#", 0, triple, true);
+    }
     text_ += (triple ? "\n" : "") + quote + hashes;
   }
 

@@ -55,10 +55,32 @@ constexpr std::array<Names, 12> kCExt = {".c",  ".h",   ".cc",  ".cpp", ".cxx", 
                                          ".hh", ".hxx", ".c++", ".h++", ".ipp", ".inl"};
 constexpr std::array<Quote, 3> kCQuotes = {Quote{.kind = QuoteKind::cpp_raw}, kDouble, kCChar};
 
-// Python
+// Python: f-strings (and 3.14's t-strings) read the code in their {…} as
+// code, so its own strings, also in the literal's quote (3.12), are strings;
+// "{{" is a brace, and a ':' outside brackets starts the format spec.
 constexpr std::array<Names, 2> kPythonExt = {".py", ".pyi"};
-constexpr std::array<Quote, 4> kPythonQuotes = {kTripleDouble, Quote{.open = "'''", .close = "'''"},
-                                                kDouble, kSingle};
+constexpr std::array<Names, 20> kPythonTemplatePrefixes = {"f",  "F",  "rf", "rF", "Rf", "RF", "fr",
+                                                           "fR", "Fr", "FR", "t",  "T",  "rt", "rT",
+                                                           "Rt", "RT", "tr", "tR", "Tr", "TR"};
+constexpr Quote python_template(std::string_view quote, bool multiline) {
+  return Quote{.open = quote,
+               .close = quote,
+               .multiline = multiline,
+               .needs_prefix = true,
+               .prefixes = kPythonTemplatePrefixes,
+               .kind = QuoteKind::template_literal,
+               .code = "{",
+               .code_doubled = true,
+               .spec = ':'};
+}
+constexpr std::array<Quote, 8> kPythonQuotes = {python_template("\"\"\"", true),
+                                                python_template("'''", true),
+                                                python_template("\"", false),
+                                                python_template("'", false),
+                                                kTripleDouble,
+                                                Quote{.open = "'''", .close = "'''"},
+                                                kDouble,
+                                                kSingle};
 
 // Go
 constexpr std::array<Names, 1> kGoExt = {".go"};
@@ -77,14 +99,57 @@ constexpr std::array<Quote, 3> kKotlinQuotes = {
     kSingle};
 constexpr std::array<Names, 1> kCSharpExt = {".cs"};
 // Verbatim strings (@"…", $@"…", @$"…") have no escapes but "" for a quote.
+// Interpolated ones ($"…", $@"…", raw $"""…""") read the code in their {…}
+// as code; "{{" is a brace, and a ':' outside brackets starts the format.
+constexpr Quote csharp_interpolated(std::string_view open, bool verbatim) {
+  return Quote{.open = open,
+               .close = "\"",
+               .escape = verbatim ? '\0' : '\\',
+               .multiline = verbatim,
+               .kind = QuoteKind::template_literal,
+               .doubled = verbatim,
+               .code = "{",
+               .code_doubled = true,
+               .spec = ':'};
+}
 constexpr Quote kCSharpVerbatim{.open = "@\"", .close = "\"", .escape = 0, .doubled = true};
-constexpr std::array<Quote, 5> kCSharpQuotes = {
-    Quote{.kind = QuoteKind::csharp_raw}, kCSharpVerbatim,
-    Quote{.open = "@$\"", .close = "\"", .escape = 0, .doubled = true}, kDouble, kSingle};
+constexpr std::array<Quote, 7> kCSharpQuotes = {Quote{.kind = QuoteKind::csharp_raw},
+                                                csharp_interpolated("$@\"", true),
+                                                csharp_interpolated("@$\"", true),
+                                                kCSharpVerbatim,
+                                                csharp_interpolated("$\"", false),
+                                                kDouble,
+                                                kSingle};
 constexpr std::array<Names, 1> kSwiftExt = {".swift"};
-constexpr std::array<Quote, 4> kSwiftQuotes = {Quote{.kind = QuoteKind::swift_raw}, kTripleDouble,
-                                               kDouble, kSingle};
+// "…\( code )…" reads its code as code, in the multi-line form too (and in
+// raw strings, as \#( code ) with their '#').
+constexpr std::array<Quote, 4> kSwiftQuotes = {
+    Quote{.kind = QuoteKind::swift_raw},
+    Quote{.open = "\"\"\"", .close = "\"\"\"", .kind = QuoteKind::template_literal, .code = "\\("},
+    Quote{.open = "\"",
+          .close = "\"",
+          .multiline = false,
+          .kind = QuoteKind::template_literal,
+          .code = "\\("},
+    kSingle};
+// Scala: a string right after a word (s"…", f"…", raw"…", any interpolator)
+// reads the code in its ${…} as code; "$$" is a dollar. """…""" has no
+// escapes.
 constexpr std::array<Names, 2> kScalaExt = {".scala", ".sc"};
+constexpr std::array<Quote, 5> kScalaQuotes = {
+    Quote{.open = "\"\"\"",
+          .close = "\"\"\"",
+          .escape = 0,
+          .needs_prefix = true,
+          .kind = QuoteKind::template_literal,
+          .code_doubled = true},
+    Quote{.open = "\"",
+          .close = "\"",
+          .multiline = false,
+          .needs_prefix = true,
+          .kind = QuoteKind::template_literal,
+          .code_doubled = true},
+    Quote{.open = "\"\"\"", .close = "\"\"\"", .escape = 0}, kDouble, kSingle};
 
 // JavaScript and TypeScript
 constexpr std::array<Names, 8> kJsExt = {".js", ".mjs", ".cjs", ".jsx",
@@ -224,7 +289,7 @@ constexpr std::array<Language, 22> kLanguages = {{
      .extensions = kScalaExt,
      .syntax = {.block_comments = kSlashStarNested,
                 .line_comments = kSlashSlash,
-                .quotes = kJavaQuotes},
+                .quotes = kScalaQuotes},
      .grammar = judge_scala},
     {.name = "JavaScript/TypeScript",
      .extensions = kJsExt,

@@ -33,6 +33,19 @@ std::size_t utf8_length(unsigned char lead) {
 }
 
 class Lexer {
+  // A hole of a literal whose code is being read, with what the literal's
+  // text needs when the hole closes.
+  struct Template {
+    const Quote* quote = nullptr;
+    std::size_t depth = 0;  // brackets opened in its code and not yet closed
+    char open = '{';        // the hole's brackets
+    char close = '}';
+    std::size_t hashes = 0;  // swift_raw: the '#' of its delimiter; csharp_raw: its '$'
+    std::size_t quotes = 0;  // csharp_raw: the quotes of its delimiter
+    bool triple = false;     // swift_raw: the multi-line form
+    bool in_spec = false;    // the hole stands in a format spec, which goes on after it
+  };
+
  public:
   Lexer(const Syntax& syntax, std::string_view text) : s_(syntax), t_(text), n_(text.size()) {
     for (const BlockComment& b : s_.block_comments) mark(b.open);
@@ -44,8 +57,10 @@ class Lexer {
           mark(q.open);
           break;
         case QuoteKind::rust_raw:
-        case QuoteKind::csharp_raw:
           interesting_['"'] = true;
+          break;
+        case QuoteKind::csharp_raw:
+          interesting_['"'] = interesting_['$'] = interesting_['{'] = interesting_['}'] = true;
           break;
         case QuoteKind::rust_char:
           interesting_['\''] = true;
@@ -57,6 +72,11 @@ class Lexer {
           mark(q.open);
           interesting_[static_cast<unsigned char>(q.code.back())] = true;
           interesting_[static_cast<unsigned char>(closing(q.code.back()))] = true;
+          if (q.spec != 0) {
+            for (char c : std::string_view("()[]{}"))
+              spec_interesting_[static_cast<unsigned char>(c)] = true;
+            spec_interesting_[static_cast<unsigned char>(q.spec)] = true;
+          }
           break;
         case QuoteKind::heredoc:
           interesting_['<'] = interesting_['\n'] = true;
@@ -65,12 +85,15 @@ class Lexer {
           interesting_['/'] = true;
           break;
         case QuoteKind::swift_raw:
-          interesting_['#'] = true;
+          interesting_['#'] = interesting_['('] = interesting_[')'] = true;
           break;
         case QuoteKind::ruby_percent:
           interesting_['%'] = true;
           break;
       }
+    }
+    for (std::size_t c = 0; c < interesting_.size(); ++c) {
+      spec_interesting_[c] = spec_interesting_[c] || interesting_[c];
     }
   }
 
@@ -78,12 +101,11 @@ class Lexer {
     std::size_t i = 0;
     while (i < n_) {
       const auto c = static_cast<unsigned char>(t_[i]);
-      if (!interesting_[c]) {
+      if (!(spec_hole() ? spec_interesting_ : interesting_)[c]) {
         i = next_interesting(i + 1);
         continue;
       }
-      if (!templates_.empty() && (c == templates_.back().quote->code.back() ||
-                                  c == closing(templates_.back().quote->code.back()))) {
+      if (!templates_.empty() && in_hole(templates_.back(), c)) {
         i = bracket(i);
         continue;
       }
@@ -109,9 +131,18 @@ class Lexer {
     if (!opener.empty()) interesting_[static_cast<unsigned char>(opener[0])] = true;
   }
 
+  // True in the code of a hole whose literal has a format spec.
+  bool spec_hole() const { return !templates_.empty() && templates_.back().quote->spec != 0; }
+
   // The first position from i on whose byte may open something. With few
   // such bytes, 16 positions are tested at a time.
   std::size_t next_interesting(std::size_t i) {
+    if (spec_hole()) {
+      // In the code of a hole with a format spec every bracket counts; holes
+      // are short, so a plain loop does.
+      while (i < n_ && !spec_interesting_[static_cast<unsigned char>(t_[i])]) ++i;
+      return i;
+    }
 #if defined(__SSE2__)
     if (!vectors_made_) {
       vectors_made_ = true;
@@ -157,6 +188,13 @@ class Lexer {
     return std::find(prefixes.begin(), prefixes.end(), word) == prefixes.end();
   }
 
+  // True when position i follows one of `prefixes` (any word when there are
+  // none) that is a whole word.
+  bool after_prefix(std::size_t i, std::span<const std::string_view> prefixes) const {
+    if (i == 0 || !is_word_char(t_[i - 1])) return false;
+    return prefixes.empty() || !after_foreign_word(i, prefixes);
+  }
+
   void emit(std::size_t begin, std::size_t end, SpanKind kind) {
     spans_.push_back(Span{begin, std::min(end, n_), kind});
     resume_ = spans_.back().end;
@@ -183,6 +221,7 @@ class Lexer {
     for (const Quote& q : s_.quotes) {
       if (q.word_start && !at_word_start(i)) continue;
       if (q.not_after_word && after_foreign_word(i, q.prefixes)) continue;
+      if (q.needs_prefix && !after_prefix(i, q.prefixes)) continue;
       if (const std::size_t end = literal(q, i); end != kNone) return end;
     }
     return kNone;
@@ -235,11 +274,11 @@ class Lexer {
       case QuoteKind::js_regex:
         return js_regex(q, i);
       case QuoteKind::swift_raw:
-        return swift_raw(i);
+        return swift_raw(q, i);
       case QuoteKind::ruby_percent:
         return ruby_percent(i);
       case QuoteKind::csharp_raw:
-        return csharp_raw(i);
+        return csharp_raw(q, i);
     }
     return kNone;
   }
@@ -401,7 +440,8 @@ class Lexer {
 
   // Met at the first '#': the literal ends at a quote (three for """)
   // followed by as many '#' as opened it. The one-line form ends at its line.
-  std::size_t swift_raw(std::size_t i) {
+  // A backslash with as many '#' and "(" opens code: #"a \#(f("x")) b"#.
+  std::size_t swift_raw(const Quote& q, std::size_t i) {
     std::size_t j = i;
     while (j < n_ && t_[j] == '#') ++j;
     const std::size_t hashes = j - i;
@@ -414,29 +454,66 @@ class Lexer {
       while (e < n_ && (t_[e] == ' ' || t_[e] == '\t')) ++e;
       triple = e >= n_ || t_[e] == '\n' || t_[e] == '\r';
     }
-    const std::size_t body = j + (triple ? 3 : 1);
-    for (std::size_t k = body; k < n_; ++k) {
-      if (!triple && t_[k] == '\n') return emit_literal(i, k);
-      if (!starts_at(t_, k, triple ? "\"\"\"" : "\"")) continue;
-      const std::size_t after = k + (triple ? 3 : 1);
-      std::size_t h = 0;
-      while (h < hashes && after + h < n_ && t_[after + h] == '#') ++h;
-      if (h == hashes) return emit_literal(i, after + hashes);
-    }
-    return emit_literal(i, n_);
+    return swift_raw_body(Template{&q, 0, '(', ')', hashes, 0, triple}, i, j + (triple ? 3 : 1));
   }
 
-  // C# 11: a run of three or more quotes opens a raw string ($ and $$ before
-  // it make no difference to where it ends), the first run of as many closes
-  // it; a backslash is text. Holes of interpolated ones stay text.
-  std::size_t csharp_raw(std::size_t i) {
+  // The text of a Swift raw string from k on, up to its end or a hole.
+  std::size_t swift_raw_body(const Template& form, std::size_t begin, std::size_t k) {
+    const std::size_t hashes = form.hashes;
+    for (; k < n_; ++k) {
+      if (!form.triple && t_[k] == '\n') return emit_literal(begin, k);
+      if (t_[k] == '\\' && hashes_at(k + 1) == hashes && k + 1 + hashes < n_ &&
+          t_[k + 1 + hashes] == '(') {
+        templates_.push_back(form);
+        return emit_literal(begin, k + hashes + 2);
+      }
+      if (!starts_at(t_, k, form.triple ? "\"\"\"" : "\"")) continue;
+      const std::size_t after = k + (form.triple ? 3 : 1);
+      if (hashes_at(after) >= hashes) return emit_literal(begin, after + hashes);
+    }
+    return emit_literal(begin, n_);
+  }
+
+  // The number of '#' from k on.
+  std::size_t hashes_at(std::size_t k) const {
+    std::size_t h = k;
+    while (h < n_ && t_[h] == '#') ++h;
+    return h - k;
+  }
+
+  // C# 11: a run of three or more quotes opens a raw string, the first run
+  // of as many closes it; a backslash is text. Met at its first '$' or quote:
+  // after n '$' a run of n braces opens code (longer runs are text first).
+  std::size_t csharp_raw(const Quote& q, std::size_t i) {
     std::size_t j = i;
+    while (j < n_ && t_[j] == '$') ++j;
+    const std::size_t dollars = j - i;
+    const std::size_t open = j;
     while (j < n_ && t_[j] == '"') ++j;
-    const std::size_t quotes = j - i;
+    const std::size_t quotes = j - open;
     if (quotes < 3) return kNone;
-    const std::string_view closer = t_.substr(i, quotes);
-    const std::size_t close = t_.find(closer, j);
-    return emit_literal(i, close == kNone ? n_ : close + quotes);
+    return csharp_raw_body(Template{&q, 0, '{', '}', dollars, quotes}, i, j);
+  }
+
+  // The text of a C# raw string from k on, up to its end or a hole.
+  std::size_t csharp_raw_body(const Template& form, std::size_t begin, std::size_t k) {
+    for (; k < n_; ++k) {
+      if (t_[k] == '"') {
+        std::size_t run = k;
+        while (run < n_ && t_[run] == '"') ++run;
+        if (run - k >= form.quotes) return emit_literal(begin, k + form.quotes);
+        k = run - 1;
+      } else if (t_[k] == '{' && form.hashes > 0) {
+        std::size_t run = k;
+        while (run < n_ && t_[run] == '{') ++run;
+        if (run - k >= form.hashes) {
+          templates_.push_back(form);
+          return emit_literal(begin, run);
+        }
+        k = run - 1;
+      }
+    }
+    return emit_literal(begin, n_);
   }
 
   std::size_t plain_end(const Quote& q, std::size_t i) const {
@@ -522,21 +599,36 @@ class Lexer {
     return open == '(' ? ')' : open == '[' ? ']' : '}';
   }
 
+  // The hole a template literal of rule q opens with q.code.
+  static Template hole_of(const Quote& q, bool in_spec = false) {
+    Template t{&q, 0, q.code.back(), closing(q.code.back())};
+    t.in_spec = in_spec;
+    return t;
+  }
+
   // The text part of a template literal of rule q from `body` on; q.code
-  // ("${", or "$(" in shell) hands over to code until its matching bracket.
+  // ("${", "$(" in shell, "\(" in Swift, "{" in C# and Python) hands over
+  // to code until its matching bracket. The code opener is looked for before
+  // escapes, as Swift's starts with the escape.
   std::size_t template_body(const Quote& q, std::size_t begin, std::size_t body) {
     std::size_t i = body;
     while (i < n_) {
       const char c = t_[i];
-      if (q.escape != 0 && c == q.escape) {
+      if (q.code_doubled && c == q.code[0] && i + 1 < n_ && t_[i + 1] == c) {
+        i += 2;
+      } else if (starts_at(t_, i, q.code)) {
+        templates_.push_back(hole_of(q));
+        return emit_literal(begin, i + q.code.size());
+      } else if (q.escape != 0 && c == q.escape) {
         i += 2;
       } else if (!q.multiline && c == '\n') {
         return emit_literal(begin, i);
       } else if (starts_at(t_, i, q.close)) {
+        if (q.doubled && starts_at(t_, i + q.close.size(), q.close)) {
+          i += 2 * q.close.size();
+          continue;
+        }
         return emit_literal(begin, i + q.close.size());
-      } else if (starts_at(t_, i, q.code)) {
-        templates_.push_back(Template{&q, 0});
-        return emit_literal(begin, i + q.code.size());
       } else {
         ++i;
       }
@@ -544,20 +636,68 @@ class Lexer {
     return emit_literal(begin, n_);
   }
 
-  // An opening or closing bracket in the code of a template literal.
+  // The format spec of a hole of rule q, from `body` on: text up to the
+  // hole's closing brace, where the literal's text goes on; a brace opens a
+  // hole in the spec itself. The literal's closer ends it too.
+  std::size_t spec_body(const Quote& q, std::size_t begin, std::size_t body) {
+    const char open = q.code.back();
+    for (std::size_t i = body; i < n_;) {
+      const char c = t_[i];
+      if (c == open) {
+        templates_.push_back(hole_of(q, true));
+        return emit_literal(begin, i + 1);
+      }
+      if (c == closing(open)) return template_body(q, begin, i + 1);
+      if (q.escape != 0 && c == q.escape) {
+        i += 2;
+      } else if (!q.multiline && c == '\n') {
+        return emit_literal(begin, i);
+      } else if (starts_at(t_, i, q.close)) {
+        return emit_literal(begin, i + q.close.size());
+      } else {
+        ++i;
+      }
+    }
+    return emit_literal(begin, n_);
+  }
+
+  // True when byte c means something to the code of hole h: its brackets,
+  // and with a format spec every bracket and the spec's byte.
+  static bool in_hole(const Template& h, char c) {
+    if (c == h.open || c == h.close) return true;
+    return h.quote->spec != 0 && (c == h.quote->spec || c == '(' || c == ')' || c == '[' ||
+                                  c == ']' || c == '{' || c == '}');
+  }
+
+  // A byte of in_hole() in the code of the innermost hole: a bracket opens or
+  // closes (the hole's own closer at depth 0 ends it, and the literal's text
+  // goes on), or the spec's byte at depth 0 starts the format spec.
   std::size_t bracket(std::size_t i) {
-    Template& open = templates_.back();
-    if (t_[i] == open.quote->code.back()) {
-      ++open.depth;
+    Template& h = templates_.back();
+    const char c = t_[i];
+    const bool every = h.quote->spec != 0;
+    if (c == h.open || (every && (c == '(' || c == '[' || c == '{'))) {
+      ++h.depth;
       return i + 1;
     }
-    if (open.depth > 0) {
-      --open.depth;
+    const bool closer = c == h.close || (every && (c == ')' || c == ']' || c == '}'));
+    if (h.depth > 0) {
+      if (closer) --h.depth;
       return i + 1;
     }
-    const Quote& q = *open.quote;
+    if (closer && c != h.close) return i + 1;  // a stray closer of another kind
+    const Template done = h;
     templates_.pop_back();
-    return template_body(q, i, i + 1);
+    if (!closer) return spec_body(*done.quote, i, i + 1);
+    switch (done.quote->kind) {
+      case QuoteKind::swift_raw:
+        return swift_raw_body(done, i, i + 1);
+      case QuoteKind::csharp_raw:
+        return csharp_raw_body(done, i, i + 1);
+      default:
+        return done.in_spec ? spec_body(*done.quote, i, i + 1)
+                            : template_body(*done.quote, i, i + 1);
+    }
   }
 
   const Syntax& s_;
@@ -572,11 +712,8 @@ class Lexer {
   std::size_t wanted_count_ = 0;
   bool vectors_made_ = false;
 #endif
-  struct Template {
-    const Quote* quote = nullptr;
-    std::size_t depth = 0;  // brackets opened in its code and not yet closed
-  };
-  std::vector<Template> templates_;  // template literals whose code is being read
+  std::array<bool, 256> spec_interesting_{};  // in the code of a hole with a format spec
+  std::vector<Template> templates_;           // holes of literals whose code is being read
   struct Heredoc {
     std::string_view delimiter;
     bool strip_tabs = false;  // the delimiter line may be indented

@@ -217,6 +217,54 @@ const TagCase kTagCases[] = {
      "val a = \"${ if (b) \"x // [impl->X]\" else \"y\" }\" // [impl->A]\n"
      "val q = \"${ '\"' } // [impl->Y]\" // [impl->B]\nval r = \"\"\"a\\\"\"\" // [impl->C]\n",
      {"impl->A@1:52", "impl->B@2:36", "impl->C@3:21"}},
+    // Interpolation holes hold code, whose strings are strings: no comment
+    // opens inside them and no tag is found there.
+    {"csharp_interpolation_holes_read_code",
+     "A.cs",
+     "var a = $\"{Glob(\"logs/*.txt\")}\"; // [impl->A]\n"
+     "var b = $@\"{Glob(@\"src\\*.cs\")} \"\"/*\"\" {{ // [impl->X] }}\"; // [impl->B]\n"
+     "var c = $\"{x:#,##0} {d:HH':'mm} {(a ? \"//\" : \"b\")} {{\"; // [impl->C]\n"
+     "var r = $$\"\"\"{{Glob(\"/*\")}} { \"\"\"; // [impl->D]\n"
+     "var s = $\"\"\"{ \"\"\"/*\"\"\" } // [impl->Y]\"\"\"; // [impl->E]\n"
+     "var t = @$\"a\n"
+     "{b /* [impl->F] */}\"; // [impl->G]\n",
+     {"impl->A@1:37", "impl->B@2:63", "impl->C@3:60", "impl->D@4:39", "impl->E@5:46", "impl->F@7:7",
+      "impl->G@7:26"}},
+    {"swift_interpolation_holes_read_code",
+     "a.swift",
+     "let a = \"\\(s.replacingOccurrences(of: \"src/*\", with: \"\"))\" // [impl->A]\n"
+     "let b = \"\"\"\n"
+     "  \\(f(\"/* [impl->X]\")) \"//\"\n"
+     "  \"\"\" // [impl->B]\n"
+     "let c = #\"\\#(g(\"a // b\")) \\( \"# // [impl->C]\n"
+     "let d = ##\"\"\"\n"
+     "  \\##(h(#\"/*\"#)) \\#( \"# \"\n"
+     "  \"\"\"## // [impl->D]\n"
+     "let e = \"\\\\(not code /*\" // [impl->E]\n",
+     {"impl->A@1:63", "impl->B@4:10", "impl->C@5:36", "impl->D@8:12", "impl->E@9:29"}},
+    {"scala_interpolators_read_code_in_holes",
+     "a.scala",
+     "val a = s\"${root.resolve(\"src/*.scala\")}\" // [impl->A]\n"
+     "val b = f\"$x%2.2f ${\"/*\"} $$\" // [impl->B]\n"
+     "val c = \"${ not code /*\" // [impl->C]\n"
+     "val d = s\"\"\"${\"\\\"\\\"\\\"\"} $${ \"/* [impl->X] } ${ Map(\"a\" -> s\"${\"//\"}\") "
+     "}\"\"\" // [impl->D]\n"
+     "val e = raw\"a\\\"b\" // [impl->E]\n",
+     {"impl->A@1:46", "impl->B@2:34", "impl->C@3:29", "impl->D@4:79", "impl->E@5:22"}},
+    {"python_fstring_holes_read_code",
+     "a.py",
+     "a = f\"{\"# x\"}\" # [impl->A]\n"
+     "b = f'{f\"{x!r:>{w}}\"}' # [impl->B]\n"
+     "c = f\"{x:#x} {{ # [impl->X] }}\" # [impl->C]\n"
+     "d = f\"\"\"{\n"
+     "    y  # [impl->D]\n"
+     "}\"\"\" # [impl->E]\n"
+     "e = f\"{a[1:2]} {d['#']} {ds[{'k': 1}['k']]}\" # [impl->F]\n"
+     "g = rb\"{'#'\" # [impl->G]\n"
+     "h = Rf'{x}\\{y}' # [impl->H]\n"
+     "i = \"{'#'}\" # [impl->I]\n",
+     {"impl->A@1:18", "impl->B@2:26", "impl->C@3:35", "impl->D@5:10", "impl->E@6:8", "impl->F@7:48",
+      "impl->G@8:16", "impl->H@9:19", "impl->I@10:15"}},
     {"ruby_regex_and_heredocs",
      "a.rb",
      "if s =~ /[\"#]/ then x end # [impl->A]\nt = <<~EOS\n  # [impl->X] \"\n  EOS\n"

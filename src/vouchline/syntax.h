@@ -28,12 +28,14 @@ enum class QuoteKind : std::uint8_t {
   rust_raw,          // r"…", r#"…"#, br##"…"##, cr"…" (open/close unused)
   rust_char,         // 'x', '\n', '\u{..}' are literals; 'a, 'static, 'outer: are not
   cpp_raw,           // R"delim(…)delim" with an optional u8/u/U/L prefix
-  template_literal,  // `…${ code }…` or shell "…$( code )…": the code is lexed as code
+  template_literal,  // `…${ code }…`, "…$( code )…", $"…{ code }…": the code is lexed as code
   heredoc,           // shell <<WORD, <<-WORD, <<'WORD': the lines up to WORD are text
   js_regex,          // /…/flags where an expression may start; one line at most
-  swift_raw,         // #"…"#, ##"…"##, #"""…"""#: only the quote and as many '#' close it
-  ruby_percent,      // %q(…), %w[…], %r{…}, %(…) where an operand may start; brackets nest
-  csharp_raw,        // """…""" with three or more quotes, closed by as many; no escapes
+  swift_raw,         // #"…"#, ##"…"##, #"""…"""#: only the quote and as many '#' close it;
+                     // \#( code ) with as many '#' is code
+  ruby_percent,  // %q(…), %w[…], %r{…}, %(…) where an operand may start; brackets nest
+  csharp_raw,    // """…""" with three or more quotes, closed by as many; no escapes;
+                 // after n '$', a run of n braces opens code: $$"""{{ code }}"""
 };
 
 // One kind of string or character literal the comment finder must skip.
@@ -46,6 +48,9 @@ struct Quote {
   // Does not open right after a word character (C++ digit separators
   // 1'000), unless that word is one of `prefixes` (L'x', u8'x', b'x').
   bool not_after_word = false;
+  // Opens only right after one of `prefixes`, or after any word when there
+  // are none: Python's f"…" and t"…", Scala's s"…" and every interpolator.
+  bool needs_prefix = false;
   std::span<const std::string_view> prefixes = {};
   QuoteKind kind = QuoteKind::plain;
   // A doubled closer stands for itself and leaves the literal open:
@@ -57,6 +62,14 @@ struct Quote {
   bool ruby_heredoc = false;
   // template_literal: what hands over to code up to its matching bracket.
   std::string_view code = "${";
+  // template_literal: the first byte of `code` written twice stands for
+  // itself ("{{" in C# and Python, "$$" in Scala).
+  bool code_doubled = false;
+  // template_literal: a byte that, outside brackets in the code, ends the
+  // code and starts a format spec, text up to the closing brace that may hold
+  // holes of its own (':' in C# and Python: f"{x:>{width}}"). Brackets of
+  // every kind then nest in the code, so a[1:2] and {k: v} stay code.
+  char spec = 0;
 };
 
 // How a language writes comments and literals. Rows list block comments,
