@@ -171,7 +171,69 @@ class Planter {
         return ruby_percent();
       case QuoteKind::csharp_raw:
         return csharp_raw(q);
+      case QuoteKind::jsx:
+        text_ += "= ";  // where an operand may start
+        return jsx_element(q, 0);
     }
+  }
+
+  // <Tag a="…" b={ code } {...x}>text{ code }<Child/>text</Tag>, or a
+  // fragment <>…</>: text and attribute strings hold comment openers, holes
+  // and the tag itself may hold planted comments.
+  void jsx_element(const Quote& q, int depth) {
+    static constexpr std::array<std::string_view, 5> kNames = {"div", "Foo.Bar", "my-el",
+                                                               "svg:rect", ""};
+    const std::string_view name = kNames[in_.byte() % kNames.size()];
+    text_ += "<";
+    text_ += name;
+    for (std::size_t n = name.empty() ? 0 : in_.byte() % 4; n > 0; --n) {
+      text_ += " a" + std::to_string(n);
+      switch (in_.byte() % 5) {
+        case 0:
+          text_ += "=\"" + content("\"", 0, true, true) + "\"";  // no escapes in JSX strings
+          break;
+        case 1:
+          text_ += "='" + content("'", 0, true, true) + "'";
+          break;
+        case 2:
+          text_ += "={ ";
+          hole_code(q, depth, '}');
+          text_ += " }";
+          break;
+        case 3:
+          text_ += " ";
+          block_comment();
+          if (!row_.block_comments.empty()) text_ += " {...x}";
+          break;
+        default:
+          break;
+      }
+    }
+    if (!name.empty() && in_.flag()) {
+      text_ += " />";
+      return;
+    }
+    text_ += ">";
+    for (std::size_t n = in_.byte() % 4; n > 0; --n) {
+      switch (in_.byte() % 4) {
+        case 0:
+          text_ += "{ ";
+          hole_code(q, depth, '}');
+          text_ += " }";
+          break;
+        case 1:
+          if (depth < 2) jsx_element(q, depth + 1);
+          break;
+        default:
+          // No "<", ">", "{" or "}": JSX text may not hold them.
+          text_ += " src/*.js, it's \"here\" // or /** ";
+          text_ += content("<>{}", 0, true, false);
+          break;
+      }
+    }
+    text_ += "</";
+    text_ += name;
+    text_ += ">";
   }
 
   // [prefix]R"delim( … )delim" with a delimiter of 0 to 3 characters; the

@@ -151,14 +151,19 @@ constexpr std::array<Quote, 5> kScalaQuotes = {
           .code_doubled = true},
     Quote{.open = "\"\"\"", .close = "\"\"\"", .escape = 0}, kDouble, kSingle};
 
-// JavaScript and TypeScript
-constexpr std::array<Names, 8> kJsExt = {".js", ".mjs", ".cjs", ".jsx",
-                                         ".ts", ".mts", ".cts", ".tsx"};
+// JavaScript and TypeScript: one grammar, two rows. JSX elements (in .jsx
+// and .tsx, and in .js as React code writes it) have text, where "//" and "/*"
+// open nothing; .ts files hold no JSX, and there "<T>(x) => x" and "<T>value"
+// are types.
+constexpr std::array<Names, 5> kJsxExt = {".js", ".mjs", ".cjs", ".jsx", ".tsx"};
+constexpr std::array<Names, 3> kTsExt = {".ts", ".mts", ".cts"};
 // "#!" opens a comment only on a script's first line, and nowhere else is valid.
 constexpr std::array<Names, 2> kJsLine = {"//", "#!"};
-constexpr std::array<Quote, 4> kJsQuotes = {
+constexpr std::array<Quote, 4> kTsQuotes = {
     Quote{.open = "`", .close = "`", .kind = QuoteKind::template_literal}, kDouble, kSingle,
     Quote{.multiline = false, .kind = QuoteKind::js_regex}};
+constexpr std::array<Quote, 5> kJsxQuotes = {kTsQuotes[0], kTsQuotes[1], kTsQuotes[2], kTsQuotes[3],
+                                             Quote{.kind = QuoteKind::jsx}};
 
 // Shell: '…' has no escapes; both kinds span lines; "$(" in "…" runs a
 // command, whose own quotes and comments are read as code.
@@ -234,7 +239,7 @@ constexpr std::array<BlockComment, 1> kHaskellBlock = {BlockComment{"{-", "-}", 
 constexpr std::array<Quote, 2> kHaskellQuotes = {
     kDouble, Quote{.open = "'", .close = "'", .multiline = false, .not_after_word = true}};
 
-constexpr std::array<Language, 22> kLanguages = {{
+constexpr std::array<Language, 23> kLanguages = {{
     {.name = "Rust",
      .extensions = kRustExt,
      .syntax = {.block_comments = kSlashStarNested,
@@ -292,8 +297,12 @@ constexpr std::array<Language, 22> kLanguages = {{
                 .quotes = kScalaQuotes},
      .grammar = judge_scala},
     {.name = "JavaScript/TypeScript",
-     .extensions = kJsExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kJsLine, .quotes = kJsQuotes},
+     .extensions = kJsxExt,
+     .syntax = {.block_comments = kSlashStar, .line_comments = kJsLine, .quotes = kJsxQuotes},
+     .grammar = judge_js},
+    {.name = "JavaScript/TypeScript",
+     .extensions = kTsExt,
+     .syntax = {.block_comments = kSlashStar, .line_comments = kJsLine, .quotes = kTsQuotes},
      .grammar = judge_js},
     {.name = "Shell", .extensions = kShellExt, .syntax = kShellSyntax},
     {.name = "TOML",

@@ -90,6 +90,9 @@ class Lexer {
         case QuoteKind::ruby_percent:
           interesting_['%'] = true;
           break;
+        case QuoteKind::jsx:
+          interesting_['<'] = interesting_['{'] = interesting_['}'] = true;
+          break;
       }
     }
     for (std::size_t c = 0; c < interesting_.size(); ++c) {
@@ -98,15 +101,31 @@ class Lexer {
   }
 
   std::vector<Span> run() {
-    std::size_t i = 0;
+    code(0, false);
+    return std::move(spans_);
+  }
+
+ private:
+  // Reads code from i to the end of the text, or with `to_brace` up to the
+  // '}' that closes it (a JSX hole's), whose position it returns (kNone when
+  // none comes).
+  std::size_t code(std::size_t i, bool to_brace) {
+    const std::size_t outer = templates_.size();  // holes opened around this code
+    std::size_t braces = 0;
     while (i < n_) {
       const auto c = static_cast<unsigned char>(t_[i]);
       if (!(spec_hole() ? spec_interesting_ : interesting_)[c]) {
         i = next_interesting(i + 1);
         continue;
       }
-      if (!templates_.empty() && in_hole(templates_.back(), c)) {
+      if (templates_.size() > outer && in_hole(templates_.back(), c)) {
         i = bracket(i);
+        continue;
+      }
+      if (to_brace && (c == '{' || c == '}')) {
+        if (c == '}' && braces == 0) return i;
+        braces += c == '{' ? 1 : -1;
+        ++i;
         continue;
       }
       if (c == '\n') {
@@ -123,10 +142,9 @@ class Lexer {
       }
       ++i;
     }
-    return std::move(spans_);
+    return to_brace ? kNone : n_;
   }
 
- private:
   void mark(std::string_view opener) {
     if (!opener.empty()) interesting_[static_cast<unsigned char>(opener[0])] = true;
   }
@@ -202,6 +220,18 @@ class Lexer {
 
   // Tries every opener of the row at i; returns where scanning resumes, or kNone.
   std::size_t comment_or_literal(std::size_t i) {
+    if (const std::size_t end = comment_at(i); end != kNone) return end;
+    for (const Quote& q : s_.quotes) {
+      if (q.word_start && !at_word_start(i)) continue;
+      if (q.not_after_word && after_foreign_word(i, q.prefixes)) continue;
+      if (q.needs_prefix && !after_prefix(i, q.prefixes)) continue;
+      if (const std::size_t end = literal(q, i); end != kNone) return end;
+    }
+    return kNone;
+  }
+
+  // Tries the comment openers of the row at i; returns the comment's end, or kNone.
+  std::size_t comment_at(std::size_t i) {
     for (const BlockComment& b : s_.block_comments) {
       if (starts_at(t_, i, b.open)) {
         const std::size_t end = block_end(b, i + b.open.size());
@@ -217,12 +247,6 @@ class Lexer {
         emit(i, end, SpanKind::line_comment);
         return end;
       }
-    }
-    for (const Quote& q : s_.quotes) {
-      if (q.word_start && !at_word_start(i)) continue;
-      if (q.not_after_word && after_foreign_word(i, q.prefixes)) continue;
-      if (q.needs_prefix && !after_prefix(i, q.prefixes)) continue;
-      if (const std::size_t end = literal(q, i); end != kNone) return end;
     }
     return kNone;
   }
@@ -279,8 +303,126 @@ class Lexer {
         return ruby_percent(i);
       case QuoteKind::csharp_raw:
         return csharp_raw(q, i);
+      case QuoteKind::jsx:
+        return jsx(i);
     }
     return kNone;
+  }
+
+  // A "<" where an operand may start, followed by a name or ">", opens a JSX
+  // element when a whole one follows (TypeScript's <T>(x) => x, <T,>() and
+  // <Type>value do not make one: their "text" holds a ">" or a "}", which
+  // JSX text may not). Otherwise what was read is dropped and "<" is an
+  // operator. Dropped reading is bounded by a few times the text's length,
+  // after which "<" is always an operator.
+  std::size_t jsx(std::size_t i) {
+    if (i + 1 >= n_ || jsx_spent_ > 4 * n_ + 4096) return kNone;
+    const char next = t_[i + 1];
+    const bool letter = (next | 0x20) >= 'a' && (next | 0x20) <= 'z';
+    if (!(letter || next == '>' || next == '_' || next == '$') || !operand_expected(i)) {
+      return kNone;
+    }
+    const std::size_t spans = spans_.size();
+    const std::size_t holes = templates_.size();
+    const std::size_t resume = resume_;
+    jsx_reach_ = i;
+    const std::size_t end = jsx_element(i, 0);
+    if (end != kNone) return end;
+    jsx_spent_ += jsx_reach_ - i + 1;
+    spans_.resize(spans);
+    templates_.resize(holes);
+    resume_ = resume;
+    return kNone;
+  }
+
+  // The end of the JSX element whose "<" stands at i, or kNone when none
+  // stands there. Its text and attribute strings are literals, the code in
+  // its {…} is code, nested elements are read in turn.
+  std::size_t jsx_element(std::size_t i, std::size_t depth) {
+    constexpr std::size_t kDeepest = 64;
+    if (depth > kDeepest) return kNone;
+    std::size_t j = i + 1;
+    const std::size_t name_begin = j;
+    while (j < n_ &&
+           (is_word_char(t_[j]) || t_[j] == '-' || t_[j] == '.' || t_[j] == ':' || t_[j] == '$')) {
+      ++j;
+    }
+    const std::string_view name = t_.substr(name_begin, j - name_begin);
+    // Attributes: name, name="…", name={…}, {...spread}, up to ">" or "/>".
+    for (;;) {
+      j = jsx_blank(j);
+      if (j >= n_) return kNone;
+      const char c = t_[j];
+      if (c == '/' && !name.empty() && j + 1 < n_ && t_[j + 1] == '>') return j + 2;
+      if (c == '>') break;
+      if (name.empty()) return kNone;  // a fragment <> has no attributes
+      if (c == '{') {
+        j = jsx_hole(j);
+        if (j == kNone) return kNone;
+        continue;
+      }
+      const std::size_t attribute = j;
+      while (j < n_ && (is_word_char(t_[j]) || t_[j] == '-' || t_[j] == ':')) ++j;
+      if (j == attribute) return kNone;
+      j = jsx_blank(j);
+      if (j >= n_ || t_[j] != '=') continue;
+      j = jsx_blank(j + 1);
+      if (j >= n_) return kNone;
+      if (t_[j] == '"' || t_[j] == '\'') {
+        const std::size_t close = t_.find(t_[j], j + 1);  // no escapes in JSX strings
+        if (close == kNone) return kNone;
+        emit(j, close + 1, SpanKind::literal);
+        j = close + 1;
+      } else if (t_[j] == '{') {
+        j = jsx_hole(j);
+      } else if (t_[j] == '<') {
+        j = jsx_element(j, depth + 1);
+      } else {
+        return kNone;
+      }
+      if (j == kNone) return kNone;
+    }
+    // Children: text, {…} holes and elements up to the closing tag.
+    std::size_t text = ++j;
+    for (;;) {
+      while (j < n_ && t_[j] != '<' && t_[j] != '{' && t_[j] != '>' && t_[j] != '}') ++j;
+      jsx_reach_ = std::max(jsx_reach_, j);
+      if (j >= n_ || t_[j] == '>' || t_[j] == '}') return kNone;
+      if (t_.substr(text, j - text).find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        emit(text, j, SpanKind::literal);
+      }
+      if (t_[j] == '{') {
+        j = jsx_hole(j);
+      } else if (j + 1 < n_ && t_[j + 1] == '/') {
+        std::size_t k = jsx_blank(j + 2);
+        if (t_.substr(k, name.size()) != name) return kNone;
+        k = jsx_blank(k + name.size());
+        return k < n_ && t_[k] == '>' ? k + 1 : kNone;
+      } else {
+        j = jsx_element(j, depth + 1);
+      }
+      if (j == kNone) return kNone;
+      text = j;
+    }
+  }
+
+  // Past the code of the JSX hole {…} opening at i, comments and literals
+  // read as in any code; kNone when it does not close.
+  std::size_t jsx_hole(std::size_t i) {
+    const std::size_t close = code(i + 1, true);
+    jsx_reach_ = std::max(jsx_reach_, close == kNone ? n_ : close);
+    return close == kNone ? kNone : close + 1;
+  }
+
+  // Past blanks and comments inside a JSX tag.
+  std::size_t jsx_blank(std::size_t j) {
+    for (;;) {
+      while (j < n_ && is_space(t_[j])) ++j;
+      if (j >= n_ || t_[j] != '/') return j;
+      const std::size_t end = comment_at(j);
+      if (end == kNone) return j;
+      j = end;
+    }
   }
 
   // A "/" opens a regular expression where an operand is expected: after an
@@ -714,6 +856,8 @@ class Lexer {
 #endif
   std::array<bool, 256> spec_interesting_{};  // in the code of a hole with a format spec
   std::vector<Template> templates_;           // holes of literals whose code is being read
+  std::size_t jsx_reach_ = 0;  // the furthest a JSX element being tried has been read
+  std::size_t jsx_spent_ = 0;  // bytes read by JSX elements tried and dropped
   struct Heredoc {
     std::string_view delimiter;
     bool strip_tabs = false;  // the delimiter line may be indented

@@ -265,6 +265,27 @@ const TagCase kTagCases[] = {
      "i = \"{'#'}\" # [impl->I]\n",
      {"impl->A@1:18", "impl->B@2:26", "impl->C@3:35", "impl->D@5:10", "impl->E@6:8", "impl->F@7:48",
       "impl->G@8:16", "impl->H@9:19", "impl->I@10:15"}},
+    // JSX text is text: no comment opens in it; {…} in JSX is code again.
+    {"jsx_text_is_text",
+     "a.tsx",
+     "const a = <p>Sources live in src/*.js</p>; const s = \"*/ [impl->X]\"; // [impl->A]\n"
+     "const b = <div title='it\"s' /* [impl->B] */>\n"
+     "  Don't put it in src/*.ts\n"
+     "  {/* [impl->C] */}\n"
+     "  {items.map((i) => <li key={i}>{i} it's</li>)}<br/><>x</>\n"
+     "</div>; const t = \"*/ [impl->Y]\"; // [impl->D]\n"
+     "const c = <div>// note</div>; const u = '[impl->Z]'; // [impl->E]\n"
+     "const id = <T,>(x: T) => x; /* [impl->F] */\n"
+     "const lt = a <b; // [impl->G]\n",
+     {"impl->A@1:73", "impl->B@2:32", "impl->C@4:7", "impl->D@6:38", "impl->E@7:57", "impl->F@8:32",
+      "impl->G@9:21"}},
+    // .ts files hold no JSX: <T> there is a type.
+    {"typescript_has_no_jsx",
+     "a.ts",
+     "const v = <HTMLElement>document.body; // [impl->A]\n"
+     "const f = <T>(x: T): T => x; // [impl->B]\n"
+     "const s = <string>name + \"</string>\"; // [impl->C]\n",
+     {"impl->A@1:42", "impl->B@2:33", "impl->C@3:42"}},
     {"ruby_regex_and_heredocs",
      "a.rb",
      "if s =~ /[\"#]/ then x end # [impl->A]\nt = <<~EOS\n  # [impl->X] \"\n  EOS\n"

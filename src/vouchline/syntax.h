@@ -31,11 +31,16 @@ enum class QuoteKind : std::uint8_t {
   template_literal,  // `…${ code }…`, "…$( code )…", $"…{ code }…": the code is lexed as code
   heredoc,           // shell <<WORD, <<-WORD, <<'WORD': the lines up to WORD are text
   js_regex,          // /…/flags where an expression may start; one line at most
-  swift_raw,         // #"…"#, ##"…"##, #"""…"""#: only the quote and as many '#' close it;
-                     // \#( code ) with as many '#' is code
+  // #"…"#, ##"…"##, #"""…"""#: only the quote and as many '#' close it;
+  // \#( code ) with as many '#' is code.
+  swift_raw,
   ruby_percent,  // %q(…), %w[…], %r{…}, %(…) where an operand may start; brackets nest
-  csharp_raw,    // """…""" with three or more quotes, closed by as many; no escapes;
-                 // after n '$', a run of n braces opens code: $$"""{{ code }}"""
+  // """…""" with three or more quotes, closed by as many; no escapes; after
+  // n '$', a run of n braces opens code: $$"""{{ code }}""".
+  csharp_raw,
+  // <Tag a="…" b={ code }>text{ code }<Child/></Tag> where an operand may
+  // start: text and attribute strings are literals, {…} is code.
+  jsx,
 };
 
 // One kind of string or character literal the comment finder must skip.

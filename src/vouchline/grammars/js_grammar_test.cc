@@ -146,5 +146,37 @@ TEST(JsPlacementTables, LongEachTableStillOpensATest) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsPlacement, testing::ValuesIn(kJsCases), test_support::case_name);
 
+// JSX text is text, not code: "//" and "/*" there open no comment, so the
+// items and comments below an element keep their verdicts. .ts files hold no
+// JSX, so these are read in the extensions that do.
+class JsxPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(JsxPlacement, JudgesEachTagInTsx) {
+  check_verdicts("src/Files.test.tsx", GetParam());
+}
+TEST_P(JsxPlacement, JudgesEachTagInJsx) {
+  check_verdicts("src/Files.test.jsx", GetParam());
+}
+
+const PlacementCase kJsxCases[] = {
+    {"comment_openers_in_jsx_text",
+     "import React from 'react';\n\n// [impl->A]\nexport function Sources() {\n"
+     "  return <p>Sources live in src/*.js, tests in test/*.js</p>;\n}\n\n"
+     "/** [doc->A] Lists the files. */\nexport function Files({ names }) {\n"
+     "  return (\n    <ul title=\"// files\">\n      // one item per file, it's sorted\n"
+     "      {/* [impl->A] */}\n      {names.map((n) => <li key={n}>{n}</li>)}\n    </ul>\n"
+     "  );\n}\n\n// [unit->A]\ntest('lists the files', () => {\n"
+     "  render(<Files names={['a']} />);\n});\n",
+     {ok, ok, bad({"(line 13)", "not above a function or type"}), ok}},
+    {"generic_arrows_are_no_jsx",
+     "x();\n// [impl->A]\nconst id = <T,>(value: T): T => value;\n"
+     "// [impl->A]\nconst pick = <T extends object>(o: T) => o; /* [impl->B] */\n"
+     "// [unit->A]\nit('picks', () => {});\n",
+     {ok, ok, ok, ok}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, JsxPlacement, testing::ValuesIn(kJsxCases),
+                         test_support::case_name);
+
 }  // namespace
 }  // namespace vouchline
