@@ -26,6 +26,7 @@ class Planter {
   Planter(const Language& language, ByteReader& in) : row_(language.syntax), in_(in) {}
 
   void build() {
+    if (row_.docstrings) docstring();
     for (int piece = 0; piece < 24 && !in_.empty(); ++piece) {
       switch (in_.byte() % 5) {
         case 0:
@@ -50,6 +51,24 @@ class Planter {
   const std::vector<Planted>& planted() const { return planted_; }
 
  private:
+  // A row with docstrings: the text may open with one, which holds a
+  // planted tag; then a statement, so no later string documents the file
+  // (the code pieces hold no def or class).
+  void docstring() {
+    static constexpr std::array<std::string_view, 4> kOpeners = {"\"\"\"", "'''", "r\"", "u'"};
+    if (in_.flag()) {
+      const std::string_view open = kOpeners[in_.byte() % kOpeners.size()];
+      const std::string_view quote = open.size() == 2 ? open.substr(1) : open;
+      text_ += open;
+      plant();
+      const std::string forbidden = std::string(1, quote[0]) + "[";  // no tag but the planted one
+      text_ += content(forbidden, '\\', quote.size() == 3, false);  // raw too: \" stays open
+      text_ += quote;
+      text_ += '\n';
+    }
+    text_ += "x\n";
+  }
+
   // " [unit->P<n>] " at the end of the text, noted as expected.
   void plant() {
     const std::string id = "P" + std::to_string(planted_.size());

@@ -125,7 +125,7 @@ bool same_tags(const FileScan& a, const FileScan& b) {
 std::vector<ExpectedTag> expected_tags(std::string_view text, const std::vector<Span>& spans) {
   std::vector<ExpectedTag> out;
   for (const Span& span : spans) {
-    if (!span.is_comment()) continue;
+    if (!span.holds_tags()) continue;
     const std::string_view body = text.substr(span.begin, span.end - span.begin);
     for (std::size_t at = 0; at < body.size(); ++at) {
       if (auto tag = tag_at(body, at)) {

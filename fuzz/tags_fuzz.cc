@@ -30,7 +30,7 @@ std::vector<Span> spans_from(vouchline_fuzz::ByteReader& in) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t begin = at + shape[3 * i];
     const std::size_t end = begin + shape[3 * i + 1];
-    const auto kind = static_cast<SpanKind>(shape[3 * i + 2] % 3);
+    const auto kind = static_cast<SpanKind>(shape[3 * i + 2] % 4);
     spans.push_back(Span{begin, end, kind});
     at = end;
   }
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "tag {} [{}->{}] at {}; expected [{}->{}] at {}", i, shown(f.tag.stage),
                shown(f.tag.requirement_id), f.offset, shown(expected[i].stage),
                shown(expected[i].id), expected[i].offset);
-    FUZZ_CHECK(f.span < spans.size() && spans[f.span].is_comment(), "tag {} names span {}", i,
+    FUZZ_CHECK(f.span < spans.size() && spans[f.span].holds_tags(), "tag {} names span {}", i,
                f.span);
     const Span& s = spans[f.span];
     const std::size_t length = f.tag.stage.size() + f.tag.requirement_id.size() + 4;

@@ -575,8 +575,15 @@ FileText markdown_file(std::size_t target, Rng& rng, const TagPolicy& policy) {
 
 FileText python_file(std::size_t target, Rng& rng, const TagPolicy& policy) {
   Writer w(rng, policy);
-  w.line("\"\"\"{} Mentions [impl->{}] in a docstring.\"\"\"", pick_prose(rng), w.known_id());
+  // A tag in the module's docstring is found; a doc tag there is in place.
+  if (w.site()) {
+    w.tag_line(fmt::format("\"\"\"{} Documented as ", pick_prose(rng)), "doc", Verdict::in_place,
+               ".\"\"\"");
+  } else {
+    w.line("\"\"\"{}\"\"\"", pick_prose(rng));
+  }
   w.line("import os");
+  w.line("\"\"\"A string after code documents nothing: [impl->{}].\"\"\"", w.known_id());
   while (w.size() < target) {
     w.blank();
     if (w.site() && rng.percent(30)) {

@@ -262,7 +262,7 @@ constexpr std::array<Language, 23> kLanguages = {{
      .grammar = judge_c_cpp},
     {.name = "Python",
      .extensions = kPythonExt,
-     .syntax = {.line_comments = kHash, .quotes = kPythonQuotes},
+     .syntax = {.line_comments = kHash, .quotes = kPythonQuotes, .docstrings = true},
      .grammar = judge_python},
     {.name = "Go",
      .extensions = kGoExt,

@@ -867,10 +867,103 @@ class Lexer {
   std::vector<Span> spans_;
 };
 
+// Python's docstrings: reads the code between the spans a statement at a
+// time (a line end outside brackets, a backslash continuing the line, or ';'
+// ends one) and marks the strings that make up the whole of the first
+// statement of the file, or of the body that a def or class header opens
+// with its ':' outside brackets, as docstrings. Linear in the text.
+void mark_docstrings(std::string_view t, std::vector<Span>& spans) {
+  struct Statement {
+    bool open = false;
+    bool may_document = false;  // the first statement of the file or of a body
+    bool strings_only = true;
+    bool header = false;  // def, async def or class
+    bool async = false;   // its first word is `async`
+    std::size_t words = 0;
+    std::size_t first = kNone;  // its string spans
+    std::size_t last = 0;
+  };
+  Statement st;
+  bool next_documents = true;
+  std::size_t depth = 0;
+  const auto begin_statement = [&] {
+    if (st.open) return;
+    st = Statement{.open = true, .may_document = next_documents};
+    next_documents = false;
+  };
+  const auto end_statement = [&] {
+    if (st.open && st.may_document && st.strings_only && st.first != kNone) {
+      for (std::size_t k = st.first; k <= st.last; ++k) spans[k].kind = SpanKind::docstring;
+    }
+    st = Statement{};
+  };
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    if (j < spans.size() && spans[j].begin <= i) {
+      if (!spans[j].is_comment()) {
+        begin_statement();
+        if (st.first == kNone) st.first = j;
+        st.last = j;
+      }
+      i = std::max(i, spans[j].end);
+      ++j;
+      continue;
+    }
+    const char c = t[i];
+    if (c == '\\') {  // a backslash carries the statement over its line end
+      i += t.substr(i + 1, 2) == "\r\n" ? 3 : 2;
+      continue;
+    }
+    if (c == '\n') {
+      if (depth == 0) end_statement();
+      ++i;
+      continue;
+    }
+    if (is_space(c)) {
+      ++i;
+      continue;
+    }
+    begin_statement();
+    if (is_word_char(c)) {
+      const std::size_t begin = i;
+      while (i < t.size() && is_word_char(t[i])) ++i;
+      const std::string_view word = t.substr(begin, i - begin);
+      const bool prefix = j < spans.size() && spans[j].begin == i && !spans[j].is_comment();
+      if (prefix) {
+        // r"…" and u"…" document; f"…" and b"…" do not.
+        st.strings_only =
+            st.strings_only && (word == "r" || word == "R" || word == "u" || word == "U");
+        continue;
+      }
+      st.strings_only = false;
+      if (st.words == 0) st.async = word == "async";
+      if ((st.words == 0 || (st.words == 1 && st.async)) && (word == "def" || word == "class")) {
+        st.header = true;
+      }
+      ++st.words;
+      continue;
+    }
+    if (c == ';' && depth == 0) {
+      end_statement();
+    } else if (c == ':' && depth == 0 && st.header) {
+      end_statement();
+      next_documents = true;  // the body's first statement
+    } else {
+      st.strings_only = false;
+      if (c == '(' || c == '[' || c == '{') ++depth;
+      if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    }
+    ++i;
+  }
+  end_statement();
+}
+
 }  // namespace
 
 std::vector<Span> lex(const Syntax& syntax, std::string_view text) {
-  return Lexer(syntax, text).run();
+  std::vector<Span> spans = Lexer(syntax, text).run();
+  if (syntax.docstrings) mark_docstrings(text, spans);
+  return spans;
 }
 
 std::vector<Span> read_make(const Syntax& shell, std::string_view text) {

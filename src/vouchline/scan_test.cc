@@ -176,6 +176,38 @@ const TagCase kTagCases[] = {
      "d = r\"\"\"\n# [impl->X]\n\"\"\"\ne = b'''# [impl->Y]'''\nf = f\"{x}# [impl->Z]\"\n# "
      "[impl->A]\n",
      {"impl->A@6:3"}},
+    // Python's docstrings hold tags; other strings do not.
+    {"python_docstrings_hold_tags",
+     "a.py",
+     "#!/usr/bin/env python3\n"
+     "\"\"\"Module docs [doc->A].\"\"\"\n"
+     "from __future__ import annotations\n"
+     "\"\"\"not a docstring [doc->X]\"\"\"\n"
+     "\n"
+     "@decorator(\"arg [doc->X]\")\n"
+     "def f(a: int = 1,\n"
+     "      b: str = \":\") -> \"Ret\":\n"
+     "    r\"\"\"Function docs [impl->B].\"\"\"\n"
+     "    return \"\"\"[impl->X]\"\"\"\n"
+     "\n"
+     "class C(Base):\n"
+     "    u'''Class docs [impl->C].'''\n"
+     "    def g(self): \"one-line [impl->D]\"\n"
+     "    async def h(self):\n"
+     "        # comment\n"
+     "        \"\"\"Async docs [impl->E]\"\"\"\n"
+     "    def i(self):\n"
+     "        f\"\"\"not a docstring {x} [impl->X]\"\"\"\n"
+     "    def j(self): pass; \"\"\"[impl->X]\"\"\"\n"
+     "    def k(self):\n"
+     "        b\"\"\"bytes [impl->X]\"\"\"\n"
+     "class D: \"\"\"Same line [impl->F]\"\"\"; x = \"[impl->X]\"\n"
+     "if x:\n"
+     "    \"\"\"[impl->X]\"\"\"\n"
+     "def l():\n"
+     "    \"a\" \"b [impl->G]\"\n",
+     {"doc->A@2:16", "impl->B@9:23", "impl->C@13:20", "impl->D@14:28", "impl->E@17:23",
+      "impl->F@23:23", "impl->G@27:12"}},
     // Go
     {"go_raw_strings_and_runes",
      "a.go",

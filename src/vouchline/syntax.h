@@ -94,9 +94,15 @@ struct Syntax {
   // A backslash in code escapes the next byte: \" and \# in shell open nothing.
   bool code_escapes = false;
   std::span<const Quote> quotes = {};
+  // A string standing alone as the first statement of the file or of a def
+  // or class body documents it, as Python reads it (PEP 257): its span is a
+  // docstring. Not with a prefix other than r or u (an f-string or bytes).
+  bool docstrings = false;
 };
 
-enum class SpanKind : std::uint8_t { line_comment, block_comment, literal };
+// A docstring is a literal that documents code: code to the grammars, but
+// tags are found in it as in a comment.
+enum class SpanKind : std::uint8_t { line_comment, block_comment, literal, docstring };
 
 // A comment or literal as byte offsets [begin, end) into the text; a comment
 // span includes its delimiters. Code is what lies between spans.
@@ -105,7 +111,11 @@ struct Span {
   std::size_t end = 0;
   SpanKind kind = SpanKind::line_comment;
 
-  bool is_comment() const { return kind != SpanKind::literal; }
+  bool is_comment() const {
+    return kind == SpanKind::line_comment || kind == SpanKind::block_comment;
+  }
+  // Tags are found in comments and docstrings.
+  bool holds_tags() const { return kind != SpanKind::literal; }
 };
 
 // A tag with where it was found: its byte offset and the comment span holding it.

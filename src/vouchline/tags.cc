@@ -114,7 +114,7 @@ std::vector<FoundTag> find_tags(std::string_view text, std::span<const Span> spa
   std::vector<FoundTag> found;
   for (std::size_t k = 0; k < spans.size(); ++k) {
     const Span& span = spans[k];
-    if (!span.is_comment()) continue;
+    if (!span.holds_tags()) continue;
     const std::string_view body = text.substr(span.begin, span.end - span.begin);
     const char* data = body.data();
     for (const void* hit = std::memchr(data, '[', body.size()); hit != nullptr;) {

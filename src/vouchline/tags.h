@@ -8,7 +8,8 @@
 
 namespace vouchline {
 
-// Every "[stage->id]" inside the comment spans of `text`, in text order.
+// Every "[stage->id]" inside the comment and docstring spans of `text`, in
+// text order.
 // A stage is a run of ASCII letters kept as written that names a stage or
 // is a likely misspelling of one (another case, or at most two letters
 // inserted, removed or changed); any other word makes the bracket prose. An

@@ -1,7 +1,8 @@
 // vouchline_spans: for each path read from standard input (one a line),
 // prints one JSON line {"path", "language", "spans": [[begin, end, kind]...]}
 // with byte offsets into the file as stored (a leading BOM counted) and kind
-// "line", "block" or "literal"; files of no language get "language": null.
+// "line", "block", "literal" or "docstring"; files of no language get
+// "language": null.
 // Used by tools/compare-comments to set the reader beside another lexer.
 
 #include <iostream>
@@ -39,6 +40,7 @@ nlohmann::json spans_of(const std::string& path) {
   for (const vouchline::Span& s : spans) {
     const char* kind = s.kind == SpanKind::line_comment    ? "line"
                        : s.kind == SpanKind::block_comment ? "block"
+                       : s.kind == SpanKind::docstring     ? "docstring"
                                                            : "literal";
     out["spans"].push_back({s.begin + shift, s.end + shift, kind});
   }

@@ -180,9 +180,12 @@ std::string describe(const Item& item) {
   }
 }
 
+// What a doc comment documents: a declaration. An import, a macro call
+// statement or any other statement is no item, whatever comment stands
+// above it.
 bool is_item(ItemKind kind) {
   return kind != ItemKind::closing_brace && kind != ItemKind::statement &&
-         kind != ItemKind::nothing;
+         kind != ItemKind::nothing && kind != ItemKind::import && kind != ItemKind::macro_call;
 }
 
 Verdict misplaced(std::string message) {
@@ -229,7 +232,8 @@ Verdict judge(Stage stage, const Group& where, const Landing& at, const Placemen
       if (kind == ItemKind::test) return {};
       if (kind == ItemKind::function) {
         return misplaced(
-            fmt::format("{} tag stands above {}, {}", name, describe(at.item), lang.not_test_hint));
+            fmt::format("{} tag stands above {}, {}", name, describe(at.item),
+                        at.item.not_test.empty() ? lang.not_test_hint : at.item.not_test));
       }
       return misplaced(fmt::format("{} tag stands above {}, not above {}", name, describe(at.item),
                                    lang.test_name));

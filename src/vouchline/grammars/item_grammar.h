@@ -59,6 +59,9 @@ struct Item {
   ItemKind kind = ItemKind::nothing;
   std::string label;  // how the message names it: "void Widget::paint", "def test_login"
   std::size_t line = 0;
+  // Why a function is no test, when the language's general hint would
+  // mislead (a name that only looks like a test's).
+  std::string_view not_test = {};
 };
 
 enum class CommentKind : std::uint8_t {
@@ -99,6 +102,11 @@ class Code {
   std::size_t line_end(std::size_t at, std::size_t limit, bool continued, bool brackets) const;
   // The index of the first span that ends after `at`.
   std::size_t span_after(std::size_t at) const;
+  // Whether `at` lies inside a comment or literal.
+  bool in_span(std::size_t at) const {
+    const std::size_t j = span_after(at);
+    return j < spans_.size() && spans_[j].begin <= at;
+  }
 
  private:
   std::string_view text_;

@@ -1,7 +1,12 @@
 // Python: what a tag lands on, read from the code after it. Decorators are
 // prefixes; a function whose name starts with "test" is a test, as pytest and
-// unittest collect it. Docstrings are literals, so tags are never found in
-// them: "#:" comments (the doc comments Sphinx reads) are the doc comments.
+// unittest collect it, unless it is defined inside another function; a class
+// named Test… or derived from a …TestCase is a test suite. Docstrings are the
+// doc comments: a tag in one is judged against the module, class or function
+// it documents. "#:" comments (the doc comments Sphinx reads above an
+// attribute) are doc comments too.
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +15,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
+#include "vouchline/lexer.h"
 
 namespace vouchline {
 
@@ -19,11 +25,13 @@ using grammar::Code;
 using grammar::CommentKind;
 using grammar::Item;
 using grammar::ItemKind;
+using grammar::one_of;
+using grammar::starts;
 using grammar::Token;
 using grammar::TokKind;
 
 CommentKind comment_kind(std::string_view c) {
-  return c.substr(0, 2) == "#:" ? CommentKind::item_doc : CommentKind::plain;
+  return starts(c, "#:") ? CommentKind::item_doc : CommentKind::plain;
 }
 
 // A decorator runs to the end of its line; brackets carry it over lines.
@@ -37,6 +45,16 @@ constexpr std::array<std::string_view, 26> kStatementWords = {
     "return",   "raise", "pass", "assert", "del",   "global", "nonlocal", "yield",  "break",
     "continue", "match", "case", "lambda", "await", "not",    "print",    "exec"};
 
+// Calls that make a type: `UserId = NewType("UserId", int)`, the functional
+// forms of NamedTuple, TypedDict and Enum.
+constexpr std::array<std::string_view, 10> kTypeMakers = {
+    "NewType", "TypeAliasType", "NamedTuple", "namedtuple", "TypedDict",
+    "Enum",    "IntEnum",       "StrEnum",    "Flag",       "IntFlag"};
+
+constexpr std::string_view kNestedTest =
+    "which is not a test: it is defined inside another function, where pytest and unittest do "
+    "not collect it";
+
 bool is(const Code& code, const std::vector<Token>& t, std::size_t k, std::string_view w) {
   return k < t.size() && t[k].kind == TokKind::word && code.of(t[k]) == w;
 }
@@ -48,6 +66,66 @@ Item item(ItemKind kind, std::string label) {
   return Item{kind, std::move(label), 0};
 }
 
+// The start of the line holding `at`.
+std::size_t line_start(std::string_view text, std::size_t at) {
+  const std::size_t nl = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+  return nl == std::string_view::npos ? 0 : nl + 1;
+}
+
+// The first code on the line starting at `start`, or the line's end when it
+// holds none (blank, or only a comment); `continued` when the line goes on a
+// literal opened above.
+std::size_t line_code(const Code& code, std::size_t start, bool& continued) {
+  const std::string_view text = code.text();
+  continued = start > 0 && code.in_span(start - 1);
+  std::size_t p = start;
+  while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\f')) ++p;
+  if (p < text.size() && (text[p] == '#' || text[p] == '\r')) {
+    const std::size_t nl = text.find('\n', p);
+    return nl == std::string_view::npos ? text.size() : nl;
+  }
+  return p;
+}
+
+// Whether the definition whose first code stands at `at` (first on its
+// line) lies inside a function: read back over the lines that open the
+// blocks around it, each less indented than the last, to the top level.
+// Lines that go on a literal or a bracket opened above (a closer first) are
+// passed over.
+bool inside_function(const Code& code, std::size_t at) {
+  const std::string_view text = code.text();
+  std::size_t start = line_start(text, at);
+  std::size_t indent = at - start;
+  while (indent > 0 && start > 0) {
+    start = line_start(text, start - 1);
+    bool continued = false;
+    const std::size_t p = line_code(code, start, continued);
+    if (continued || p >= text.size() || text[p] == '\n' || p - start >= indent) continue;
+    if (text[p] == ')' || text[p] == ']' || text[p] == '}') continue;
+    indent = p - start;
+    std::size_t w = p;
+    while (w < text.size() && is_word_char(text[w])) ++w;
+    const std::string_view word = text.substr(p, w - p);
+    if (word == "def") return true;
+    if (word == "async") {
+      while (w < text.size() && (text[w] == ' ' || text[w] == '\t')) ++w;
+      if (text.substr(w, 4) == "def ") return true;
+    }
+  }
+  return false;
+}
+
+// class TestLogin: or class LoginTests(unittest.TestCase): as pytest and
+// unittest collect them; the tokens from `class` on.
+bool is_test_class(const Code& code, const std::vector<Token>& t) {
+  if (code.of(t[1]).substr(0, 4) == "Test") return true;
+  if (!punct(code, t, 2, '(')) return false;
+  for (std::size_t k = 3; k < t.size() && !punct(code, t, k, ')') && !punct(code, t, k, ':'); ++k) {
+    if (t[k].kind == TokKind::word && code.of(t[k]).ends_with("TestCase")) return true;
+  }
+  return false;
+}
+
 Item read_item(const Code& code, std::size_t at) {
   const std::vector<Token> t = code.tokens(at, 32);
   if (t.empty()) return item(ItemKind::nothing, "");
@@ -57,20 +135,26 @@ Item read_item(const Code& code, std::size_t at) {
   const bool named = k + 1 < t.size() && t[k + 1].kind == TokKind::word;
   if (is(code, t, k, "def") && named) {
     const std::string_view name = code.of(t[k + 1]);
-    const std::string label = grammar::joined(code, t, 0, k + 2, "(");
-    return item(name.substr(0, 4) == "test" ? ItemKind::test : ItemKind::function, label);
+    Item def = item(ItemKind::function, grammar::joined(code, t, 0, k + 2, "("));
+    if (name.substr(0, 4) == "test") {
+      if (!inside_function(code, at)) {
+        def.kind = ItemKind::test;
+      } else {
+        def.not_test = kNestedTest;
+      }
+    }
+    return def;
   }
   if (k == 0 && is(code, t, 0, "class") && named) {
-    return item(ItemKind::type_like, grammar::joined(code, t, 0, 2, "(:"));
+    const bool suite = is_test_class(code, t) && !inside_function(code, at);
+    return item(suite ? ItemKind::test : ItemKind::type_like, grammar::joined(code, t, 0, 2, "(:"));
   }
   if (is(code, t, 0, "import") || is(code, t, 0, "from")) return item(ItemKind::import, line);
   if (is(code, t, 0, "type") && named && (punct(code, t, 2, '=') || punct(code, t, 2, '['))) {
     return item(ItemKind::type_like, grammar::joined(code, t, 0, 2, "=["));
   }
   const std::string_view first = code.of(t[0]);
-  if (std::find(kStatementWords.begin(), kStatementWords.end(), first) != kStatementWords.end()) {
-    return item(ItemKind::statement, line);
-  }
+  if (one_of(first, kStatementWords)) return item(ItemKind::statement, line);
   // Assignment targets: names, attributes and tuples before "=" or an annotation.
   std::size_t j = 0;
   while (j < t.size() &&
@@ -81,25 +165,148 @@ Item read_item(const Code& code, std::size_t at) {
   const bool assigns = j < t.size() && !t[j].line_break_before &&
                        ((punct(code, t, j, '=') && !punct(code, t, j + 1, '=')) ||
                         (punct(code, t, j, ':') && !punct(code, t, j + 1, '=')));
-  if (assigns) {
-    return item(ItemKind::variable, grammar::joined(code, t, 0, j, ""));
+  if (!assigns) return item(ItemKind::statement, line);
+  const std::string label = grammar::joined(code, t, 0, j, "");
+  // A type: `Vector: TypeAlias = list[float]`, `UserId = NewType(…)`.
+  std::size_t v = j + 1;
+  if (punct(code, t, j, ':')) {
+    while (v + 1 < t.size() && t[v].kind == TokKind::word && punct(code, t, v + 1, '.')) v += 2;
+    if (is(code, t, v, "TypeAlias")) return item(ItemKind::type_like, label);
+    return item(ItemKind::variable, label);
   }
-  return item(ItemKind::statement, line);
+  while (v + 1 < t.size() && t[v].kind == TokKind::word && punct(code, t, v + 1, '.')) v += 2;
+  if (v < t.size() && t[v].kind == TokKind::word && one_of(code.of(t[v]), kTypeMakers) &&
+      punct(code, t, v + 1, '(')) {
+    return item(ItemKind::type_like, label);
+  }
+  return item(ItemKind::variable, label);
 }
 
 constexpr grammar::LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
-    .test_name = "a test function (def test…)",
+    .test_name = "a test function (def test…) or test class",
     .not_test_hint = "which is not a test: its name does not start with \"test\"",
-    .doc_hint = "doc tags belong in a \"#:\" doc comment above an item or a Markdown heading",
+    .doc_hint =
+        "doc tags belong in the docstring of a module, class or function, in a \"#:\" doc "
+        "comment above an attribute, or in a Markdown heading",
 };
+
+// ---------------------------------------------------------------------------
+// Tags in docstrings
+
+// What the docstring starting at `at` documents: the def or class whose
+// header ends right before it, or, when no code stands before it, the module
+// (ItemKind::nothing).
+Item documented(const Code& code, const LineIndex& lines, std::size_t at) {
+  const std::string_view text = code.text();
+  std::size_t back = at;
+  for (;;) {
+    while (back > 0 && is_space(text[back - 1])) --back;
+    if (back == 0) return item(ItemKind::nothing, "");
+    if (!code.in_span(back - 1)) break;
+    back = line_start(text, back - 1);  // a comment: only "#" comments end a line's code
+  }
+  // The header is the nearest line above (or the docstring's own line)
+  // whose code opens with def, async def or class.
+  for (std::size_t start = line_start(text, at);; start = line_start(text, start - 1)) {
+    bool continued = false;
+    const std::size_t p = line_code(code, start, continued);
+    if (!continued && p < text.size()) {
+      const std::string_view rest = text.substr(p, 6);
+      if (starts(rest, "def ") || starts(rest, "class ") || starts(rest, "async ")) {
+        Item owner = read_item(code, p);
+        owner.line = lines.line_of(p);
+        return owner;
+      }
+    }
+    if (start == 0) return item(ItemKind::nothing, "");
+  }
+}
+
+std::string named(const Item& owner) {
+  return fmt::format("`{}` (line {})", owner.label, owner.line);
+}
+
+Verdict misplaced(std::string message) {
+  return Verdict{false, std::move(message)};
+}
+
+// A tag in the docstring of `owner` stands where a tag directly above it
+// would stand; in the module's docstring only doc tags do (other tags pass
+// with an accepted banner, the module's docstring being its header).
+Verdict judge_docstring(Stage stage, const Item& owner, const PlacementRules& rules) {
+  const std::string_view name = stage_name(stage);
+  if (stage == Stage::doc) return {};
+  if (owner.kind == ItemKind::nothing) {
+    if (rules.accept_module_banner) return {};
+    return misplaced(fmt::format(
+        "{} tag stands in the module's docstring, which documents no {}; it belongs in the "
+        "docstring of {} or directly above one",
+        name, stage == Stage::impl ? "function or type" : "test",
+        stage == Stage::impl ? "a function or class" : "a test function or test class"));
+  }
+  switch (stage) {
+    case Stage::unit:
+    case Stage::int_:
+      if (owner.kind == ItemKind::test) return {};
+      if (owner.kind == ItemKind::function) {
+        return misplaced(
+            fmt::format("{} tag stands in the docstring of {}, {}", name, named(owner),
+                        owner.not_test.empty() ? kRules.not_test_hint : owner.not_test));
+      }
+      return misplaced(fmt::format("{} tag stands in the docstring of {}, not of {}", name,
+                                   named(owner), kRules.test_name));
+    case Stage::impl:
+      if (owner.kind == ItemKind::test) {
+        return misplaced(fmt::format(
+            "impl tag stands in the docstring of the test {}; tests carry unit or int tags",
+            named(owner)));
+      }
+      return {};
+    case Stage::doc:
+      break;
+  }
+  return {};
+}
 
 }  // namespace
 
 std::vector<Verdict> judge_python(const GrammarInput& input) {
-  return grammar::judge_items(input, kRules);
+  const auto in_docstring = [&](const FoundTag& t) {
+    return input.spans[t.span].kind == SpanKind::docstring;
+  };
+  if (std::none_of(input.tags.begin(), input.tags.end(), in_docstring)) {
+    return grammar::judge_items(input, kRules);
+  }
+  // Tags in comments go to the shared judge, which reads docstrings as the
+  // statements they are; tags in docstrings are judged against their owner.
+  std::vector<FoundTag> in_comments;
+  for (const FoundTag& t : input.tags) {
+    if (!in_docstring(t)) in_comments.push_back(t);
+  }
+  const std::vector<Verdict> comment_verdicts = grammar::judge_items(
+      GrammarInput{input.text, input.spans, in_comments, input.lines, input.rules}, kRules);
+  const Code code(input.text, input.spans);
+  std::vector<Verdict> out;
+  out.reserve(input.tags.size());
+  std::size_t next_comment = 0;
+  std::size_t owner_span = static_cast<std::size_t>(-1);
+  Item owner;
+  for (const FoundTag& t : input.tags) {
+    if (!in_docstring(t)) {
+      out.push_back(comment_verdicts[next_comment++]);
+      continue;
+    }
+    if (t.span != owner_span) {
+      owner_span = t.span;
+      owner = documented(code, input.lines, input.spans[t.span].begin);
+    }
+    const std::optional<Stage> stage = parse_stage(t.tag.stage);
+    out.push_back(stage ? judge_docstring(*stage, owner, input.rules) : Verdict{});
+  }
+  return out;
 }
 
 }  // namespace vouchline

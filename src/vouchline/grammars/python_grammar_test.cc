@@ -42,9 +42,6 @@ const PlacementCase kPythonCases[] = {
      "def client():\n    pass\n",
      {bad({"`def helper` (line 3)", "its name does not start with \"test\""}),
       bad({"`def client` (line 7)"})}},
-    {"unit_above_test_class_and_constant",
-     "x = 1\n# [unit->A]\nclass TestLogin:\n    pass\n# [unit->A]\nCASES = [1, 2]\n",
-     {bad({"`class TestLogin` (line 3)", "not above a test function"}), bad({"`CASES` (line 6)"})}},
     {"blank_line_ends_the_reach",
      "x = 1\n# [unit->A]\n\ndef test_a():\n    pass\n",
      {bad({"a blank line (line 3) ends the tag's reach before `def test_a` (line 4)"})}},
@@ -71,13 +68,75 @@ const PlacementCase kPythonCases[] = {
     {"impl_above_a_test_function",
      "x = 1\n# [impl->A]\ndef test_login():\n    pass\n",
      {bad({"the test `def test_login` (line 3)"})}},
+    // tests, types and docstrings as Python teams write them
+    {"test_classes_are_suites",
+     "x = 1\n# [unit->A]\nclass TestLogin:\n    # [int->A]\n    class TestNested:\n"
+     "        pass\n# [int->A]\n@pytest.mark.usefixtures(\"db\")\n"
+     "class LoginTests(unittest.IsolatedAsyncioTestCase):\n    pass\n# [impl->A]\n"
+     "class TestCheckout:\n    pass\n# [unit->A]\nclass Login:\n    pass\n# [unit->A]\n"
+     "CASES = [1, 2]\n",
+     {ok, ok, ok, bad({"the test `class TestCheckout` (line 12)", "tests carry unit or int tags"}),
+      bad({"`class Login` (line 15)", "not above a test function (def test…) or test class"}),
+      bad({"`CASES` (line 18)"})}},
+    {"nested_test_functions_are_no_tests",
+     "def make_case(value):\n    # [unit->A]\n    def test_generated():\n"
+     "        assert value\n    return test_generated\nif sys.platform == \"linux\":\n"
+     "    class TestLinux:\n        # [unit->A]\n        def test_paths(self):\n"
+     "            s = \"\"\"\ntext at the left edge\n\"\"\"\n        # [unit->A]\n"
+     "        async def test_more(self):\n            pass\ndef outer():\n"
+     "    class TestInside:\n        # [unit->A]\n        def test_x(self):\n"
+     "            pass\n",
+     {bad({"`def test_generated` (line 3)", "defined inside another function"}), ok, ok,
+      bad({"`def test_x` (line 19)", "defined inside another function"})}},
+    {"types_made_by_aliases_and_calls",
+     "x = 1\n# [impl->A]\nVector: TypeAlias = list[float]\n# [impl->A]\n"
+     "Json: typing.TypeAlias = \"dict[str, Json]\"\n# [impl->A]\n"
+     "UserId = NewType(\"UserId\", int)\n# [impl->A]\n"
+     "Point = collections.namedtuple(\"Point\", [\"x\", \"y\"])\n# [impl->A]\n"
+     "Color = Enum(\"Color\", \"RED GREEN\")\n# [impl->A]\ntype Pair[T] = tuple[T, T]\n"
+     "# [impl->A]\nlimit: int = 10\n# [impl->A]\nuser = NewUser(\"ann\")\n",
+     {ok, ok, ok, ok, ok, ok, bad({"`limit` (line 15)", "not above a function or type"}),
+      bad({"`user` (line 17)"})}},
+    {"docstring_tags_judge_what_they_document",
+     "\"\"\"Login helpers. [doc->A] [impl->A] [unit->A]\"\"\"\nimport os\n\n\n"
+     "def login(user):\n    \"\"\"Logs in. [doc->A] [impl->A] [unit->A]\"\"\"\n\n\n"
+     "class Session:\n    r\"\"\"A session. [impl->A]\"\"\"\n\n"
+     "    def close(self): \"Closes it. [impl->A]\"\n\n\ndef test_login():\n"
+     "    \"\"\"Checks login. [unit->A] [int->A] [impl->A]\"\"\"\n\n\nclass TestSession:\n"
+     "    \"\"\"[int->A] [unit->A]\"\"\"\n\n    async def test_close(self):\n"
+     "        # a comment first\n        \"\"\"[unit->A]\"\"\"\n\n\ndef helper():\n"
+     "    def test_inner():\n        \"\"\"[unit->A]\"\"\"\n",
+     {ok,
+      bad({"impl tag stands in the module's docstring",
+           "belongs in the docstring of a function or class"}),
+      bad({"unit tag stands in the module's docstring"}), ok, ok,
+      bad({"unit tag stands in the docstring of `def login` (line 5)",
+           "does not start with \"test\""}),
+      ok, ok, ok, ok,
+      bad({"impl tag stands in the docstring of the test `def test_login` (line 15)"}), ok, ok, ok,
+      bad({"`def test_inner` (line 28)", "defined inside another function"})}},
+    {"module_docstring_tags_pass_with_an_accepted_banner",
+     "\"\"\"Login helpers. [impl->A] [unit->A]\"\"\"\n",
+     {ok, ok},
+     kAccept},
+    {"other_strings_hold_no_tags",
+     "\"\"\"Module docs.\"\"\"\nx = 1\n"
+     "\"\"\"Not a docstring: a statement after code. [impl->B]\"\"\"\n"
+     "TEXT = \"\"\"[impl->B]\"\"\"\n\n\ndef f():\n"
+     "    f\"\"\"An f-string documents nothing. [impl->B] {x}\"\"\"\n\n\ndef g():\n"
+     "    b\"\"\"Nor do bytes. [impl->B]\"\"\"\n# [impl->A]\ndef h():\n    pass\n",
+     {ok}},
+    {"doc_comment_above_an_import_documents_nothing",
+     "x = 1\n#: [doc->A]\nimport os\n#: [doc->A]\nfrom typing import Any\n",
+     {bad({"doc comment above `import os` (line 3), not above an item"}),
+      bad({"`from typing import Any` (line 5)"})}},
     // doc
     {"doc_in_sphinx_doc_comments",
      "x = 1\n#: [doc->A] the limit\nLIMIT = 10\n#: [doc->A]\ndef f():\n    pass\n",
      {ok, ok}},
     {"doc_in_plain_comment_is_misplaced",
      "x = 1\n# [doc->A]\ndef f():\n    pass\n",
-     {bad({"plain comment above `def f` (line 3)", "\"#:\" doc comment"})}},
+     {bad({"plain comment above `def f` (line 3)", "belong in the docstring"})}},
     // the file's comment banner
     {"banner_tags_cut_off_by_a_blank_line",
      "#!/usr/bin/env python3\n# Copyright 2024.\n# [impl->A]\n\n\"\"\"Module docs.\"\"\"\n"
@@ -87,7 +146,8 @@ const PlacementCase kPythonCases[] = {
     {"banner_tag_directly_above_a_function", "# [impl->A]\ndef main():\n    pass\n", {ok}},
     {"docstring_is_code_not_banner",
      "\"\"\"Module [impl->B] docs.\"\"\"\n# [impl->A]\n\nimport os\n",
-     {bad({"a blank line (line 3) ends the tag's reach before `import os` (line 4)"})}},
+     {bad({"module's docstring"}),
+      bad({"a blank line (line 3) ends the tag's reach before `import os` (line 4)"})}},
     // tags trailing code
     {"trailing_comments",
      "def login(user):  # [impl->A]\n    total = 1  # [impl->A]\n"
