@@ -316,7 +316,10 @@ class Lexer {
   // operator. Dropped reading is bounded by a few times the text's length,
   // after which "<" is always an operator.
   std::size_t jsx(std::size_t i) {
-    if (i + 1 >= n_ || jsx_spent_ > 4 * n_ + 4096) return kNone;
+    // "<<" shifts.
+    if (t_[i] != '<' || i + 1 >= n_ || (i > 0 && t_[i - 1] == '<') || jsx_spent_ > 4 * n_ + 4096) {
+      return kNone;
+    }
     const char next = t_[i + 1];
     const bool letter = (next | 0x20) >= 'a' && (next | 0x20) <= 'z';
     if (!(letter || next == '>' || next == '_' || next == '$') || !operand_expected(i)) {

@@ -308,9 +308,10 @@ const TagCase kTagCases[] = {
      "</div>; const t = \"*/ [impl->Y]\"; // [impl->D]\n"
      "const c = <div>// note</div>; const u = '[impl->Z]'; // [impl->E]\n"
      "const id = <T,>(x: T) => x; /* [impl->F] */\n"
-     "const lt = a <b; // [impl->G]\n",
+     "const lt = a <b; // [impl->G]\n"
+     "let p: Props<{ a: 1, }> = x + '</>'; // [impl->H]\n",
      {"impl->A@1:73", "impl->B@2:32", "impl->C@4:7", "impl->D@6:38", "impl->E@7:57", "impl->F@8:32",
-      "impl->G@9:21"}},
+      "impl->G@9:21", "impl->H@10:41"}},
     // .ts files hold no JSX: <T> there is a type.
     {"typescript_has_no_jsx",
      "a.ts",
