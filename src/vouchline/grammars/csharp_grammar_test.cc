@@ -96,7 +96,7 @@ const PlacementCase kCSharpCases[] = {
      "    // [impl->A]\n    [Fact]\n    public void Works() { }\n"
      "    void F()\n    {\n        // [impl->A]\n        var total = Sum(items);\n"
      "        // [impl->A]\n        return;\n        // [impl->A]\n    }\n}\n// [impl->A]\n",
-     {bad({"`using System.Linq` (line 2)", "not above a function or type"}),
+     {bad({"comment header", "`using System.Linq` (line 2), is no item"}),
       bad({"`const int Limit` (line 6)"}), bad({"`event EventHandler Changed` (line 8)"}),
       bad({"the test `void Works`"}), bad({"`var total` (line 15)"}),
       bad({"the statement `return` (line 17)"}), bad({"a closing brace (line 19)"}),

@@ -54,7 +54,7 @@ const PlacementCase kJsCases[] = {
       bad({"(line 10)", "not above a test call"})}},
     {"blank_line_ends_the_reach",
      "setup();\n// [unit->A]\n\ntest('a', () => {});\n",
-     {bad({"a blank line (line 3) ends the tag's reach before `test('a',` (line 4)"})}},
+     {bad({"a blank line (line 3) ends the tag's reach before `test('a'…` (line 4)"})}},
     // impl
     {"impl_above_functions_classes_and_types",
      "// [impl->A]\nexport default function Login({ user }: Props) {\n"
