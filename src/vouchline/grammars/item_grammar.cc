@@ -260,15 +260,16 @@ std::string joined(const Code& code, std::span<const Token> tokens, std::size_t 
   };
   std::size_t end = std::min(from, tokens.size());
   while (end < tokens.size() && end < from + count && !(end > from && stops_at(end))) ++end;
-  // Cut short by `count`: the next token would have been taken.
-  const bool cut = end > from && end == from + count && end < tokens.size() && !stops_at(end);
+  // Cut short by `count` (the next token would have been taken): the
+  // punctuation it ends on is dropped (`t.Run(tt.`, `a + b +`). A stop or a
+  // line break ends the label where the source line or clause does.
+  const bool cut = end > from && end < tokens.size();
+  const bool by_count = cut && end == from + count && !stops_at(end);
   bool dropped = false;
-  if (cut) {
-    while (end > from + 1 && tokens[end - 1].kind == TokKind::punct &&
-           !is_closer(code.of(tokens[end - 1])[0])) {
-      --end;
-      dropped = true;
-    }
+  while (by_count && end > from + 1 && tokens[end - 1].kind == TokKind::punct &&
+         !is_closer(code.of(tokens[end - 1])[0])) {
+    --end;
+    dropped = true;
   }
   std::string out;
   int depth = 0;
@@ -288,7 +289,7 @@ std::string joined(const Code& code, std::span<const Token> tokens, std::size_t 
       break;
     }
   }
-  if (word_cut || (cut && (dropped || depth > 0))) out += "…";
+  if (word_cut || (by_count && (dropped || depth > 0))) out += "…";
   return out;
 }
 

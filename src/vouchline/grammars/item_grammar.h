@@ -168,11 +168,11 @@ class Code {
 // Words and punctuation from a token list joined with the source's spacing
 // collapsed to single spaces; at most `count` tokens, stopping before a line
 // break or any punctuation in `stops`. A cut never falls inside a token: a
-// word over 40 bytes ends its label with "…", and where `count` cuts the
-// code short, trailing punctuation other than a closer is dropped, and "…"
-// marks the cut when that dropped anything or left a bracket open
-// (`t.Run(tt…`, `items map[string]…`); a label that ends at a whole name
-// (`func helper`, `type Server`) stays as it is.
+// word over 40 bytes ends its label with "…"; where `count` cuts the code
+// short, trailing punctuation other than a closer is dropped, and "…" marks
+// the cut when that dropped anything or left a bracket open (`t.Run(tt…`,
+// `items map[string]…`). A label that ends at a whole name (`func helper`,
+// `type Server`), a stop or a line break stays as it is.
 std::string joined(const Code& code, std::span<const Token> tokens, std::size_t from,
                    std::size_t count, std::string_view stops);
 

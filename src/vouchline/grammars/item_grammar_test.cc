@@ -132,8 +132,9 @@ TEST(Joined, CutsAtATokenBoundaryWithAnEllipsis) {
       {"type Server", 2, "[=", "type Server"},
       {"x :=", 7, "", "x := a + b…"},  // "+" dropped
       {"x :=", 6, "", "x := a + b"},
-      {"x :=", 40, "", "x := a + b + c"},  // the line ends: nothing cut
-      {"t.Run", 40, "{", "t.Run(tt.name, func(t *testing.T)"},
+      {"x :=", 40, "", "x := a + b + c"},                       // the line ends: nothing cut
+      {"t.Run", 40, "{", "t.Run(tt.name, func(t *testing.T)"},  // a stop: as it stands
+      {"type Server", 40, "{", "type Server struct"},
       {"var w", 2, "", "var " + std::string(40, 'w').append("…")},
       {"var " + std::string(39, 'v'), 2, "", "var " + std::string(39, 'v').append("…")},
   };
