@@ -122,6 +122,11 @@ class Code {
   std::size_t line_end(std::size_t at, std::size_t limit, bool continued, bool brackets) const;
   // The index of the first span that ends after `at`.
   std::size_t span_after(std::size_t at) const;
+  // Whether `at` lies inside a comment or literal.
+  bool in_span(std::size_t at) const {
+    const std::size_t j = span_after(at);
+    return j < spans_.size() && spans_[j].begin <= at;
+  }
 
   // The bracket group open at `at` (the innermost; brackets of all three
   // kinds count, an unmatched closer is passed over) with up to
