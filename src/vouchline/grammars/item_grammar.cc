@@ -240,6 +240,23 @@ std::vector<Token> Code::tokens_before(std::size_t end, std::size_t count) const
   return out;
 }
 
+std::size_t opening_keyword(const Code& code, const Enclosure& e,
+                            std::span<const std::string_view> keywords) {
+  const std::vector<Token>& h = e.head;
+  for (std::size_t k = h.size(); k-- > 0;) {
+    const std::string_view piece = code.of(h[k]);
+    if (h[k].kind == TokKind::punct &&
+        (piece[0] == ';' || piece[0] == '{' || piece[0] == '}' || piece[0] == '=')) {
+      break;
+    }
+    if (h[k].kind == TokKind::word &&
+        std::find(keywords.begin(), keywords.end(), piece) != keywords.end()) {
+      return k;
+    }
+  }
+  return kNoBracket;
+}
+
 namespace {
 
 // Cuts a word to at most `max` bytes, never inside a UTF-8 sequence.

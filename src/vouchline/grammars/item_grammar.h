@@ -219,6 +219,13 @@ struct TokenReader {
   }
 };
 
+// Where the clause that opens an enclosure names one of `keywords` (`enum`
+// in `public enum Level implements Coded {`, `struct` in `type S struct {`):
+// the index in `e.head` of the last such word, read back to the clause's
+// start (";", "{", "}", "=" or a body passed over whole), or kNoBracket.
+std::size_t opening_keyword(const Code& code, const Enclosure& e,
+                            std::span<const std::string_view> keywords);
+
 // What one language supplies.
 struct LanguageRules {
   // Prefixes may make an item a test (annotations), also those standing
