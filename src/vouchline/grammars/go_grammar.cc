@@ -163,14 +163,20 @@ bool is_subtest(const Reader& r) {
   return commas.size() == 1 && (testing || r.is(commas[0] + 1, "func"));
 }
 
-// A Ginkgo node with a string description: Describe("…", func() {…}), also
-// as `var _ = Describe(…)` and qualified `ginkgo.It(…)`.
+// Whether the file imports Ginkgo (v1 or v2, dot-imported or not).
+bool imports_ginkgo(const Code& code) {
+  return code.text().find("\"github.com/onsi/ginkgo") != std::string_view::npos;
+}
+
+// A Ginkgo node in a file that imports Ginkgo, whatever its description:
+// Describe("…", func() {…}), It(fmt.Sprint(…), …), Entry(nil, …), also as
+// `var _ = Describe(…)` and qualified `ginkgo.It(…)`.
 bool is_ginkgo_spec(const Reader& r, std::size_t* name) {
   std::size_t k = 0;
   if (r.is(0, "var") && r.is(1, "_") && r.punct(2, '=')) k = 3;
   if (r.is(k, "ginkgo") && r.punct(k + 1, '.')) k += 2;
   *name = k;
-  return is_ginkgo_node(r.word(k)) && r.punct(k + 1, '(') && r.literal(k + 2);
+  return is_ginkgo_node(r.word(k)) && r.punct(k + 1, '(') && r.code.memo(imports_ginkgo);
 }
 
 Item read_item(const Code& code, std::size_t at) {

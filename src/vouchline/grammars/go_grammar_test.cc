@@ -65,7 +65,8 @@ const PlacementCase kGoCases[] = {
       bad({"`func Testable` (line 8)", "a lower-case letter follows `Test` in its name"}),
       bad({"`func Benchmarks` (line 10)", "a lower-case letter follows `Benchmark`"}), ok}},
     {"ginkgo_specs_and_containers",
-     "package auth_test\n\n// [int->A]\nvar _ = Describe(\"Login\", func() {\n"
+     "package auth_test\n\nimport . \"github.com/onsi/ginkgo/v2\"\n\n"
+     "// [int->A]\nvar _ = Describe(\"Login\", func() {\n"
      "\t// [unit->A]\n\tBeforeEach(func() {})\n"
      "\t// [unit->A]\n\tContext(\"with a password\", func() {\n"
      "\t\t// [unit->A]\n\t\tIt(\"accepts it\", func() {})\n"
@@ -75,9 +76,14 @@ const PlacementCase kGoCases[] = {
      "\t// [unit->A]\n\tDescribeTable(\"sums\", func(a, b, want int) {},\n"
      "\t\t// [unit->A]\n\t\tEntry(\"small\", 1, 2, 3),\n\t\t// [unit->A]\n\t\tPEntry(`raw`, 2, 2, "
      "4),\n\t)\n"
-     "\t// [impl->A]\n\tIt(\"x\", func() {})\n})\n",
-     {ok, bad({"the statement `BeforeEach(func()` (line 6)"}), ok, ok, ok, ok, ok, ok, ok, ok,
-      bad({"impl tag stands above the test `It(\"x\"` (line 26)"})}},
+     "\t// [impl->A]\n\tIt(\"x\", func() {})\n"
+     "\t// [unit->A]\n\tIt(fmt.Sprint(description, \"5\"), func() {})\n"
+     "\t// [unit->A]\n\tEntry(nil, 1, \"b\")\n})\n",
+     {ok, bad({"the statement `BeforeEach(func()` (line 8)"}), ok, ok, ok, ok, ok, ok, ok, ok,
+      bad({"impl tag stands above the test `It(\"x\"` (line 28)"}), ok, ok}},
+    {"ginkgo_names_without_ginkgo_are_calls",
+     "package auth\n\nfunc f() {\n\t// [unit->A]\n\tIt(\"x\", func() {})\n}\n",
+     {bad({"the statement `It(\"x\", func…` (line 5)"})}},
     {"unit_above_helpers_and_lookalikes",
      "package auth\n\n// [unit->A]\nfunc helper(t *testing.T) {}\n// [unit->A]\nfunc Testing() {}\n"
      "// [unit->A]\nvar cases = []string{\"a\"}\n",
