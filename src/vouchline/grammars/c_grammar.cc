@@ -162,24 +162,21 @@ struct Tokens {
   }
   // A statement as the message shows it: up to 8 tokens from `from`, ending
   // before ";" or "{" or a line break.
-  std::string statement(std::size_t from) const {
-    std::size_t to = from + 1;
-    while (has(to) && to < from + 8 && !t[to].line_break_before && !punct(to, ';') &&
-           !punct(to, '{')) {
-      ++to;
-    }
-    return label(from, to);
-  }
+  std::string statement(std::size_t from) const { return grammar::joined(code, t, from, 8, ";{"); }
   // The tokens [from, to) with the source's spacing collapsed, at most the
   // last 12 of them; line breaks count as spacing.
   std::string label(std::size_t from, std::size_t to) const {
     to = std::min(to, t.size());
-    from = std::max(from, to > 12 ? to - 12 : 0);
     std::string out;
+    if (to > 12 && to - 12 > from) {
+      // Cut in front, at a word: `…int64_t wait_cycles)> tracer`.
+      from = to - 12;
+      while (from + 1 < to && t[from].kind == TokKind::punct) ++from;
+      out = "…";
+    }
     for (std::size_t k = from; k < to; ++k) {
       if (k > from && t[k].begin > t[k - 1].end) out += ' ';
-      std::string_view w = code.of(t[k]);
-      out.append(w.substr(0, std::min<std::size_t>(40, w.find_first_of("\r\n"))));
+      out += grammar::shown_token(code.of(t[k]));
     }
     return out;
   }
@@ -276,6 +273,28 @@ bool declares_parameters(const Tokens& t, std::size_t open, std::size_t close) {
   return false;
 }
 
+// Past what may follow a parameter list before the body or ";":
+// annotation macros (ABSL_LOCKS_EXCLUDED(mu), ABSL_ATTRIBUTE_LIFETIME_BOUND),
+// __attribute__((…)), [[…]], ref-qualifiers (`&&`), and preprocessor lines
+// between them.
+std::size_t past_annotations(const Tokens& t, std::size_t k) {
+  for (;;) {
+    if (t.punct(k, '#') && t.t[k].line_break_before) {
+      ++k;
+      while (t.has(k) && !t.t[k].line_break_before) ++k;
+    } else if ((is_caps(t.word(k)) || t.is(k, "__attribute__") || t.is(k, "__declspec")) &&
+               t.punct(k + 1, '(')) {
+      k = t.past_group(k + 1);
+    } else if (is_caps(t.word(k)) || t.punct(k, '&')) {
+      ++k;
+    } else if (t.punct(k, '[') && t.punct(k + 1, '[')) {
+      k = t.past_group(k);
+    } else {
+      return k;
+    }
+  }
+}
+
 // Operators that name a type by an expression, called like functions.
 constexpr std::array<std::string_view, 6> kTypeOperators = {
     "decltype", "typeof", "__typeof__", "__typeof", "_Atomic", "__underlying_type"};
@@ -289,15 +308,21 @@ struct Declarator {
   bool function = false;
 };
 
-Declarator read_declarator(const Tokens& t, std::size_t open) {
+Declarator read_declarator(const Tokens& t, std::size_t open, bool declaring) {
   if (open == 0 || !(!t.word(open - 1).empty() || t.punct(open - 1, '>') ||
                      t.punct(open - 1, '*') || t.punct(open - 1, '&'))) {
     return {};
   }
   std::size_t k = open + 1;
+  // Where only declarations stand, a name alone in parentheses is one too:
+  // `static constexpr result_type(min)()` keeps a macro from expanding.
+  const bool bare = declaring && !t.word(k).empty() && t.punct(k + 1, ')') && t.punct(k + 2, '(') &&
+                    !t.word(open - 1).empty();
+  if (bare) return Declarator{k, true};
   if (!(t.punct(k, '*') || t.punct(k, '&') || t.punct(k, '^'))) return {};
-  while (t.punct(k, '*') || t.punct(k, '&') || t.punct(k, '^') || t.is(k, "const") ||
-         t.is(k, "volatile")) {
+  // Pointer marks, qualifiers and annotations: `(* const absl_nonnull fn)`.
+  while (t.punct(k, '*') || t.punct(k, '&') || t.punct(k, '^') ||
+         (!t.word(k).empty() && !t.word(k + 1).empty())) {
     ++k;
   }
   if (t.word(k).empty()) return {};
@@ -313,7 +338,8 @@ Declarator read_declarator(const Tokens& t, std::size_t open) {
 // class, struct, union, enum or concept at i: a definition or forward
 // declaration is a type; `struct stat st;` a variable; `struct S *f(void)` a
 // function, read as any declaration.
-Item read_declaration(const Tokens& t, std::size_t i, std::size_t* function_name = nullptr);
+Item read_declaration(const Tokens& t, std::size_t i, std::size_t* function_name = nullptr,
+                      bool declaring = false);
 
 Item read_type(const Tokens& t, std::size_t i) {
   std::size_t k = i + 1;
@@ -376,7 +402,9 @@ Item read_type(const Tokens& t, std::size_t i) {
 
 // Sets `function_name` to the token of a function's name (the last part of
 // a qualified one) when the declaration is a function with its parameters.
-Item read_declaration(const Tokens& t, std::size_t i, std::size_t* function_name) {
+// With `declaring`, the code stands where no statement may (a namespace or
+// class body), so `T (name)(…)` declares rather than calls.
+Item read_declaration(const Tokens& t, std::size_t i, std::size_t* function_name, bool declaring) {
   std::size_t name = kNone;
   std::size_t name_end = kNone;  // last token of the name (an operator's symbol)
   std::size_t type_words = 0;
@@ -397,7 +425,15 @@ Item read_declaration(const Tokens& t, std::size_t i, std::size_t* function_name
       }
       if (angle == 0 && t.is(k, "operator")) {
         if (t.punct(k + 1, '(') && t.punct(k + 2, ')')) k += 2;
-        while (t.has(k + 1) && !t.punct(k + 1, '(') && !t.punct(k + 1, ';')) ++k;
+        // Up to the parameters; a conversion's type arguments may hold
+        // parentheses of their own: operator Action<int()>().
+        while (t.has(k + 1) && !t.punct(k + 1, '(') && !t.punct(k + 1, ';')) {
+          // `<` after the type's name opens its arguments; right after
+          // `operator` it is the operator itself (operator<, operator<<=).
+          k = t.punct(k + 1, '<') && !t.word(k).empty() && !t.is(k, "operator")
+                  ? t.past_angles(k + 1) - 1
+                  : k + 1;
+        }
       }
       name_end = k;
       continue;
@@ -438,21 +474,24 @@ Item read_declaration(const Tokens& t, std::size_t i, std::size_t* function_name
   if (t.punct(k, '(')) {
     // A declarator in parentheses after a type: `void (*signal(int))(int)`
     // declares a function, `void (*handler)(int)` a pointer to one.
-    if (Declarator d = read_declarator(t, k); d.name != kNone) {
+    if (Declarator d = read_declarator(t, k, declaring); d.name != kNone) {
+      if (d.function && function_name != nullptr) *function_name = d.name;
       return item(d.function ? ItemKind::function : ItemKind::variable,
                   t.label(i, k) + " " + std::string(t.word(d.name)));
     }
     const std::size_t close = t.past_group(k);
+    const std::size_t after = past_annotations(t, close);
     if (type_words == 0) {
       const bool destructor = name > i && t.punct(name - 1, '~');
-      if (is_caps(t.word(name)) && !destructor) {
+      const bool qualified = name >= 2 && t.scope(name - 2);  // CRC::CRC()
+      if (is_caps(t.word(name)) && !destructor && !qualified) {
         return item(ItemKind::macro_call, std::string(t.word(name)));
       }
       const bool defines =
-          t.has(close) && (t.punct(close, '{') || (t.punct(close, ':') && !t.scope(close)) ||
-                           one_of(t.word(close), kAfterSignature) || t.punct(close, '='));
-      const bool declares =
-          t.has(close) && t.punct(close, ';') && declares_parameters(t, k, close - 1);
+          t.has(after) && (t.punct(after, '{') || (t.punct(after, ':') && !t.scope(after)) ||
+                           one_of(t.word(after), kAfterSignature) || t.punct(after, '='));
+      const bool declares = t.has(after) && t.punct(after, ';') &&
+                            (declares_parameters(t, k, close - 1) || after > close);
       if (destructor || defines || declares) {
         if (function_name != nullptr) *function_name = name;
         return item(ItemKind::function, head);
@@ -515,7 +554,8 @@ enum class Scope : std::uint8_t {
 // `namespace a::b {`, `extern "C" {`. A called name (`struct S f() {`,
 // `TEST(A, B) {`) makes a function body, as does anything else.
 Scope scope_of(const Code& code, std::size_t at) {
-  const grammar::Enclosure e = code.enclosure(at, 24);
+  // Long enough for a class head with a few templated bases.
+  const grammar::Enclosure e = code.enclosure(at, 64);
   if (e.open == grammar::kNoBracket) return Scope::file;
   if (e.bracket != '{') return Scope::other;
   const std::vector<Token>& h = e.head;
@@ -777,8 +817,11 @@ Item read_tokens(const Tokens& t, Scope scope) {
         const std::size_t body = t.punct(close, '(') ? t.past_group(close) : close;
         if (t.punct(body, '{')) return item(ItemKind::test, t.label(i, close));
       }
-      // A macro that defines a function: MATCHER_P(IsEven, n, "") { … }.
-      if (t.punct(close, '{') && scope != Scope::other) {
+      // A macro that defines a function: MATCHER_P(IsEven, n, "") { … };
+      // in a class, a constructor whose class is named in capitals
+      // (`UDT(int v) : value(v) {}`) reads the same.
+      if ((t.punct(close, '{') && scope != Scope::other) ||
+          (scope == Scope::class_ && t.punct(close, ':') && !t.scope(close))) {
         return item(ItemKind::function, t.label(i, close));
       }
       // A deprecation or export macro before a declaration is part of it:
@@ -804,7 +847,7 @@ Item read_tokens(const Tokens& t, Scope scope) {
   }
   if (one_of(w, kStatementWords)) return item(ItemKind::statement, t.statement(i));
   std::size_t name = kNone;
-  Item declared = read_declaration(t, i, &name);
+  Item declared = read_declaration(t, i, &name, scope != Scope::other);
   if (scope == Scope::class_ && declared.kind == ItemKind::variable) declared.noun = "the field";
   // A class body holds no calls: `Widget();` there declares a constructor.
   if (scope == Scope::class_ && declared.kind == ItemKind::statement && !t.word(i).empty() &&

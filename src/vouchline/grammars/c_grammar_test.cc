@@ -107,6 +107,24 @@ const PlacementCase kCCases[] = {
      "}\n"
      "template <typename T>  // [impl->A]\nT thrice(T x) { return x; }\n",
      {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"signatures_with_annotations_qualifiers_and_conversions",
+     "class MutexLock : public internal::Base<MutexLock>, private internal::Other<Mutex, int> {\n"
+     " public:\n  // [impl->A]\n  explicit MutexLock(Mutex& mu ABSL_CAPTURED_BY_THIS)\n"
+     "      ABSL_EXCLUSIVE_LOCK_FUNCTION(mu);\n  // [impl->A]\n  constexpr Zero(int n)  // NOLINT\n"
+     "      __attribute__((enable_if(n == 0, \"only 0\"))) {}\n  // [impl->A]\n"
+     "  explicit Format(string_view f)\n#ifdef CHECKER\n      "
+     "__attribute__((enable_if(f)))\n#endif\n"
+     "      : f_(f) {}\n  // [impl->A]\n  operator Action<int()>() const { return a_; }\n"
+     "  // [impl->A]\n  bool operator<(MutexLock other) const { return true; }\n"
+     "  // [impl->A]\n  static constexpr result_type(min)() { return 0; }\n"
+     "  // [impl->A]\n  explicit MutexLock();\n  // [impl->A]\n  UDT(int v) : value(v) {}\n};\n"
+     "// [impl->A]\ninline StatusBuilder::operator absl::Status() && { return s_; }\n"
+     "// [impl->A]\nCRC::CRC() {}\n"
+     "// [impl->A]\nABSL_CONST_INIT absl::base_internal::AtomicHook<void (*)(const char* msg, "
+     "const "
+     "void* obj, int64_t wait_cycles)> mutex_tracer;\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok,
+      bad({"`…msg, const void* obj, int64_t wait_cycles)> mutex_tracer` (line 31)"})}},
     {"variables_that_look_like_other_things",
      "int a;\n// [impl->A]\nstatic struct { int a; } settings = {1};\n"
      "// [impl->A]\nenum { kOne, kTwo } mode;\n// [impl->A]\nvoid (*handler)(int) = nullptr;\n"

@@ -257,16 +257,16 @@ std::size_t opening_keyword(const Code& code, const Enclosure& e,
   return kNoBracket;
 }
 
-namespace {
-
-// Cuts a word to at most `max` bytes, never inside a UTF-8 sequence.
-std::string_view cut_word(std::string_view w, std::size_t max) {
-  if (w.size() <= max) return w;
-  while (max > 0 && (static_cast<unsigned char>(w[max]) & 0xC0) == 0x80) --max;
-  return w.substr(0, max);
+std::string shown_token(std::string_view token) {
+  const std::string_view line = token.substr(0, token.find_first_of("\r\n"));
+  std::size_t max = std::min<std::size_t>(40, line.size());
+  while (max > 0 && max < line.size() && (static_cast<unsigned char>(line[max]) & 0xC0) == 0x80) {
+    --max;
+  }
+  std::string out(line.substr(0, max));
+  if (out.size() < token.size()) out += "…";
+  return out;
 }
-
-}  // namespace
 
 std::string joined(const Code& code, std::span<const Token> tokens, std::size_t from,
                    std::size_t count, std::string_view stops) {
@@ -290,23 +290,19 @@ std::string joined(const Code& code, std::span<const Token> tokens, std::size_t 
   }
   std::string out;
   int depth = 0;
-  bool word_cut = false;
   for (std::size_t k = from; k < end; ++k) {
     const Token& t = tokens[k];
-    std::string_view w = code.of(t);
+    const std::string_view w = code.of(t);
     if (k > from && t.begin > tokens[k - 1].end) out += ' ';
     if (t.kind == TokKind::punct) {
       if (is_opener(w[0])) ++depth;
       if (is_closer(w[0]) && depth > 0) --depth;
     }
-    const std::string_view shown = cut_word(w.substr(0, w.find_first_of("\r\n")), 40);
-    out.append(shown);
-    if (shown.size() < w.size()) {
-      word_cut = true;
-      break;
-    }
+    const std::string shown = shown_token(w);
+    out += shown;
+    if (shown != w) return out;  // cut inside a token: the label ends there
   }
-  if (word_cut || (by_count && (dropped || depth > 0))) out += "…";
+  if (by_count && (dropped || depth > 0)) out += "…";
   return out;
 }
 

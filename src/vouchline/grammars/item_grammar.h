@@ -170,6 +170,10 @@ class Code {
   mutable std::any memo_;
 };
 
+// A token's text as a message shows it: its first line, at most 40 bytes
+// (never cut inside a UTF-8 sequence), "…" marking a cut.
+std::string shown_token(std::string_view token);
+
 // Words and punctuation from a token list joined with the source's spacing
 // collapsed to single spaces; at most `count` tokens, stopping before a line
 // break or any punctuation in `stops`. A cut never falls inside a token: a
