@@ -665,17 +665,23 @@ std::size_t read_slots(const Code& code, std::size_t from, const std::string& cl
   }
 }
 
-// A file is a QtTest file when it names QTest, QtTest or QTEST_ (an
-// include, a QTEST_MAIN); only then are its private slots read, each
-// section once.
+// A test class's name as QtTest projects write them: TestQString,
+// tst_QString, KFileUtilsTest, KNetworkMountsTestPaths.
+bool is_test_class_name(std::string_view name) {
+  return name.starts_with("tst_") || name.find("Test") != std::string_view::npos;
+}
+
+// The private slots of a QtTest test class, each section read once. In a
+// QtTest file (one that names QTest, QtTest or QTEST_: an include, a
+// QTEST_MAIN) every class with such a section is a test class; elsewhere
+// (a header declaring the class for a .cpp that runs it) only a class
+// whose name says "Test" (or starts with tst_) is.
 QtTests read_qt_tests(const Code& code) {
   QtTests out;
   const std::string_view text = code.text();
-  if (text.find("QTest") == std::string_view::npos &&
-      text.find("QtTest") == std::string_view::npos &&
-      text.find("QTEST_") == std::string_view::npos) {
-    return out;
-  }
+  const bool qt_test_file = text.find("QTest") != std::string_view::npos ||
+                            text.find("QtTest") != std::string_view::npos ||
+                            text.find("QTEST_") != std::string_view::npos;
   // A word of code starts at `at` (and ends after `size` bytes, if given).
   const auto word_at = [&](std::size_t at, std::size_t size) {
     return !(at > 0 && is_word_char(text[at - 1])) &&
@@ -685,11 +691,12 @@ QtTests read_qt_tests(const Code& code) {
   for (std::size_t at = text.find("QTEST_"); at != std::string_view::npos;
        at = text.find("QTEST_", at + 1)) {
     if (!word_at(at, 0)) continue;
-    const Tokens m{code, code.tokens(at, 4)};
-    const std::string_view w = m.word(0);
-    if (w.ends_with("MAIN") && m.punct(1, '(') && !m.word(2).empty() && m.punct(3, ')')) {
-      out.main_named.emplace_back(m.word(2));
-    }
+    // QTEST_MAIN(C), QTEST_GUILESS_MAIN(ns::C): the class's own name.
+    const Tokens m{code, code.tokens(at, 16)};
+    if (!m.word(0).ends_with("MAIN") || !m.punct(1, '(')) continue;
+    std::size_t k = 2;
+    while (m.scope(k + 1) && !m.word(k + 3).empty()) k += 3;
+    if (!m.word(k).empty() && m.punct(k + 1, ')')) out.main_named.emplace_back(m.word(k));
   }
   std::vector<std::size_t> marks;  // where "slots" or "Q_SLOTS" stands as a word of code
   for (const std::string_view slots : {std::string_view("slots"), std::string_view("Q_SLOTS")}) {
@@ -711,7 +718,7 @@ QtTests read_qt_tests(const Code& code) {
     const grammar::Enclosure e = code.enclosure(at, 24);
     if (e.bracket != '{') continue;
     const std::string cls = class_name(code, e.head);
-    if (cls.empty()) continue;
+    if (cls.empty() || !(qt_test_file || is_test_class_name(cls))) continue;
     const std::size_t begin = after.t[1].end;
     read_to = read_slots(code, begin, cls, out);
     out.sections.emplace_back(begin, read_to);

@@ -160,6 +160,23 @@ const PlacementCase kCCases[] = {
       bad({"`void helper` (line 19)", "which is not a test such as TEST(…)"}), ok,
       bad({"`void TestQString::helper` (line 25)"}),
       bad({"impl tag stands above the test `void TestQString::toUpper` (line 27)"})}},
+    {"qttest_class_declared_in_a_header",
+     "#include <QObject>\n\nclass KFileUtilsTest : public QObject {\n  Q_OBJECT\n"
+     "private Q_SLOTS:\n  // [unit->A]\n  void testSuggestName();\n  // [unit->A]\n"
+     "  void testSuggestName_data();\nprotected Q_SLOTS:\n  // [unit->A]\n  void "
+     "helperSlot();\n};\n"
+     "class Window : public QWidget {\n  Q_OBJECT\nprivate slots:\n  // [unit->A]\n"
+     "  void onClicked();\n};\n",
+     {ok, bad({"a data function"}), bad({"`void helperSlot` (line 12)"}),
+      bad({"`void onClicked` (line 18)"})}},
+    {"qttest_class_run_by_qtest_main_declared_elsewhere",
+     "#include \"kfileutilstest.h\"\n#include <QTest>\n\nQTEST_GUILESS_MAIN(kf::KFileUtilsTest)\n\n"
+     "// [unit->A]\nvoid KFileUtilsTest::testSuggestName() {}\n"
+     "// [unit->A]\nvoid KFileUtilsTest::init() {}\n"
+     "// [unit->A]\nvoid KFileUtilsTest::check(int x) {}\n"
+     "// [unit->A]\nvoid TestJob::start() {}\n",
+     {ok, bad({"`void KFileUtilsTest::init` (line 9)", "QtTest runs it as a fixture"}),
+      bad({"`void KFileUtilsTest::check` (line 11)"}), bad({"`void TestJob::start` (line 13)"})}},
     {"impl_above_type_like_items",
      "int a;\n// [impl->A]\nclass API_EXPORT Widget final : public Base {\n};\n"
      "// [impl->A]\nstruct Point { int x, y; };\n// [impl->A]\nunion Value { int i; };\n"
