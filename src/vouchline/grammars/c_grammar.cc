@@ -586,8 +586,8 @@ Scope scope_of(const Code& code, std::size_t at) {
   return Scope::other;
 }
 
-// gMock's matchers and actions, gtest-like registrations and the like:
-// NAME(…) { … } where a declaration may stand defines a function.
+// Catch2's benchmarks, tests when a body follows; Google Benchmark's
+// BENCHMARK(BM_x); registers a function and stays a macro call.
 constexpr std::array<std::string_view, 2> kBenchmarkMacros = {"BENCHMARK", "BENCHMARK_ADVANCED"};
 
 // QtTest: the test functions of a test class are its private slots, run
@@ -635,9 +635,10 @@ std::string class_name(const Code& code, const std::vector<Token>& head) {
   return name;
 }
 
-// Reads the `private slots:` section opening after the token at `colon`
-// (its end: the next access specifier or the class's closing brace) and
-// the names of the slots declared in it.
+// Reads the `private slots:` section of class `cls` that opens at `from`,
+// noting the names of the slots declared in it; returns its end (the next
+// access specifier or the class's closing brace). A run of over a thousand
+// comments with no code reads as the file's end.
 std::size_t read_slots(const Code& code, std::size_t from, const std::string& cls, QtTests& out) {
   std::size_t depth = 0;
   std::size_t at = from;

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <span>
 #include <string>
@@ -141,11 +142,13 @@ class Code {
   std::vector<Token> tokens_before(std::size_t end, std::size_t count) const;
 
   // A fact about the whole file that a language reads once, on first use:
-  // `build` runs at most once per file (a Code holds one such fact).
+  // the first call for a type T runs `build`, later ones return its result.
   template <class T>
   const T& memo(T (*build)(const Code&)) const {
-    if (!memo_.has_value()) memo_ = build(*this);
-    return *std::any_cast<T>(&memo_);
+    for (const std::any& fact : facts_) {
+      if (const T* known = std::any_cast<T>(&fact)) return *known;
+    }
+    return *std::any_cast<T>(&facts_.emplace_back(build(*this)));
   }
 
  private:
@@ -167,7 +170,7 @@ class Code {
   mutable std::vector<std::uint32_t> open_;  // marks of the brackets open at indexed_
   mutable std::size_t indexed_ = 0;          // every bracket before this offset is marked
   mutable bool line_open_ = true;            // no code yet on the line at indexed_
-  mutable std::any memo_;
+  mutable std::list<std::any> facts_;        // memo()'s, each staying where it was put
 };
 
 // A token's text as a message shows it: its first line, at most 40 bytes
