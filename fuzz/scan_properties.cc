@@ -121,7 +121,8 @@ std::optional<ExpectedNearMiss> near_miss_at(std::string_view body, std::size_t 
   std::vector<std::string> faults;
   if (after_open) faults.push_back("a space after \"[\"");
   if (before_arrow) faults.push_back("a space before the arrow");
-  if (arrow != "->") faults.push_back("the arrow written \"" + std::string(arrow) + "\" for \"->\"");
+  if (arrow != "->")
+    faults.push_back("the arrow written \"" + std::string(arrow) + "\" for \"->\"");
   if (after_arrow) faults.push_back("a space after the arrow");
   if (before_close) faults.push_back("a space before \"]\"");
   if (faults.empty()) return std::nullopt;
