@@ -338,6 +338,7 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   report.files = std::move(scanned.value().tagged);
   std::vector<ScannedFile>& files = report.files;
   report.placement = m.placement;
+  report.project_root = project_root;
   report.scoped_ids = options.ids;
   Coverage coverage = judge_coverage(m, files, options.ids);
   add_tag_findings(files, m, coverage.findings.size(), report.findings);

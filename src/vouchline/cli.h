@@ -41,7 +41,10 @@ struct Outcome {
   ReportFormat format = ReportFormat::human;
   bool color = false;            // the human report is coloured
   std::string output_file = {};  // the report goes to this file, not standard output
-  std::string link_prefix = {};  // from the report file's directory back to the project root
+  // From the page's directory (the report file's, or the current one when the
+  // page goes to standard output) back to the project root.
+  std::string link_prefix = {};
+  ShownPaths paths = {};  // the human report's paths, relative to the current directory
 };
 
 // Turns the command line into an invocation, or into the outcome of --help,

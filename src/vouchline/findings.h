@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -178,6 +179,7 @@ struct CheckReport {
   PlacementRules placement;
   std::vector<std::string> scoped_ids;       // --ids, empty when unscoped
   std::optional<std::string> changed_since;  // --changed-since REV, when given
+  std::filesystem::path project_root;        // where the run found vouchline.toml
 
   // True when any finding was reported: each one fails the run.
   bool failed() const { return !findings.empty(); }

@@ -40,12 +40,13 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
+bool write_human(const CheckReport& report, const TextSink& sink, bool color,
+                 const ShownPaths& paths) {
   ReportPieces pieces(sink);
   std::string& out = pieces.text();
   for (const Finding& f : report.findings) {
     out += fmt::format("{}:{}: error[{}]: {} criterion={} stage={} severity={}: {}\n",
-                       paint(color, kPathColor, printable(f.path)), f.line,
+                       paint(color, kPathColor, printable(paths.show(f.path))), f.line,
                        paint(color, kCodeColor, f.code), printable(f.requirement_id), f.criterion,
                        printable(f.stage), f.severity, printable(f.message));
     pieces.flush();
@@ -55,7 +56,7 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
         fmt::format("{} tag-carrying file(s) not placement-judged\n", report.unjudged_files.size());
     for (const UnjudgedFile& file : report.unjudged_files) {
       out += fmt::format("  {}: {} has no placement grammar ({})\n",
-                         paint(color, kPathColor, printable(file.path)), file.language,
+                         paint(color, kPathColor, printable(paths.show(file.path))), file.language,
                          plural(file.tags, "tag", "tags"));
       pieces.flush();
     }
@@ -63,7 +64,7 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
   if (!report.skipped_links.empty()) {
     out += fmt::format("{} file link(s) skipped\n", report.skipped_links.size());
     for (const SkippedLink& link : report.skipped_links) {
-      out += fmt::format("  {}: {}\n", printable(link.path), printable(link.reason));
+      out += fmt::format("  {}: {}\n", printable(paths.show(link.path)), printable(link.reason));
       pieces.flush();
     }
   }
@@ -85,9 +86,9 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
   return pieces.flush(true);
 }
 
-std::string render_human(const CheckReport& report, bool color) {
-  return whole_text(report, [color](const CheckReport& r, const TextSink& sink) {
-    return write_human(r, sink, color);
+std::string render_human(const CheckReport& report, bool color, const ShownPaths& paths) {
+  return whole_text(report, [color, &paths](const CheckReport& r, const TextSink& sink) {
+    return write_human(r, sink, color, paths);
   });
 }
 
