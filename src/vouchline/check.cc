@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <set>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -331,6 +332,15 @@ Result<CheckReport> check_project(const CheckOptions& options) {
                     fmt::join(unknown, ", "), kManifestName, fmt::join(declared, ", "), others)};
   }
 
+  // A revision git cannot resolve is a mistake in the command line: told at
+  // once, not after the whole scan.
+  std::optional<std::set<std::string, std::less<>>> changed;
+  if (options.changed_since) {
+    auto files = git_changed_files(project_root, *options.changed_since);
+    if (!files) return files.error();
+    changed = std::move(files).value();
+  }
+
   auto scanned = scan_roots(project_root, m, options.threads);
   if (!scanned) return scanned.error();
   CheckReport report;
@@ -342,11 +352,9 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   report.scoped_ids = options.ids;
   Coverage coverage = judge_coverage(m, files, options.ids);
   add_tag_findings(files, m, coverage.findings.size(), report.findings);
-  if (options.changed_since) {
+  if (changed) {
     // Coverage stays whole; only the tag findings narrow to the changed files.
-    auto changed = git_changed_files(project_root, *options.changed_since);
-    if (!changed) return changed.error();
-    const auto& set = changed.value();
+    const auto& set = *changed;
     std::erase_if(report.findings, [&](const Finding& f) {
       const FindingKind* kind = finding_kind(f.code);
       return kind != nullptr && kind->about_a_tag && set.find(f.path) == set.end();

@@ -258,6 +258,10 @@ std::string diagnostic_line(const Error& error) {
 
 }  // namespace
 
+std::string internal_error_line(const std::exception_ptr& exception) {
+  return diagnostic_line(error_from_exception(exception, ""));
+}
+
 Outcome run(const Invocation& invocation) {
   auto report = check_project(invocation.check);
   if (!report) {

@@ -274,5 +274,27 @@ TEST(GitScan, ChangedSinceReportsTagFindingsOnlyForChangedFilesAndKeepsCoverageW
   EXPECT_NE(outside.stderr_bytes.find("is not inside a git work tree"), std::string::npos);
 }
 
+// A revision git cannot resolve is told before anything is scanned: a scan
+// that would fail (here on a file too large to read) is never reached.
+TEST(GitScan, ABadRevisionIsToldBeforeTheScan) {
+  TempTree tree;
+  tree.write("vouchline.toml",
+             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+  tree.write("src/a_test.rs", kWellPlaced);
+  test_support::git_init_and_commit(tree.root());
+  tree.write("src/big.rs", "");
+  fs::resize_file(tree.root() / "src/big.rs", std::uintmax_t{300} << 30);  // sparse
+  auto scanned = check_project(CheckOptions{tree.root(), {}, 1});
+  ASSERT_FALSE(scanned.ok());
+  EXPECT_EQ(describe(scanned.error()).rfind("src/big.rs: io_error: cannot read: too large", 0), 0u)
+      << describe(scanned.error());
+  auto bad = check_project(CheckOptions{tree.root(), {}, 1, false, "no-such-branch"});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().kind, "usage_error") << describe(bad.error());
+  EXPECT_NE(bad.error().message.find("--changed-since no-such-branch: not a revision"),
+            std::string::npos)
+      << bad.error().message;
+}
+
 }  // namespace
 }  // namespace vouchline
