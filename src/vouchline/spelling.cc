@@ -32,6 +32,12 @@ std::uint64_t letter_bits(std::string_view text) {
   return bits;
 }
 
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
 }  // namespace
 
 std::size_t spelling_distance(std::string_view a, std::string_view b, std::size_t limit) {
@@ -97,24 +103,31 @@ bool looks_like_requirement_id(std::string_view id) {
   return letter && digit && separator;
 }
 
-IdSpellings::IdSpellings(const std::vector<std::string_view>& declared) {
+IdSpellings::IdSpellings(const std::vector<std::string_view>& declared, std::size_t budget)
+    : budget_(budget) {
   declared_.reserve(declared.size());
-  for (std::string_view id : declared) declared_.push_back(Declared{id, letter_bits(id)});
+  by_lowered_.reserve(declared.size());
+  for (std::string_view id : declared) {
+    declared_.push_back(Declared{id, letter_bits(id)});
+    by_lowered_.emplace(lowered(id), id);
+  }
 }
 
 std::optional<IdSpellings::Match> IdSpellings::nearest(std::string_view id) {
   constexpr std::size_t kLimit = 2;
+  if (auto same = by_lowered_.find(lowered(id)); same != by_lowered_.end()) {
+    return Match{same->second, 0};
+  }
   if (auto seen = seen_.find(std::string(id)); seen != seen_.end()) return seen->second;
+  if (budget_ < declared_.size()) return std::nullopt;
+  budget_ -= declared_.size();
   const std::uint64_t bits = letter_bits(id);
   std::optional<Match> best;
   for (const Declared& d : declared_) {
     if (std::popcount(bits ^ d.letters) > static_cast<int>(2 * kLimit)) continue;
     const std::size_t distance =
         spelling_distance(id, d.id, best ? std::min(best->distance, kLimit) : kLimit);
-    if (distance <= kLimit && (!best || distance < best->distance)) {
-      best = Match{d.id, distance};
-      if (distance == 0) break;
-    }
+    if (distance <= kLimit && (!best || distance < best->distance)) best = Match{d.id, distance};
   }
   seen_.emplace(std::string(id), best);
   return best;

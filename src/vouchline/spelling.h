@@ -28,11 +28,17 @@ std::string_view nearest_stage(std::string_view word);
 bool looks_like_requirement_id(std::string_view id);
 
 // The declared ids, looked up by how an id that none of them is was most
-// likely meant. A lookup reads every id of the manifest, so each distinct
-// spelling is looked up once and remembered.
+// likely meant. The same id but for case is found at once; the nearest one
+// within two edits takes a pass over every declared id, so each distinct
+// spelling is looked up once and remembered, and a run spends at most
+// `budget` comparisons on such passes: a tree full of undeclared ids against
+// a large manifest gets its findings, some without a suggestion, in time.
 class IdSpellings {
  public:
-  explicit IdSpellings(const std::vector<std::string_view>& declared);
+  static constexpr std::size_t kDefaultBudget = 100'000'000;
+
+  explicit IdSpellings(const std::vector<std::string_view>& declared,
+                       std::size_t budget = kDefaultBudget);
 
   struct Match {
     std::string_view id;       // as declared
@@ -41,7 +47,7 @@ class IdSpellings {
 
   // The declared id that `id` equals but for case, else the nearest within
   // two edits (case ignored), the first declared on a tie; nothing when none
-  // is that near.
+  // is that near, or when the budget is spent.
   std::optional<Match> nearest(std::string_view id);
 
  private:
@@ -50,7 +56,9 @@ class IdSpellings {
     std::uint64_t letters = 0;  // which characters it holds, folded into 64 bits
   };
   std::vector<Declared> declared_;
+  std::unordered_map<std::string, std::string_view> by_lowered_;  // the first declared of each
   std::unordered_map<std::string, std::optional<Match>> seen_;
+  std::size_t budget_;
 };
 
 }  // namespace vouchline

@@ -95,5 +95,20 @@ TEST(Spelling, IdsFindTheDeclaredOneMeant) {
   }
 }
 
+// Passes over the declared ids stop when the budget is spent; an id the same
+// but for case is still found, and what was found before is still known.
+TEST(Spelling, ABudgetBoundsTheSearchForNearIds) {
+  const std::vector<std::string_view> declared = {"REQ-A-001", "REQ-A-002", "REQ-B-010"};
+  IdSpellings ids(declared, 2 * declared.size());
+  EXPECT_EQ(ids.nearest("REQ-A-01")->id, "REQ-A-001");
+  EXPECT_EQ(ids.nearest("REQ-B-100")->id, "REQ-B-010");
+  EXPECT_FALSE(ids.nearest("REQ-A-003"));  // the budget is spent
+  EXPECT_EQ(ids.nearest("REQ-A-01")->id, "REQ-A-001");
+  const auto same = ids.nearest("req-b-010");
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->id, "REQ-B-010");
+  EXPECT_EQ(same->distance, 0u);
+}
+
 }  // namespace
 }  // namespace vouchline
