@@ -82,7 +82,16 @@ foreach(subcommand IN LISTS subcommands)
   vl_completions(offered ${COMPLETION} "" vouchline ${subcommand})
   vl_expect_same_set("completions of `vouchline ${subcommand} <TAB>` and its --help options"
     "${offered}" "${options}")
+  # -C before the subcommand changes nothing of what is offered after it.
+  vl_completions(offered ${COMPLETION} "" vouchline -C check ${subcommand})
+  vl_expect_same_set("completions of `vouchline -C check ${subcommand} <TAB>`"
+    "${offered}" "${options}")
 endforeach()
+if("-C" IN_LIST top_options)
+  vl_completions(offered ${COMPLETION} "" vouchline -C dir)
+  vl_expect_same_set("completions of `vouchline -C dir <TAB>` and the commands of --help"
+    "${offered}" "${top_options};${subcommands}")
+endif()
 
 # Manifest sections and keys: the arrays of allowed names in manifest.cc.
 file(READ ${SOURCES}/manifest.cc manifest_source)
