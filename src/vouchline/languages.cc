@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "vouchline/asciidoc.h"
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/rust_grammar.h"
 #include "vouchline/lexer.h"
 #include "vouchline/markdown.h"
+#include "vouchline/restructuredtext.h"
 
 namespace vouchline {
 
@@ -42,8 +44,11 @@ constexpr std::array<Quote, 3> kRustQuotes = {
     Quote{.not_after_word = true, .prefixes = kRustCharPrefixes, .kind = QuoteKind::rust_char},
 };
 
-// Markdown
+// Markdown, reStructuredText, AsciiDoc: documents, each with a reader of its
+// own (".asc" is left to armoured PGP files, ".rest" to HTTP request files).
 constexpr std::array<Names, 3> kMarkdownExt = {".md", ".markdown", ".mdx"};
+constexpr std::array<Names, 1> kRstExt = {".rst"};
+constexpr std::array<Names, 2> kAsciiDocExt = {".adoc", ".asciidoc"};
 
 // TLA+
 constexpr std::array<Names, 1> kTlaExt = {".tla"};
@@ -173,7 +178,7 @@ constexpr std::array<Quote, 2> kHaskellQuotes = {
 // What a documentation language's row says of tests.
 constexpr std::string_view kNoTests = "none: a document holds doc tags only";
 
-constexpr std::array<Language, 22> kLanguages = {{
+constexpr std::array<Language, 24> kLanguages = {{
     {.name = "Rust",
      .extensions = kRustExt,
      .syntax = {.block_comments = kSlashStarNested,
@@ -187,6 +192,21 @@ constexpr std::array<Language, 22> kLanguages = {{
      .grammar = judge_markdown,
      .any_case = true,
      .comments = "<!-- -->",
+     .tests = kNoTests},
+    {.name = "reStructuredText",
+     .extensions = kRstExt,
+     .reader = read_rst,
+     .grammar = judge_rst,
+     .any_case = true,
+     .comments = ".. that opens no directive, target, footnote or citation, with its indented "
+                 "lines",
+     .tests = kNoTests},
+    {.name = "AsciiDoc",
+     .extensions = kAsciiDocExt,
+     .reader = read_asciidoc,
+     .grammar = judge_asciidoc,
+     .any_case = true,
+     .comments = "// at the start of a line, //// ... //// around a block",
      .tests = kNoTests},
     {.name = "TLA+",
      .extensions = kTlaExt,

@@ -42,6 +42,12 @@ TEST(Languages, PathsMapToTheirRow) {
       // Extensions in any case where the tools that read them take any case:
       // documents, and C and C++ as gcc reads .C and .H (C++).
       {"README.MD", "Markdown"},
+      {"docs/index.rst", "reStructuredText"},
+      {"docs/INDEX.RST", "reStructuredText"},
+      {"guide.adoc", "AsciiDoc"},
+      {"guide.asciidoc", "AsciiDoc"},
+      {"key.asc", ""},
+      {"api.rest", ""},
       {"docs/Guide.Markdown", "Markdown"},
       {"x.CPP", "C/C++"},
       {"x.C", "C/C++"},
@@ -66,8 +72,8 @@ TEST(Languages, PathsMapToTheirRow) {
 
 TEST(Languages, GrammarsAreCarriedByTheJudgedLanguagesOnly) {
   const std::set<std::string_view> judged = {
-      "Rust", "Markdown", "C/C++", "Python", "Go", "Java", "Kotlin", "C#", "JavaScript/TypeScript",
-      "Swift", "Scala"};
+      "Rust",   "Markdown", "reStructuredText",      "AsciiDoc", "C/C++", "Python", "Go", "Java",
+      "Kotlin", "C#",       "JavaScript/TypeScript", "Swift",    "Scala"};
   for (const Language& language : languages()) {
     const bool expected = judged.contains(language.name);
     EXPECT_EQ(has_grammar(language), expected) << language.name;
