@@ -258,7 +258,8 @@ TEST(EndToEnd, ColourOnlyWhenAskedForAndNeverInAFile) {
   EXPECT_EQ(run(tree, {"check", "--color", "always", "-o", "r.txt"}).exit_code, 1);
   EXPECT_NE(file_text(tree.root() / "r.txt").find('\x1b'), std::string::npos);
   EXPECT_EQ(run(tree, {"check", "-o", "r.txt"}).exit_code, 1);
-  EXPECT_EQ(file_text(tree.root() / "r.txt"), plain.stdout_bytes);
+  // (r.txt lies under the scan root now, a file of no known type to both runs.)
+  EXPECT_EQ(file_text(tree.root() / "r.txt"), run(tree, {"check"}).stdout_bytes);
   // The JSON report never carries colour.
   EXPECT_EQ(run(tree, {"check", "--json", "--color", "always"}).stdout_bytes,
             run(tree, {"check", "--json"}).stdout_bytes);

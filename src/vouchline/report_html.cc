@@ -210,6 +210,9 @@ bool write_html(const CheckReport& report, const TextSink& sink, std::string_vie
     out += fmt::format("<li>Coverage scoped to {}</li>\n", html_text(ids));
   }
   if (!report.placement.enforce) out += "<li>Placement enforcement off</li>\n";
+  if (s.files_unknown_type != 0) {
+    out += fmt::format("<li id=\"unknown-types\">{}</li>\n", html_text(unknown_types_note(report)));
+  }
   out += "</ul>\n</header>\n<main>\n<h2>Requirements</h2>\n";
   out +=
       "<p class=\"filter\" id=\"filterbox\" hidden><label for=\"filter\">Filter by id or title "

@@ -46,6 +46,19 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+std::string unknown_types_note(const CheckReport& report) {
+  const std::size_t files = report.summary.files_unknown_type;
+  if (files == 0) return "";
+  constexpr std::size_t kShown = 5;
+  std::string kinds;
+  for (std::size_t i = 0; i < report.unknown_types.size() && i < kShown; ++i) {
+    kinds += (i == 0 ? "" : ", ") + report.unknown_types[i].kind;
+  }
+  if (report.unknown_types.size() > kShown) kinds += ", \u2026";
+  return fmt::format("{} of no known type skipped ({}: {})", plural(files, "file", "files"),
+                     plural(report.unknown_types.size(), "kind", "kinds"), kinds);
+}
+
 bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
   ReportPieces pieces(sink);
   std::string& out = pieces.text();
@@ -85,6 +98,7 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
   if (s.links_skipped != 0) {
     notes += fmt::format("; {} skipped", plural(s.links_skipped, "file link", "file links"));
   }
+  if (s.files_unknown_type != 0) notes += "; " + printable(unknown_types_note(report));
   if (!report.scoped_ids.empty()) {
     notes += fmt::format("; coverage scoped to {}", fmt::join(report.scoped_ids, ", "));
   }

@@ -35,6 +35,12 @@ class ReportPieces {
   bool ok_ = true;
 };
 
+// What the human report and the HTML summary say of files of no known type:
+// "14 files of no known type skipped (3 kinds: .rst, .adoc, LICENSE)", the
+// kinds with most files first and at most five of them, then "…"; empty when
+// there were none. The kinds are as found: escape the text for its output.
+std::string unknown_types_note(const CheckReport& report);
+
 // The whole text a report writer gives for `report`.
 template <class Write>
 std::string whole_text(const CheckReport& report, Write write) {
