@@ -73,6 +73,15 @@ bool attribute_entry(std::string_view s) {
   return n < s.size() && s[n] == ':' && (n + 1 == s.size() || s[n + 1] == ' ' || s[n + 1] == '\t');
 }
 
+// "ifdef::name[]", "ifndef::…", "ifeval::[…]", "endif::…": a conditional, which
+// AsciiDoc reads before any block, so it neither opens nor ends one.
+bool conditional(std::string_view s) {
+  for (const std::string_view word : {"ifdef::", "ifndef::", "ifeval::", "endif::"}) {
+    if (s.starts_with(word) && s.ends_with("]")) return true;
+  }
+  return false;
+}
+
 // ".Title": a block title.
 bool block_title(std::string_view s) {
   if (s.size() < 2 || s[0] != '.') return false;
@@ -214,6 +223,7 @@ class AsciiDocReader {
       out_.comments.push_back(Span{lines_[i].begin, lines_[i].end, SpanKind::line_comment});
       return MdLine::comment;  // within a paragraph too, which it does not end
     }
+    if (conditional(s)) return MdLine::attribute;
     // A delimiter or an attribute line ends a paragraph; any other line goes on with it.
     const std::optional<OpenBlock> opens = delimiter(s);
     if (paragraph_ && !opens && !attribute_list(s)) return paragraph_kind_;

@@ -52,6 +52,8 @@ TEST(AsciiDocBlocks, LineKinds) {
       {"--\n// c\n--\n", "pcp"},
       // Attribute lines, attribute entries and block titles.
       {"[[login]]\n[#id.role]\n[source,c]\n:toc:\n:!sectnums:\n.A title\n", "aaaaaa"},
+      // Conditionals are read before any block: they neither open nor end one.
+      {"Text\nifdef::x[]\nmore\nendif::[]\n\nifndef::y[]\n== T\n", "papabah"},
       // A paragraph goes on over its lines and its comments, but a delimiter
       // or an attribute line ends it.
       {"Text\n// c\n== not a title\n\n", "pcpb"},
@@ -107,6 +109,7 @@ const PlacementCase kAsciiDocCases[] = {
     {"above_the_document_title", "// [doc->A]\n= Guide\n", {ok}},
     {"comment_block_above_a_title", "////\n[doc->A]\n////\n== Login\n", {ok}},
     {"above_a_two_line_title", "// [doc->A]\nLogin\n-----\n", {ok}},
+    {"conditional_between", "// [doc->A]\nifndef::env-site[]\n== Changelog\nendif::[]\n", {ok}},
     {"anchors_attributes_and_comments_between",
      "// [doc->A]\n[[login]]\n// more\n[discrete]\n== Login\n",
      {ok}},

@@ -260,6 +260,16 @@ class RstReader {
     return n;
   }
 
+  // Whether the list marker on line `i` opens an item: a bullet always; an
+  // enumerator ("1.", "a)") only over a blank line, a deeper line or another
+  // item, as docutils reads "1. Title" over its underline as a title.
+  bool opens_item(std::size_t i) const {
+    const char c = text(i)[0];
+    if (c == '-' || c == '+' || c == '*' || c == '\xE2') return true;
+    if (i + 1 == lines_.size() || lines_[i + 1].blank) return true;
+    return lines_[i + 1].indent > lines_[i].indent || list_marker(text(i + 1)) != 0;
+  }
+
   // Reads the block that starts at line `i`; returns the line after it.
   std::size_t block(std::size_t i) {
     const Line& line = lines_[i];
@@ -271,7 +281,7 @@ class RstReader {
       mark(i, end, MdLine::attribute);
       return end;
     }
-    if (const std::size_t marker = list_marker(s)) {
+    if (const std::size_t marker = list_marker(s); marker != 0 && opens_item(i)) {
       parents_.push_back(Parent{line.indent + marker, MdLine::list});
       return paragraph(i, line.indent + marker, MdLine::list);
     }

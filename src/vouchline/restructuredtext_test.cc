@@ -64,6 +64,10 @@ TEST(RstBlocks, LineKinds) {
       {"- a\n- b\n  more\n\n1. one\n#. two\n(c) three\n", "lllblll"},
       {"term\n    definition\n", "ll"},
       {":field: value\n", "l"},
+      // An enumerator opens an item only over a blank line, a deeper line or
+      // another item: "1. Title" over its underline is a title.
+      {"1. Title\n========\n\n2. Text\nmore\n", "hhbpp"},
+      {"1. one\n2. two\n#. three\n   deeper\n", "llll"},
       {"+---+\n| a |\n+---+\n", "|||"},
       {"=====  =====\na      b\n=====  =====\n\nText\n", "|||bp"},
       {">>> 1 + 1\n2\n", "kk"},
