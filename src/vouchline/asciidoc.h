@@ -14,10 +14,11 @@ namespace vouchline {
 // blocks (listing "----", literal "....", passthrough "++++" and fenced "```"
 // hold text where nothing is a comment; example "====", sidebar "****",
 // quote "____" and open "--" blocks hold AsciiDoc; the cells of tables "|==="
-// are read as text, their comments as comments), section titles outside any block ("== Title", "##
-// Title", or a line underlined with "=", "-", "~", "^" or "+" of its length within one), attribute
-// lines ("[[id]]", "[source,c]", ":name: value", ".Title"), lists, literal paragraphs and
-// paragraphs.
+// are read as text, their comments as comments), section titles outside any
+// block ("== Title", "## Title", or a line underlined with "=", "-", "~", "^"
+// or "+" of its length within one), attribute lines ("[[id]]", "[source,c]",
+// ":name: value", ".Title") and conditionals ("ifdef::x[]"), lists, literal
+// paragraphs and paragraphs.
 MarkdownBlocks read_asciidoc_blocks(std::string_view text);
 
 // The reader of the AsciiDoc row: its comments.
