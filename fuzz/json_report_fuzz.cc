@@ -99,6 +99,9 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
   }
   FUZZ_CHECK(json["summary"]["filesSkippedUnknownType"] == r.summary.files_unknown_type,
              "files of no known type count");
+  FUZZ_CHECK(r.changed_since ? json["summary"]["filesChanged"] == r.summary.files_changed
+                             : json["summary"]["filesChanged"].is_null(),
+             "files changed is {}", json["summary"]["filesChanged"].dump());
   FUZZ_CHECK(json["summary"]["findings"] == r.findings.size() &&
                  json["summary"]["filesScanned"] == r.summary.files_scanned,
              "summary");
