@@ -9,16 +9,18 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "vouchline/languages.h"
 #include "vouchline/report.h"
 #include "vouchline/report_file.h"
 
 namespace vouchline {
 namespace {
 
-constexpr std::string_view kCommandsAllowed = "\"check\", --help, --version";
+constexpr std::string_view kCommandsAllowed = "\"check\", \"languages\", -C DIR, --help, --version";
 constexpr std::string_view kCheckAllowed =
     "-C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], --changed-since REV, "
     "--help";
+constexpr std::string_view kLanguagesAllowed = "--help";
 constexpr std::string_view kIdsAllowed =
     "requirement ids separated by commas, such as REQ-A-001,REQ-B-001";
 
@@ -60,23 +62,25 @@ std::string house_style(std::string_view text) {
   return out;
 }
 
-// The parser's complaint reworded: each names what was found and what is allowed.
-Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const CLI::App& check) {
-  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && !check.parsed()) {
+// The parser's complaint reworded: each names what was found and what is
+// allowed. `command` is the subcommand given, if any.
+Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const CLI::App* command) {
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && command == nullptr) {
     const std::vector<std::string> extra = app.remaining();
     return usage_error(fmt::format("command: found {}; allowed: {}",
                                    extra.empty() ? "none" : unexpected(extra, "an unknown command"),
                                    kCommandsAllowed));
   }
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    if (app.remaining_size() > 0) {
+    if (app.remaining_size() > 0 || command == nullptr) {
       return usage_error(fmt::format("command: found {}; allowed: {}",
                                      unexpected(app.remaining(), "an unknown command"),
                                      kCommandsAllowed));
     }
-    return usage_error(fmt::format("check: found {}; allowed: {}",
-                                   unexpected(check.remaining(), "an unexpected argument"),
-                                   kCheckAllowed));
+    return usage_error(
+        fmt::format("{}: found {}; allowed: {}", command->get_name(),
+                    unexpected(command->remaining(), "an unexpected argument"),
+                    command->get_name() == "check" ? kCheckAllowed : kLanguagesAllowed));
   }
   const std::string_view text = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && text.starts_with("--ids:")) {
@@ -125,20 +129,13 @@ std::variant<std::vector<std::string>, Outcome> split_ids(const std::vector<std:
   return ids;
 }
 
-// The way from the directory of a report file back to the project root, so
-// the report's links to project files resolve: "" for standard output or a
-// file in the root, "../" for one in a subdirectory.
-std::string link_prefix(const std::string& output_file, const std::filesystem::path& project_root) {
-  if (output_file.empty()) return "";
+// `path` made absolute and free of "." and ".." and links as far as it
+// exists, or nothing when it cannot be.
+std::optional<std::filesystem::path> real_dir(const std::filesystem::path& path) {
   std::error_code error;
-  const auto root =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(project_root), error);
-  const auto dir = std::filesystem::weakly_canonical(
-      std::filesystem::absolute(output_file).parent_path(), error);
-  if (error) return "";
-  const std::filesystem::path way = root.lexically_relative(dir);
-  if (way.empty() || way == ".") return "";
-  return way.generic_string() + "/";
+  auto real = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  if (error) return std::nullopt;
+  return real;
 }
 
 }  // namespace
@@ -183,12 +180,22 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
                    "Colour the human report: auto (default: when standard output is a terminal "
                    "and NO_COLOR is unset), always, never")
       ->type_name("WHEN");
-  std::string directory;
-  check
-      ->add_option("-C", directory,
-                   "Run as if started in DIR; without it, the project is the nearest directory "
-                   "from here upwards that holds vouchline.toml")
-      ->type_name("DIR");
+  // -C stands before the subcommand (as git has it) or among its options; each
+  // occurrence, in order, moves on from the last as `cd` would.
+  std::vector<std::string> directories;
+  const auto add_directory = [&directories](CLI::App& to, std::string_view help) {
+    to.add_option_function<std::string>(
+          "-C", [&directories](const std::string& dir) { directories.push_back(dir); },
+          std::string(help))
+        ->type_name("DIR")
+        ->trigger_on_parse()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  };
+  add_directory(app,
+                "Run as if started in DIR (before check, as git has it, or among its options)");
+  add_directory(*check,
+                "Run as if started in DIR; without it, the project is the nearest directory "
+                "from here upwards that holds vouchline.toml");
   std::string changed_since;
   check
       ->add_option("--changed-since", changed_since,
@@ -202,6 +209,11 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
                    "misplaced tags of every requirement are still reported")
       ->type_name("ID[,ID...]");
 
+  CLI::App* languages = app.add_subcommand(
+      "languages",
+      "List every language vouchline reads: its files, its comments, whether the place of its "
+      "tags is judged, and what counts as a test.");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -211,8 +223,15 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   } catch (const CLI::CallForVersion& e) {
     return Outcome{.out = std::string(e.what()) + "\n"};
   } catch (const CLI::ParseError& e) {
-    return parse_failure(e, app, *check);
+    const CLI::App* command = check->parsed() ? check : languages->parsed() ? languages : nullptr;
+    return parse_failure(e, app, command);
   }
+  std::filesystem::path directory;
+  for (const std::string& dir : directories) {
+    if (dir.empty()) return usage_error("-C: found an empty argument; allowed: a directory");
+    directory /= dir;  // an absolute one starts afresh
+  }
+  if (languages->parsed()) return Outcome{.out = language_table()};
   auto split = split_ids(ids);
   if (auto* failure = std::get_if<Outcome>(&split)) return std::move(*failure);
   invocation.check.ids = std::move(std::get<std::vector<std::string>>(split));
@@ -237,13 +256,12 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   if (check->count("--output") > 0 && invocation.output_file.empty()) {
     return usage_error("--output: found an empty file name; allowed: a file name");
   }
-  if (check->count("-C") > 0) {
-    if (directory.empty()) return usage_error("-C: found an empty directory; allowed: a directory");
+  if (!directories.empty()) {
     invocation.check.project_root = directory;
     // As if started there: a report file named relative to it lands there.
     if (!invocation.output_file.empty() &&
         std::filesystem::path(invocation.output_file).is_relative())
-      invocation.output_file = (std::filesystem::path(directory) / invocation.output_file).string();
+      invocation.output_file = (directory / invocation.output_file).string();
   }
   invocation.check.search_parents = true;
   if (check->count("--changed-since") > 0) {
@@ -265,6 +283,10 @@ std::string diagnostic_line(const Error& error) {
 
 }  // namespace
 
+std::string internal_error_line(const std::exception_ptr& exception) {
+  return diagnostic_line(error_from_exception(exception, ""));
+}
+
 Outcome run(const Invocation& invocation) {
   auto report = check_project(invocation.check);
   if (!report) {
@@ -274,19 +296,28 @@ Outcome run(const Invocation& invocation) {
   }
   const int exit_code = report.value().failed() ? kExitFindings : kExitPass;
   const bool to_file = !invocation.output_file.empty();
+  // Paths and links lead from where the reader stands: the human report's
+  // from the current directory, as compilers print them; the page's from its
+  // file's directory, or from the current one when it goes to standard output.
+  std::error_code error;
+  const auto root = real_dir(report.value().project_root);
+  const auto here = real_dir(std::filesystem::current_path(error));
+  ShownPaths paths;
   std::string links;
+  if (root && here && !error) paths = ShownPaths(*root, *here);
   if (to_file) {
-    // The project root the check settled on, found the same way again.
-    const auto root =
-        find_project_root(invocation.check.project_root, invocation.check.search_parents);
-    if (root) links = link_prefix(invocation.output_file, root.value());
+    const auto page_dir = real_dir(std::filesystem::absolute(invocation.output_file).parent_path());
+    if (root && page_dir) links = ShownPaths(*root, *page_dir).to_root();
+  } else {
+    links = paths.to_root();
   }
   return Outcome{.exit_code = exit_code,
                  .report = std::move(report).value(),
                  .format = invocation.format,
                  .color = wants_color(invocation.color, invocation.color_terminal, to_file),
                  .output_file = invocation.output_file,
-                 .link_prefix = std::move(links)};
+                 .link_prefix = std::move(links),
+                 .paths = std::move(paths)};
 }
 
 bool write_output(const Outcome& outcome, const TextSink& sink) {
@@ -302,7 +333,7 @@ bool write_output(const Outcome& outcome, const TextSink& sink) {
     case ReportFormat::human:
       break;
   }
-  return write_human(*outcome.report, sink, outcome.color);
+  return write_human(*outcome.report, sink, outcome.color, outcome.paths);
 }
 
 std::optional<Error> deliver(const Outcome& outcome, const TextSink& sink) {

@@ -159,7 +159,9 @@ TEST(EndToEnd, UsageErrorsAreOneHouseStyleLine) {
        "declare; allowed: REQ-A-001\n"},
       {{"chek"},
        "vouchline: usage_error: command: found an unknown command \"chek\"; allowed: \"check\", "
-       "--help, --version\n"},
+       "\"languages\", -C DIR, --help, --version\n"},
+      {{"-C", "", "check"},
+       "vouchline: usage_error: -C: found an empty argument; allowed: a directory\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.args));
@@ -175,6 +177,34 @@ std::string file_text(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// -C before the subcommand, as git has it, runs as -C after it does: the same
+// report, and a report file named relative to it lands in that directory.
+TEST(EndToEnd, DashCBeforeTheSubcommandRunsAsAfterIt) {
+  test_support::TempTree tree;
+  tree.write("proj/vouchline.toml", kManifest);
+  tree.write("proj/src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  const auto before = run(tree, {"-C", "proj", "check", "--json"});
+  const auto after = run(tree, {"check", "-C", "proj", "--json"});
+  EXPECT_EQ(before.exit_code, 1) << before.stderr_bytes;
+  EXPECT_EQ(before.stdout_bytes, after.stdout_bytes);
+  EXPECT_EQ(nlohmann::json::parse(before.stdout_bytes)["findings"][0]["path"], "src/lib.rs");
+  // -C proj then -C src: the search starts in proj/src and finds proj upwards.
+  const auto nested = run(tree, {"-C", "proj", "check", "-C", "src", "-o", "r.json", "--json"});
+  EXPECT_EQ(nested.exit_code, 1) << nested.stderr_bytes;
+  EXPECT_EQ(file_text(tree.root() / "proj/src/r.json"), before.stdout_bytes);
+}
+
+// `vouchline languages` lists every row and exits 0; it needs no project.
+TEST(EndToEnd, LanguagesListsEveryRowWithoutAProject) {
+  test_support::TempTree tree;
+  const auto r = run(tree, {"languages"});
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_bytes;
+  EXPECT_TRUE(r.stderr_bytes.empty()) << r.stderr_bytes;
+  for (const char* line : {"\nRust (judged)\n", "\nTLA+ (not judged)\n", "\nC/C++ (judged)\n"}) {
+    EXPECT_NE(r.stdout_bytes.find(line), std::string::npos) << line << r.stdout_bytes;
+  }
 }
 
 // Every form of the report, on a passing and on a failing project: the same
@@ -228,7 +258,8 @@ TEST(EndToEnd, ColourOnlyWhenAskedForAndNeverInAFile) {
   EXPECT_EQ(run(tree, {"check", "--color", "always", "-o", "r.txt"}).exit_code, 1);
   EXPECT_NE(file_text(tree.root() / "r.txt").find('\x1b'), std::string::npos);
   EXPECT_EQ(run(tree, {"check", "-o", "r.txt"}).exit_code, 1);
-  EXPECT_EQ(file_text(tree.root() / "r.txt"), plain.stdout_bytes);
+  // (r.txt lies under the scan root now, a file of no known type to both runs.)
+  EXPECT_EQ(file_text(tree.root() / "r.txt"), run(tree, {"check"}).stdout_bytes);
   // The JSON report never carries colour.
   EXPECT_EQ(run(tree, {"check", "--json", "--color", "always"}).stdout_bytes,
             run(tree, {"check", "--json"}).stdout_bytes);
@@ -401,6 +432,69 @@ TEST(EndToEnd, RunningOutOfMemoryIsAnErrorNotACrash) {
     EXPECT_EQ(WEXITSTATUS(status), 2) << err;
     EXPECT_EQ(err, row.diagnostic);
   }
+}
+
+// The human report names files as compilers do, relative to the directory the
+// run started in, so that a terminal or editor opens them from there; JSON and
+// SARIF stay project-relative; an HTML page on standard output links from the
+// current directory, one written with -o from its own.
+TEST(EndToEnd, PathsAreRelativeToWhereTheRunStarted) {
+  test_support::TempTree tree;
+  tree.write("proj/vouchline.toml", kManifest);
+  tree.write("proj/src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  tree.write("proj/docs/x.md", "");
+  const std::filesystem::path proj = tree.root() / "proj";
+  auto run_in = [](const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    auto result = placement::launch(VOUCHLINE_EXE, args, dir, 60s);
+    EXPECT_TRUE(std::holds_alternative<placement::Finished>(result));
+    return std::get<placement::Finished>(result);
+  };
+  struct Row {
+    std::filesystem::path dir;
+    std::vector<std::string> args;
+    std::string lib;       // how src/lib.rs is shown
+    std::string manifest;  // how vouchline.toml is shown
+  };
+  const Row rows[] = {
+      {proj, {"check"}, "src/lib.rs", "vouchline.toml"},
+      {proj / "src", {"check"}, "lib.rs", "../vouchline.toml"},
+      {proj / "docs", {"check"}, "../src/lib.rs", "../vouchline.toml"},
+      {tree.root(), {"check", "-C", "proj"}, "proj/src/lib.rs", "proj/vouchline.toml"},
+      {proj / "docs", {"check", "-C", "../src"}, "../src/lib.rs", "../vouchline.toml"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dir.string() + " " + testing::PrintToString(row.args));
+    const auto human = run_in(row.dir, row.args);
+    EXPECT_EQ(human.exit_code, 1) << human.stderr_bytes;
+    EXPECT_EQ(human.stdout_bytes.rfind(row.lib + ":1: error[misplaced_tag]: ", 0), 0u)
+        << human.stdout_bytes;
+    EXPECT_NE(human.stdout_bytes.find("\n" + row.manifest + ":4: error[incomplete_stage]: "),
+              std::string::npos)
+        << human.stdout_bytes;
+    // The other forms are the same wherever the run starts.
+    std::vector<std::string> json_args = row.args;
+    json_args.push_back("--json");
+    const auto json = nlohmann::json::parse(run_in(row.dir, json_args).stdout_bytes);
+    EXPECT_EQ(json["findings"][0]["path"], "src/lib.rs");
+    std::vector<std::string> sarif_args = row.args;
+    sarif_args.insert(sarif_args.end(), {"--format", "sarif"});
+    const auto sarif = nlohmann::json::parse(run_in(row.dir, sarif_args).stdout_bytes);
+    EXPECT_EQ(sarif["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]
+                   ["uri"],
+              "src/lib.rs");
+  }
+  // A page on standard output links from the current directory, one in a
+  // file from the file's directory.
+  const auto page = run_in(proj / "src", {"check", "--format", "html"});
+  EXPECT_NE(page.stdout_bytes.find("href=\"../src/lib.rs#L1\""), std::string::npos)
+      << page.stdout_bytes;
+  const auto beside = run_in(tree.root(), {"check", "--format", "html", "-C", "proj"});
+  EXPECT_NE(beside.stdout_bytes.find("href=\"proj/src/lib.rs#L1\""), std::string::npos);
+  std::filesystem::create_directories(proj / "out/deep");
+  EXPECT_EQ(
+      run_in(proj / "src", {"check", "--format", "html", "-o", "../out/deep/m.html"}).exit_code, 1);
+  EXPECT_NE(file_text(proj / "out/deep/m.html").find("href=\"../../src/lib.rs#L1\""),
+            std::string::npos);
 }
 
 }  // namespace

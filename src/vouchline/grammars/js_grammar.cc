@@ -320,8 +320,16 @@ Item read_tokens(const Tokens& t) {
   return item(ItemKind::statement, statement);
 }
 
+constexpr std::array<std::string_view, 1> kEnum = {"enum"};
+
 Item read_item(const Code& code, std::size_t at) {
-  return read_tokens(Tokens{code, code.tokens(at, 128)});
+  const Tokens t{code, code.tokens(at, 128)};
+  // In an enum's body every item is a member: `Low,`, `High = 2`, `'a-b' = 3`.
+  if ((!t.word(0).empty() || t.literal(0)) &&
+      grammar::opening_keyword(code, code.enclosure(at, 8), kEnum) != grammar::kNoBracket) {
+    return Item{ItemKind::variable, t.line(0, 1), 0, "the enum member"};
+  }
+  return read_tokens(t);
 }
 
 constexpr grammar::LanguageRules kRules{

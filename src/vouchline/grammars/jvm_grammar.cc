@@ -98,10 +98,40 @@ Item item(ItemKind kind, std::string label) {
   return Item{kind, std::move(label), 0};
 }
 
+constexpr std::array<std::string_view, 1> kEnum = {"enum"};
+constexpr std::array<std::string_view, 9> kKotlinMemberWords = {
+    "fun", "val", "var", "constructor", "init", "object", "class", "interface", "typealias"};
+
+// An enum constant in an enum's body: `FAST,`, `ONE(1),`, `RED { … },`
+// (annotations before it are prefixes). A constructor bears the enum's
+// name; other members open with a modifier, a type or a keyword.
+bool read_enum_constant(const Code& code, std::size_t at, const Reader& r, bool kotlin, Item& out) {
+  const grammar::Enclosure e = code.enclosure(at, 16);
+  if (e.bracket != '{') return false;
+  const std::size_t kw = grammar::opening_keyword(code, e, kEnum);
+  if (kw == grammar::kNoBracket) return false;
+  std::size_t n = kw + 1;
+  if (kotlin && n < e.head.size() && code.of(e.head[n]) == "class") ++n;
+  const std::string_view enum_name = n < e.head.size() ? code.of(e.head[n]) : "";
+  const std::string_view w = r.word(0);
+  if (w.empty() || w == enum_name || one_of(w, kModifiers) || one_of(w, kStatementWords) ||
+      (kotlin && one_of(w, kKotlinMemberWords))) {
+    return false;
+  }
+  if (!(r.t.size() == 1 || r.punct(1, ',') || r.punct(1, ';') || r.punct(1, '}') ||
+        r.punct(1, '(') || r.punct(1, '{') || r.t[1].line_break_before)) {
+    return false;
+  }
+  out = item(ItemKind::variable, std::string(w));
+  out.noun = "the enum constant";
+  return true;
+}
+
 Item read(const Code& code, std::size_t at, bool kotlin) {
   const Reader r{code, code.tokens(at, 64)};
   if (r.t.empty()) return item(ItemKind::nothing, "");
   if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  if (Item constant; read_enum_constant(code, at, r, kotlin, constant)) return constant;
   if (r.is(0, "package")) return item(ItemKind::package, grammar::joined(code, r.t, 0, 12, ";"));
   if (r.is(0, "import")) return item(ItemKind::import, grammar::joined(code, r.t, 0, 16, ";"));
   std::size_t i = 0;

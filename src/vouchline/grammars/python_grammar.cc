@@ -126,10 +126,21 @@ bool is_test_class(const Code& code, const std::vector<Token>& t) {
   return false;
 }
 
+// The first tokens of a statement's line, with "…" where the line goes on
+// past them: a statement is never quoted as if it ended early.
+std::string line_label(const Code& code, const std::vector<Token>& t) {
+  constexpr std::size_t kShown = 8;
+  std::string label = grammar::joined(code, t, 0, kShown, "");
+  const bool one_line = std::none_of(t.begin() + 1, t.begin() + std::min(t.size(), kShown + 1),
+                                     [](const Token& k) { return k.line_break_before; });
+  if (t.size() > kShown && one_line && !label.ends_with("…")) label += "…";
+  return label;
+}
+
 Item read_item(const Code& code, std::size_t at) {
   const std::vector<Token> t = code.tokens(at, 32);
   if (t.empty()) return item(ItemKind::nothing, "");
-  const std::string line = grammar::joined(code, t, 0, 8, "");
+  const std::string line = line_label(code, t);
   if (t[0].kind != TokKind::word) return item(ItemKind::statement, line);
   const std::size_t k = is(code, t, 0, "async") ? 1 : 0;
   const bool named = k + 1 < t.size() && t[k + 1].kind == TokKind::word;

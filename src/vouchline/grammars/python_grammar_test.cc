@@ -130,6 +130,16 @@ const PlacementCase kPythonCases[] = {
      "x = 1\n#: [doc->A]\nimport os\n#: [doc->A]\nfrom typing import Any\n",
      {bad({"doc comment above `import os` (line 3), not above an item"}),
       bad({"`from typing import Any` (line 5)"})}},
+    {"statements_quoted_whole_or_cut_with_an_ellipsis",
+     "x = 1\n# [impl->A]\nclient.session.get(url, params={\"page\": 1, \"size\": 2})\n"
+     "# [impl->A]\nfor index, (name, value) in enumerate(sorted(items.items())):\n    pass\n"
+     "# [impl->A]\n"
+     "\"\"\"A string statement that goes on well beyond forty bytes of text.\"\"\"\n"
+     "# [impl->A]\nif a and b:\n    pass\n",
+     {bad({"the statement `client.session.get(url…` (line 3)"}),
+      bad({"the statement `for index, (name, value)…` (line 5)"}),
+      bad({"the statement `\"\"\"A string statement that goes on well …` (line 8)"}),
+      bad({"the statement `if a and b:` (line 10)"})}},
     // doc
     {"doc_in_sphinx_doc_comments",
      "x = 1\n#: [doc->A] the limit\nLIMIT = 10\n#: [doc->A]\ndef f():\n    pass\n",
