@@ -152,6 +152,11 @@ const PlacementCase kCSharpCases[] = {
      "class T\n{\n    // [impl->A]\n    string s = @\"\n// [impl->B]\n\";\n"
      "    // [impl->A]\n    string r = \"\"\"\n    // [impl->C]\n    \"\"\";\n}\n",
      {bad({"`string s`"}), bad({"`string r`"})}},
+    {"interpolated_strings_leave_the_code_below",
+     "class T\n{\n    // [unit->A]\n    [Theory, InlineData($\"{Path(\"logs/*.txt\")}\")]\n"
+     "    public void Reads(string p) { }\n    /// [doc->A] <summary>Next.</summary>\n"
+     "    public void Next() { }\n}\n",
+     {ok, ok}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CSharpPlacement, testing::ValuesIn(kCSharpCases),

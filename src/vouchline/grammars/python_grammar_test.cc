@@ -167,6 +167,10 @@ const PlacementCase kPythonCases[] = {
     {"strings_hold_no_tags",
      "x = 1\n# [impl->A]\nTEXT = '''\n# [unit->B]\n'''\n",
      {bad({"`TEXT` (line 3)"})}},
+    {"fstrings_leave_the_code_below",
+     "import pytest\n# [unit->A]\n@pytest.mark.parametrize(\"v\", [f\"{\"# x\"}\", f'{n:#x}'])\n"
+     "def test_v(v):\n    pass\n",
+     {ok}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PythonPlacement, testing::ValuesIn(kPythonCases),

@@ -104,6 +104,10 @@ const PlacementCase kScalaCases[] = {
     {"trailing_comments",
      "object T { // [impl->A]\n  val x = 1 // [impl->A]\n  test(\"t\") { // [unit->A]\n  }\n}\n",
      {ok, bad({"`val x` (line 2)"}), ok}},
+    {"interpolated_strings_leave_the_code_below",
+     "class S extends munit.FunSuite {\n  val glob = s\"${root.resolve(\"src/*.scala\")}\"\n"
+     "  // [unit->A]\n  test(\"reads\") {}\n  /** [doc->A] */\n  def next(): Unit = ()\n}\n",
+     {ok, ok}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScalaPlacement, testing::ValuesIn(kScalaCases),

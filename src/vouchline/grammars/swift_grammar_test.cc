@@ -95,6 +95,11 @@ const PlacementCase kSwiftCases[] = {
     {"trailing_comments",
      "struct T { // [impl->A]\n  let x = 1 // [impl->A]\n  @Test func t() {} // [unit->A]\n}\n",
      {ok, bad({"`let x` (line 2)"}), ok}},
+    {"interpolated_strings_leave_the_code_below",
+     "struct T {\n  // [unit->A]\n  @Test(\"strips \\(p.replacingOccurrences(of: \"src/*\", with: "
+     "\"\"))\")\n"
+     "  func strips() {}\n  /// [doc->A]\n  func next() {}\n}\n",
+     {ok, ok}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwiftPlacement, testing::ValuesIn(kSwiftCases),
