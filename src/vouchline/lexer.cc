@@ -329,7 +329,7 @@ class Lexer {
     const std::size_t holes = templates_.size();
     const std::size_t resume = resume_;
     jsx_reach_ = i;
-    const std::size_t end = jsx_element(i, 0);
+    const std::size_t end = jsx_element(i);
     if (end != kNone) return end;
     jsx_spent_ += jsx_reach_ - i + 1;
     spans_.resize(spans);
@@ -341,9 +341,18 @@ class Lexer {
   // The end of the JSX element whose "<" stands at i, or kNone when none
   // stands there. Its text and attribute strings are literals, the code in
   // its {…} is code, nested elements are read in turn.
-  std::size_t jsx_element(std::size_t i, std::size_t depth) {
+  std::size_t jsx_element(std::size_t i) {
+    // Elements nest in elements and in the code of their holes; past this
+    // depth none is tried, so hostile nesting cannot exhaust the stack.
     constexpr std::size_t kDeepest = 64;
-    if (depth > kDeepest) return kNone;
+    if (jsx_depth_ >= kDeepest) return kNone;
+    ++jsx_depth_;
+    const std::size_t end = jsx_element_at(i);
+    --jsx_depth_;
+    return end;
+  }
+
+  std::size_t jsx_element_at(std::size_t i) {
     std::size_t j = i + 1;
     const std::size_t name_begin = j;
     while (j < n_ &&
@@ -379,7 +388,7 @@ class Lexer {
       } else if (t_[j] == '{') {
         j = jsx_hole(j);
       } else if (t_[j] == '<') {
-        j = jsx_element(j, depth + 1);
+        j = jsx_element(j);
       } else {
         return kNone;
       }
@@ -402,7 +411,7 @@ class Lexer {
         k = jsx_blank(k + name.size());
         return k < n_ && t_[k] == '>' ? k + 1 : kNone;
       } else {
-        j = jsx_element(j, depth + 1);
+        j = jsx_element(j);
       }
       if (j == kNone) return kNone;
       text = j;
@@ -861,6 +870,7 @@ class Lexer {
   std::vector<Template> templates_;           // holes of literals whose code is being read
   std::size_t jsx_reach_ = 0;  // the furthest a JSX element being tried has been read
   std::size_t jsx_spent_ = 0;  // bytes read by JSX elements tried and dropped
+  std::size_t jsx_depth_ = 0;  // JSX elements being read, one inside the other
   struct Heredoc {
     std::string_view delimiter;
     bool strip_tabs = false;  // the delimiter line may be indented

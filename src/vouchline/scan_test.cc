@@ -509,6 +509,16 @@ TEST(ScanFile, PathologicalInputsDoNotCrash) {
     many_ticks += std::string(run % 200, '`') + " ";
   std::string alternating;
   while (alternating.size() < (1 << 20)) alternating += "/*[impl->A]*/x";
+  // Elements nested in the holes of elements, and holes in holes of
+  // interpolated strings, none of them closed.
+  std::string nested_jsx = "x = ";
+  std::string nested_attributes = "x = ";
+  std::string nested_holes = "s = f\"";
+  while (nested_jsx.size() < (1 << 20)) {
+    nested_jsx += "<a>{";
+    nested_attributes += "<a b={";
+    nested_holes += "{f'{f\"";
+  }
   const std::vector<std::string> inputs = {
       "",
       "[",
@@ -546,6 +556,9 @@ TEST(ScanFile, PathologicalInputsDoNotCrash) {
       "<!-- " + many_brackets + " -->",
       many_ticks,
       alternating,
+      nested_jsx + "\n// [impl->A]",
+      nested_attributes + "\n// [impl->A]",
+      nested_holes + "\n# [impl->A]",
   };
   for (const Language& language : languages()) {
     for (const std::string& input : inputs) {

@@ -12,6 +12,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
@@ -87,32 +89,61 @@ std::size_t line_code(const Code& code, std::size_t start, bool& continued) {
   return p;
 }
 
-// Whether the definition whose first code stands at `at` (first on its
-// line) lies inside a function: read back over the lines that open the
-// blocks around it, each less indented than the last, to the top level.
-// Lines that go on a literal or a bracket opened above (a closer first) are
-// passed over.
-bool inside_function(const Code& code, std::size_t at) {
+// The definitions of a file that stand inside a function, found in one
+// pass over its logical lines (a line break inside brackets or after a
+// backslash continues one): the lines that open the blocks around each are
+// those less indented before it, as Python reads them.
+struct Outline {
+  std::vector<std::size_t> nested;  // first code of each def or class line inside a function
+};
+
+Outline outline(const Code& code) {
   const std::string_view text = code.text();
-  std::size_t start = line_start(text, at);
-  std::size_t indent = at - start;
-  while (indent > 0 && start > 0) {
-    start = line_start(text, start - 1);
-    bool continued = false;
-    const std::size_t p = line_code(code, start, continued);
-    if (continued || p >= text.size() || text[p] == '\n' || p - start >= indent) continue;
-    if (text[p] == ')' || text[p] == ']' || text[p] == '}') continue;
-    indent = p - start;
-    std::size_t w = p;
-    while (w < text.size() && is_word_char(text[w])) ++w;
-    const std::string_view word = text.substr(p, w - p);
-    if (word == "def") return true;
-    if (word == "async") {
-      while (w < text.size() && (text[w] == ' ' || text[w] == '\t')) ++w;
-      if (text.substr(w, 4) == "def ") return true;
+  Outline out;
+  std::vector<std::pair<std::size_t, bool>> blocks;  // indent, opened by a def
+  std::size_t functions = 0;                         // blocks opened by a def
+  std::size_t depth = 0;
+  bool line = true;
+  bool continued = false;
+  constexpr std::size_t kChunk = 4096;
+  for (std::size_t at = 0;;) {
+    bool complete = false;
+    const std::vector<Token> chunk = code.tokens(at, kChunk, &complete);
+    for (const Token& t : chunk) {
+      if (t.line_break_before && depth == 0 && !continued) line = true;
+      continued = false;
+      if (line) {
+        line = false;
+        const std::size_t indent = t.begin - line_start(text, t.begin);
+        while (!blocks.empty() && blocks.back().first >= indent) {
+          functions -= blocks.back().second ? 1 : 0;
+          blocks.pop_back();
+        }
+        const std::string_view word = t.kind == TokKind::word ? code.of(t) : std::string_view{};
+        std::size_t after = t.end;
+        while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
+        const bool def = word == "def" || (word == "async" && text.substr(after, 4) == "def ");
+        if ((def || word == "class") && functions > 0) out.nested.push_back(t.begin);
+        blocks.emplace_back(indent, def);
+        functions += def ? 1 : 0;
+      }
+      if (t.kind != TokKind::punct) continue;
+      const char c = code.of(t)[0];
+      if (c == '(' || c == '[' || c == '{') ++depth;
+      if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+      continued = c == '\\';
     }
+    if (chunk.empty() || complete) break;
+    at = chunk.back().end;
   }
-  return false;
+  return out;
+}
+
+// Whether the def or class whose first code stands at `at` lies inside a
+// function, where pytest and unittest never collect it.
+bool inside_function(const Code& code, std::size_t at) {
+  const std::vector<std::size_t>& nested = code.memo(outline).nested;
+  return std::binary_search(nested.begin(), nested.end(), at);
 }
 
 // class TestLogin: or class LoginTests(unittest.TestCase): as pytest and

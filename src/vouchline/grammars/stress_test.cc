@@ -85,6 +85,15 @@ TEST(GrammarStress, HostileInputsEndWithOneVerdictPerTag) {
       {"py_hundred_megabyte_line", "a.py",
        "x = 1\n# [unit->A]\ndef test_" + std::string(100u << 20, 'x') + "():\n    pass\n", 1, true},
       {"py_unclosed_string", "a.py", "x = 1\n# [impl->A]\nx = '''\ndef f():\n", 1, false},
+      // Each test method asks what encloses it: one outline of the file
+      // answers all, not a read back over the methods above.
+      {"py_many_tagged_methods_in_one_class", "a.py",
+       "class TestA:\n" + repeat("    # [unit->A]\n    def test_a(self):\n        pass\n", kDeep),
+       kDeep, true},
+      {"py_many_docstrings_with_tags", "a.py",
+       repeat("def test_a():\n    \"\"\"[unit->A]\"\"\"\n", kDeep), kDeep, true},
+      {"py_deep_fstring_holes", "a.py",
+       "x = 1\n# [impl->A]\ns = f\"" + repeat("{f'{f\"", kDeep / 10) + "\n", 1, false},
       {"java_unclosed_annotation", "A.java", "class A {\n// [unit->A]\n@CsvSource({\n", 1, false},
       {"java_deep_annotation", "A.java",
        "class A {\n// [unit->A]\n@Test" + repeat("(", kDeep) + "\nvoid t() {}\n", 1, false},
