@@ -203,7 +203,7 @@ std::vector<ExpectedNearMiss> expected_near_misses(std::string_view text,
                                                    const std::vector<Span>& spans) {
   std::vector<ExpectedNearMiss> out;
   for (const Span& span : spans) {
-    if (!span.is_comment()) continue;
+    if (!span.holds_tags()) continue;
     const std::string_view body = text.substr(span.begin, span.end - span.begin);
     for (std::size_t at = 0; at < body.size(); ++at) {
       if (tag_at(body, at)) continue;

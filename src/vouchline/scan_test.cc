@@ -407,7 +407,8 @@ const TagCase kTagCases[] = {
 INSTANTIATE_TEST_SUITE_P(Languages, TagsInComments, testing::ValuesIn(kTagCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Near-misses are looked for where tags are, in comments only; a file that
+// Near-misses are looked for where tags are, in comments (and Python
+// docstrings) only; a file that
 // holds one and no tag is read too, and a wide file gives the places of its
 // UTF-8 text.
 TEST(ScanFile, NearMissesStandInCommentsOnly) {
@@ -421,6 +422,7 @@ TEST(ScanFile, NearMissesStandInCommentsOnly) {
        "let s = \"[impl ->R-1]\"; // [impl ->R-2]\n/* [ unit->R-3 ] */\n",
        {"[impl ->R-2]@1:28", "[ unit->R-3 ]@2:4"}},
       {"a.py", "s = '[impl=>R-1]'  # [impl=>R-2]\n\"\"\"[doc - R-3]\"\"\"\n", {"[impl=>R-2]@1:22"}},
+      {"a.py", "\"\"\"Docs [doc - R-1].\"\"\"\ns = \"[impl=>R-2]\"\n", {"[doc - R-1]@1:9"}},
       {"README.md",
        "See [impl-trait] and [impl -> R-1].\n<!-- [doc -> R-2] -->\n# T\n",
        {"[doc -> R-2]@2:6"}},

@@ -16,11 +16,11 @@ namespace vouchline {
 // id starts with an ASCII letter or digit and goes on with letters, digits,
 // '-', '_', '.', ':'.
 //
-// With `near_misses`, every near-miss in the comment spans goes there too, in
-// text order: a bracket that would be a tag but for blanks inside it ("[impl
-// ->R-1]", "[ impl->R-1 ]") or its arrow ("=>", "-->", "→" or a lone
-// "-" for "->"), and whose stage is a stage name in any case. Blanks are
-// spaces and tabs; the id reads as a tag's id does.
+// With `near_misses`, every near-miss in the comment and docstring spans goes
+// there too, in text order: a bracket that would be a tag but for blanks
+// inside it ("[impl ->R-1]", "[ impl->R-1 ]") or its arrow ("=>", "-->", "→"
+// or a lone "-" for "->"), and whose stage is a stage name in any case.
+// Blanks are spaces and tabs; the id reads as a tag's id does.
 std::vector<FoundTag> find_tags(std::string_view text, std::span<const Span> spans,
                                 const LineIndex& lines,
                                 std::vector<NearMiss>* near_misses = nullptr);
