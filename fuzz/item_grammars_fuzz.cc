@@ -3,6 +3,7 @@
 // properties every row promises, and every line a message names lies in the
 // file.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -14,11 +15,16 @@
 
 namespace {
 
-// Checks each "line N" of a message against the file's line count.
+// Checks each "line N" of a message against the file's line count; code
+// quoted in `…` is the file's own text and may say anything.
 void check_lines_named(std::string_view message, std::size_t lines, std::string_view language) {
   constexpr std::string_view kLine = "line ";
   for (std::size_t at = message.find(kLine); at != std::string_view::npos;
        at = message.find(kLine, at + 1)) {
+    if (std::count(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(at), '`') % 2 ==
+        1) {
+      continue;
+    }
     std::size_t n = 0;
     std::size_t k = at + kLine.size();
     if (k >= message.size() || message[k] < '0' || message[k] > '9') continue;
