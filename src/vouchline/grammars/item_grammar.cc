@@ -221,8 +221,8 @@ Verdict judge(Stage stage, const Group& where, const Landing& at, const Placemen
                                  : stage == Stage::impl ? "a function or type"
                                                         : "a documented item"));
   }
-  const ItemKind kind =
-      at.test && at.item.kind == ItemKind::function ? ItemKind::test : at.item.kind;
+  const bool marked = at.item.kind == ItemKind::function || at.item.kind == ItemKind::type_like;
+  const ItemKind kind = at.test && marked ? ItemKind::test : at.item.kind;
   switch (stage) {
     case Stage::unit:
     case Stage::int_:
@@ -256,7 +256,9 @@ Verdict judge(Stage stage, const Group& where, const Landing& at, const Placemen
 class Judge {
  public:
   Judge(const GrammarInput& in, const LanguageRules& lang)
-      : in_(in), lang_(lang), code_(in.text, in.spans) {}
+      : in_(in), lang_(lang), code_(in.text, in.spans) {
+    if (lang_.read_file != nullptr && !in.tags.empty()) code_.set_facts(lang_.read_file(code_));
+  }
 
   std::vector<Verdict> run() {
     make_groups();

@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vouchline/syntax.h"
@@ -77,6 +78,15 @@ struct Token {
   bool line_break_before = false;  // a line ends between the previous token and this one
 };
 
+// What a language learns from one pass over the whole file before reading
+// its items, for facts no item shows by itself: more names that call tests
+// (`const myTest = test.extend(…)` binds `myTest`), or that methods named
+// test… are tests (a class in the file extends JUnit 3's TestCase).
+struct FileFacts {
+  std::vector<std::string_view> test_callers;  // views into the file's text
+  bool tests_by_name = false;
+};
+
 // The text with its spans, for a language's readers: tokens of the code from
 // any offset, and brackets followed without reading comments or literals.
 class Code {
@@ -99,10 +109,19 @@ class Code {
   std::size_t line_end(std::size_t at, std::size_t limit, bool continued, bool brackets) const;
   // The index of the first span that ends after `at`.
   std::size_t span_after(std::size_t at) const;
+  // Whether `at` lies inside a literal or a comment.
+  bool in_span(std::size_t at) const {
+    const std::size_t j = span_after(at);
+    return j < spans_.size() && spans_[j].begin <= at;
+  }
+  // What the language's read_file found, empty without one.
+  const FileFacts& facts() const { return facts_; }
+  void set_facts(FileFacts facts) { facts_ = std::move(facts); }
 
  private:
   std::string_view text_;
   std::span<const Span> spans_;
+  FileFacts facts_;
 };
 
 // Words and punctuation from a token list joined with the source's spacing
@@ -153,6 +172,8 @@ struct TokenReader {
 struct LanguageRules {
   // Prefixes may make an item a test (annotations), also those standing
   // above the tag: the lines of prefixes directly above a tag are read too.
+  // A prefix that marks a test makes a function a test and a type a test
+  // suite (`@Suite struct`), which takes unit and int tags as a test does.
   bool marks_tests = false;
   CommentKind (*comment_kind)(std::string_view comment) = nullptr;
   // Past the prefix of an item standing at `at` (an attribute, a decorator,
@@ -162,6 +183,9 @@ struct LanguageRules {
                              bool& test) = nullptr;
   // The item the code at `at` opens, its line left for the caller to fill.
   Item (*read_item)(const Code& code, std::size_t at) = nullptr;
+  // Optional: the facts of the whole file read_item may ask for through
+  // Code::facts(), read once before any item, in time linear in the text.
+  FileFacts (*read_file)(const Code& code) = nullptr;
   std::string_view test_name;      // "a test function"
   std::string_view not_test_hint;  // "which is not a test such as TEST(…)"
   std::string_view doc_hint;       // where doc tags belong, for a doc tag in a plain comment
