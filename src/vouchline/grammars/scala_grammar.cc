@@ -60,9 +60,32 @@ constexpr std::array<std::string_view, 8> kTypeWords = {"class", "object", "trai
                                                         "type",  "given",  "extension", "package"};
 
 // Calls that open a test in ScalaTest (FunSuite, FunSpec, PropSpec,
-// FeatureSpec), MUnit, utest and ScalaCheck properties.
-constexpr std::array<std::string_view, 7> kTestCalls = {"test",     "it",       "they",    "ignore",
-                                                        "property", "scenario", "Scenario"};
+// FeatureSpec, registerTest), MUnit, utest, ZIO Test, weaver-test
+// (pureTest, loggedTest) and ScalaCheck properties.
+constexpr std::array<std::string_view, 10> kTestCalls = {
+    "test",     "it",       "they",     "ignore",       "property",
+    "scenario", "Scenario", "pureTest", "loggedTest",   "registerTest"};
+
+// A test through a fixture, MUnit's `files.test("…") { … }` or
+// `FunFixture.map2(a, b)\n  .test("…")(…)`: a chain of names and calls
+// whose call of `test` takes a string first.
+bool is_fixture_test(const grammar::TokenReader& r) {
+  if (r.word(0).empty()) return false;
+  for (std::size_t k = 1; k < r.t.size();) {
+    if (r.punct(k, '(') && r.attached(k)) {
+      k = r.past_group(k);
+    } else if (r.punct(k, '.') && !r.word(k + 1).empty()) {
+      if (r.word(k + 1) == "test" && r.punct(k + 2, '(') && k + 3 < r.t.size() &&
+          r.t[k + 3].kind == TokKind::literal) {
+        return true;
+      }
+      k += 2;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
 
 // Words after `it`, `they`, `ignore` or a string that make the statement a
 // test: FlatSpec, WordSpec, FreeSpec, specs2.
@@ -87,6 +110,7 @@ Item read_scala(const Code& code, std::size_t at) {
   // Test statements.
   const std::string_view first = r.word(0);
   if (one_of(first, kTestCalls) && r.punct(1, '(')) return item(ItemKind::test, statement(0));
+  if (is_fixture_test(r)) return item(ItemKind::test, statement(0));
   if ((first == "it" || first == "they" || first == "ignore") && one_of(r.word(1), kTestVerbs)) {
     return item(ItemKind::test, statement(0));
   }

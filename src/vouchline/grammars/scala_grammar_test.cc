@@ -37,6 +37,16 @@ const PlacementCase kScalaCases[] = {
      "    \"empty\" in {}\n  }\n  // [unit->A]\n  \"utest case\" - {}\n  // [int->A]\n"
      "  \"the flow\" >> { ok }\n  // [unit->A]\n  ignore should \"pop\" in {}\n}\n",
      {ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"fixtures_and_other_runners",
+     "class FilesSuite extends munit.FunSuite {\n  val files = FunFixture[Path](setup, teardown)\n"
+     "  // [unit->A]\n  files.test(\"reads a file\") { file =>\n  }\n  // [unit->A]\n"
+     "  FunFixture.map2(files, db)\n    .test(\"both\") { case (f, d) => }\n"
+     "  // [unit->A]\n  pureTest(\"weaver\") { expect(true) }\n  // [unit->A]\n"
+     "  registerTest(\"dynamic\") {}\n  // [unit->A]\n  files.check(\"x\")\n"
+     "  // [unit->A]\n  suite(\"zio\")(\n    // [unit->A]\n    test(\"zio test\") { assertTrue(true) }\n"
+     "  )\n}\n",
+     {ok, ok, ok, ok, bad({"the statement `files.check(\"x\")` (line 14)"}),
+      bad({"the statement `suite(\"zio\")", "(line 16)"}), ok}},
     {"junit_annotated_defs",
      "class LoginTest {\n  // [unit->A]\n  @Test def rejectsEmpty(): Unit = {}\n  // [unit->A]\n"
      "  @Test\n  @throws[IOException](\"on read\")\n  @deprecated(\n    \"old\",\n    \"1.0\")\n"
