@@ -236,9 +236,12 @@ bool is_test_call(const Tokens& t, std::size_t& end) {
   }
   end = k;
   if (!t.punct(k, '(')) return false;
-  // An object literal's method named `test(val) { … }` is no call.
-  const std::size_t close = t.past_group(k);
-  if (t.punct(close, '{') && !t.t[close].line_break_before) return false;
+  // A method named so, `test(val) { … }` or `context(): Context { … }`, is
+  // no call, and a test always has a name.
+  if (t.punct(k + 1, ')')) return false;
+  std::size_t body = t.past_group(k);
+  if (t.punct(body, ':')) body = t.past_annotation(body + 1);
+  if (t.punct(body, '{') && !t.t[body].line_break_before) return false;
   return !one_of(last_form, kAnnotationForms) || t.literal(k + 1);
 }
 
@@ -379,8 +382,11 @@ Item read_tokens(const Tokens& t) {
   if (i > 0 && w.empty() && !t.punct(i, '*') && !t.punct(i, '#') && !t.punct(i, '[')) {
     return item(ItemKind::statement, statement);  // export default { … }
   }
-  // A statement; a method named like one (`async delete(id) {`) is read on.
-  if (one_of(w, kStatementWords) && (one_of(w, kBlockStatements) || !t.punct(i + 1, '('))) {
+  // A statement; a method named like one (`async delete(id) {`,
+  // `with(type): Zone {`) is read on.
+  if (one_of(w, kStatementWords) &&
+      (!t.punct(i + 1, '(') ||
+       (one_of(w, kBlockStatements) && !t.punct(t.past_group(i + 1), ':')))) {
     return item(ItemKind::statement, statement);
   }
   // A member or an assignment: name, a.b.c, #private, [computed], *gen,

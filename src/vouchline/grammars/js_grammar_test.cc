@@ -112,6 +112,13 @@ const PlacementCase kJsCases[] = {
      "// [impl->A]\nexport default connect(state)(Row);\n",
      {ok, ok, ok, ok, ok, ok, ok, bad({"`const Wrapped` (line 26)"}),
       bad({"the statement `export default connect(", "(line 28)"})}},
+    {"methods_named_like_test_calls_or_keywords",
+     "class Page {\n  // [impl->A]\n  context(): BrowserContext {\n    return this._context;\n  }\n"
+     "  // [impl->A]\n  describe(text: string) {}\n  // [impl->A]\n  async delete(id: string): "
+     "Promise<void> {}\n  // [impl->A]\n  with(type: ZoneType): Zone {}\n}\n"
+     "const serializer = {\n  // [impl->A]\n  test(val) {\n    return !!val;\n  },\n};\n"
+     "// [unit->A]\ndescribe();\n",
+     {ok, ok, ok, ok, ok, bad({"the statement `describe()` (line 20)"})}},
     {"interface_methods_are_functions_properties_are_fields",
      "export interface Store<T> {\n  // [impl->A]\n  save(item: T): void\n"
      "  // [impl->A]\n  load?(id: string): Promise<T>;\n  // [impl->A]\n  find<U>(q: U): T[],\n"
