@@ -322,12 +322,15 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
     if (r.punct(k, '<')) k = r.past_angles(k);
     // The name, after a receiver type (`fun List<T>.second()`), backquoted or not.
     std::string_view name;
+    std::size_t name_at = k;
     while (k < r.t.size() && !r.punct(k, '(') && !r.punct(k, '{') && !r.punct(k, '=')) {
       const std::size_t past = r.past_name(k, &name);
+      if (past > k) name_at = k;
       k = past > k ? past : r.punct(k, '<') ? r.past_angles(k) : k + 1;
     }
     const bool test = annotated_test || junit3(name, k);
-    return item(test ? ItemKind::test : ItemKind::function, "fun " + std::string(name));
+    const std::string label = grammar::joined(code, r.t, name_at, k - name_at, "(<");
+    return item(test ? ItemKind::test : ItemKind::function, "fun " + label);
   }
   if (kotlin && w == "constructor") return item(ItemKind::function, "constructor");
   // An initializer block is code, run as the class is made.

@@ -148,16 +148,14 @@ Item read_scala(const Code& code, std::size_t at) {
   const std::string_view w = r.word(i);
   // The declaring words and the name (an operator's too), from `from` on.
   const auto label = [&](std::size_t from, std::size_t k) {
-    std::string out = grammar::joined(code, r.t, from, k - from, "");
-    std::string name;
+    const std::size_t name = k;
     for (; k < r.t.size() && !r.t[k].line_break_before; ++k) {
       if (r.punct(k, '(') || r.punct(k, '[') || r.punct(k, ':') || r.punct(k, '=') ||
-          r.punct(k, '{') || (!name.empty() && r.t[k].begin > r.t[k - 1].end)) {
+          r.punct(k, '{') || (k > name && r.t[k].begin > r.t[k - 1].end)) {
         break;
       }
-      name += code.of(r.t[k]).substr(0, 40);
     }
-    return name.empty() ? out : out + " " + name.substr(0, 40);
+    return grammar::joined(code, r.t, from, k - from, "");
   };
   const std::size_t head = r.word(i - (i > 0 ? 1 : 0)) == "case" && i > 0 ? i - 1 : i;
   if (one_of(w, kTypeWords)) return item(ItemKind::type_like, label(head, i + 1));
