@@ -38,7 +38,7 @@ CommentKind comment_kind(std::string_view c) {
 // Hedgehog (Property); and a class a test suite: NUnit's TestFixture, MSTest's
 // TestClass.
 constexpr std::array<std::string_view, 9> kTestAttributes = {
-    "Fact",           "Theory",   "Test",        "TestCase",  "TestCaseSource",
+    "Fact",           "Theory",   "Test",        "TestCase", "TestCaseSource",
     "DataTestMethod", "Property", "TestFixture", "TestClass"};
 
 // xUnit's own test attributes derive from FactAttribute and are named so

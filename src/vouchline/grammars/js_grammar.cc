@@ -53,12 +53,12 @@ std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, boo
 // Functions that declare tests, and the forms chained on them: Jest, Vitest,
 // Mocha (BDD and TDD), Jasmine, node:test, Bun and Playwright.
 constexpr std::array<std::string_view, 14> kTestCalls = {
-    "test",      "it",  "describe",  "suite",   "xit",     "xtest", "xdescribe",
-    "fdescribe", "fit", "bench",     "context", "specify", "xcontext", "xspecify"};
+    "test",      "it",  "describe", "suite",   "xit",     "xtest",    "xdescribe",
+    "fdescribe", "fit", "bench",    "context", "specify", "xcontext", "xspecify"};
 constexpr std::array<std::string_view, 21> kTestForms = {
-    "each",   "only",  "skip",    "todo",   "concurrent", "failing", "sequential",
-    "fails",  "skipIf", "runIf",  "shuffle", "for",       "serial",  "if",
-    "todoIf", "describe", "step", "fixme",  "fail",       "slow",    "parallel"};
+    "each",   "only",     "skip",  "todo",    "concurrent", "failing", "sequential",
+    "fails",  "skipIf",   "runIf", "shuffle", "for",        "serial",  "if",
+    "todoIf", "describe", "step",  "fixme",   "fail",       "slow",    "parallel"};
 // Forms that also mark a test from inside its body when called without a
 // name (Playwright's `test.skip()`, `test.fixme(isMobile, 'why')`,
 // `test.slow()`): a test only when a string names it.
@@ -77,7 +77,7 @@ constexpr std::array<std::string_view, 24> kStatementWords = {
     "new",    "delete",   "typeof", "void", "this",  "super",   "with",   "debugger"};
 
 // Statement words followed by `(…) {` as a statement opens a block.
-constexpr std::array<std::string_view, 6> kBlockStatements = {"if",    "for",  "while",
+constexpr std::array<std::string_view, 6> kBlockStatements = {"if",     "for",   "while",
                                                               "switch", "catch", "with"};
 
 struct Tokens {
@@ -299,12 +299,13 @@ grammar::FileFacts read_file(const Code& code) {
     if (from == std::string_view::npos || code.in_span(at)) continue;
     const Tokens t{code, code.tokens(from, 5)};
     const std::size_t k = t.punct(0, '{') || t.punct(0, ',') ? 1 : 0;
-    if ((k == 1 || from == 0 || text[from] == '\n') && one_of(t.word(k), kExtended) && t.is(k + 1, "as") &&
-        !t.word(k + 2).empty()) {
+    if ((k == 1 || from == 0 || text[from] == '\n') && one_of(t.word(k), kExtended) &&
+        t.is(k + 1, "as") && !t.word(k + 2).empty()) {
       names.push_back(t.word(k + 2));
     }
   }
-  for (std::size_t at = text.find(".extend"); at != std::string_view::npos && names.size() < kMaxNames;
+  for (std::size_t at = text.find(".extend");
+       at != std::string_view::npos && names.size() < kMaxNames;
        at = text.find(".extend", at + 1)) {
     const std::size_t line = back_to(at, "\n", 256);
     if (line == std::string_view::npos || code.in_span(at)) continue;

@@ -59,8 +59,8 @@ const PlacementCase kJsCases[] = {
      "x();\n// [unit->A]\ntest.skip();\n// [unit->A]\ntest.fixme(isMobile, 'not on phones');\n"
      "// [unit->A]\ntest.describe.configure({ mode: 'serial' });\n// [unit->A]\n"
      "test.use({ locale: 'de' });\n// [unit->A]\npattern.test('abc');\n",
-     {bad({"the statement `test.skip()` (line 3)", "not above a test call"}),
-      bad({"(line 5)"}), bad({"(line 7)"}), bad({"(line 9)"}), bad({"(line 11)"})}},
+     {bad({"the statement `test.skip()` (line 3)", "not above a test call"}), bad({"(line 5)"}),
+      bad({"(line 7)"}), bad({"(line 9)"}), bad({"(line 11)"})}},
     {"fixtures_bound_by_test_extend",
      "import { test as base, expect } from '@playwright/test';\n"
      "export const test = base.extend<{ page: Page }>({ page: async ({}, use) => {} });\n"

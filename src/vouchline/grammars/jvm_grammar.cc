@@ -42,9 +42,9 @@ constexpr std::array<std::string_view, 9> kTestAnnotations = {
 // ExpectSpec (expect), also capitalised, and each with an x (disabled) or f
 // (focused) in front; and data tests (withData).
 constexpr std::array<std::string_view, 21> kKotestCalls = {
-    "test",  "context", "Context", "should",   "Should",   "describe", "Describe",
-    "it",    "given",   "Given",   "when",     "When",     "then",     "Then",
-    "and",   "And",     "feature", "Feature",  "scenario", "Scenario", "expect"};
+    "test", "context", "Context", "should",  "Should",   "describe", "Describe",
+    "it",   "given",   "Given",   "when",    "When",     "then",     "Then",
+    "and",  "And",     "feature", "Feature", "scenario", "Scenario", "expect"};
 
 bool is_kotest_call(std::string_view name) {
   if (one_of(name, kKotestCalls) || name == "withData" || name == "Expect") return true;
@@ -176,7 +176,8 @@ grammar::FileFacts read_file(const Code& code) {
     if ((end < text.size() && is_word_char(text[end])) || code.in_span(at)) continue;
     // Back over the rest of the qualified name (junit.framework.TestCase).
     std::size_t begin = at;
-    while (begin > 0 && at - begin < 128 && (is_word_char(text[begin - 1]) || text[begin - 1] == '.')) {
+    while (begin > 0 && at - begin < 128 &&
+           (is_word_char(text[begin - 1]) || text[begin - 1] == '.')) {
       --begin;
     }
     while (begin > 0 && is_space(text[begin - 1])) --begin;
@@ -214,8 +215,8 @@ ItemKind kotlin_property(const Reader& r, std::size_t i) {
   }
   // The accessors: on this line, or opening the lines after it.
   for (int accessors = 0; k < r.t.size() && accessors < 2; ++accessors) {
-    while (r.is(k, "private") || r.is(k, "protected") || r.is(k, "internal") ||
-           r.is(k, "public") || r.is(k, "override") || r.is(k, "inline") || r.punct(k, '@')) {
+    while (r.is(k, "private") || r.is(k, "protected") || r.is(k, "internal") || r.is(k, "public") ||
+           r.is(k, "override") || r.is(k, "inline") || r.punct(k, '@')) {
       std::string_view ignored;
       k = r.punct(k, '@') ? r.past_annotation(k, &ignored) : k + 1;
     }

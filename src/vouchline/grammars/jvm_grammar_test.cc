@@ -138,8 +138,8 @@ const PlacementCase kKotlinCases[] = {
     {"kotest_lookalikes_are_statements",
      "fun f() {\n  // [unit->A]\n  test(name)\n  // [unit->A]\n  \"a\" to 1\n"
      "  // [unit->A]\n  withClue(\"why\") {}\n  // [unit->A]\n  test(\"x\")\n}\n",
-     {bad({"the statement `test(name)` (line 3)", "Kotest"}), bad({"(line 5)"}),
-      bad({"(line 7)"}), bad({"(line 9)"})}},
+     {bad({"the statement `test(name)` (line 3)", "Kotest"}), bad({"(line 5)"}), bad({"(line 7)"}),
+      bad({"(line 9)"})}},
     {"kotlin_properties_with_accessors_and_init_blocks",
      "class User(val first: String) {\n  // [impl->A]\n  init {\n    require(first.isNotEmpty())\n"
      "  }\n  // [impl->A]\n  val name: String\n    get() = first.uppercase()\n"

@@ -63,8 +63,8 @@ constexpr std::array<std::string_view, 8> kTypeWords = {"class", "object", "trai
 // FeatureSpec, registerTest), MUnit, utest, ZIO Test, weaver-test
 // (pureTest, loggedTest) and ScalaCheck properties.
 constexpr std::array<std::string_view, 10> kTestCalls = {
-    "test",     "it",       "they",     "ignore",       "property",
-    "scenario", "Scenario", "pureTest", "loggedTest",   "registerTest"};
+    "test",     "it",       "they",     "ignore",     "property",
+    "scenario", "Scenario", "pureTest", "loggedTest", "registerTest"};
 
 // A test through a fixture, MUnit's `files.test("…") { … }` or
 // `FunFixture.map2(a, b)\n  .test("…")(…)`: a chain of names and calls

@@ -43,7 +43,8 @@ const PlacementCase kScalaCases[] = {
      "  FunFixture.map2(files, db)\n    .test(\"both\") { case (f, d) => }\n"
      "  // [unit->A]\n  pureTest(\"weaver\") { expect(true) }\n  // [unit->A]\n"
      "  registerTest(\"dynamic\") {}\n  // [unit->A]\n  files.check(\"x\")\n"
-     "  // [unit->A]\n  suite(\"zio\")(\n    // [unit->A]\n    test(\"zio test\") { assertTrue(true) }\n"
+     "  // [unit->A]\n  suite(\"zio\")(\n    // [unit->A]\n    test(\"zio test\") { "
+     "assertTrue(true) }\n"
      "  )\n}\n",
      {ok, ok, ok, ok, bad({"the statement `files.check(\"x\")` (line 14)"}),
       bad({"the statement `suite(\"zio\")", "(line 16)"}), ok}},

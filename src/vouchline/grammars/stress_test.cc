@@ -128,7 +128,7 @@ TEST(GrammarStress, HostileInputsEndWithOneVerdictPerTag) {
        false},
       {"java_test_case_named_on_every_line", "A.java",
        repeat("  TestCase x;\n", kDeep) + "class A extends TestCase {\n// [unit->A]\n"
-       "public void testA() {}\n}\n",
+                                          "public void testA() {}\n}\n",
        1, true},
       {"js_hundred_megabyte_line", "a.js",
        "x();\n// [impl->A]\nconst f = (" + std::string(100u << 20, 'x') + ") => 1;\n", 1, true},

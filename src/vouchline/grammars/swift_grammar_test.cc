@@ -89,8 +89,7 @@ const PlacementCase kSwiftCases[] = {
       bad({"the test `func t`"}), bad({"the test `func testA`"})}},
     {"unit_above_types_and_nothing",
      "// [unit->A]\n@MainActor\nstruct LoginTests {}\n// [unit->A]\n",
-     {bad({"`struct LoginTests` (line 3)", "not above a test"}),
-      bad({"nothing follows the tag"})}},
+     {bad({"`struct LoginTests` (line 3)", "not above a test"}), bad({"nothing follows the tag"})}},
     // doc
     {"doc_in_doc_comments",
      "/// [doc->A]\nstruct S {\n  /**\n   * Logs in.\n   * [doc->A]\n   */\n  @objc\n"
