@@ -69,9 +69,14 @@ vouchline::CheckReport plain_copy(const vouchline::CheckReport& r,
     out.unjudged_files.push_back(
         vouchline::UnjudgedFile{std::string(plain(file.path)), file.language, file.tags});
   }
+  for (const vouchline::SkippedLink& link : r.skipped_links) {
+    out.skipped_links.push_back(
+        vouchline::SkippedLink{std::string(plain(link.path)), std::string(plain(link.reason))});
+  }
   out.summary = r.summary;
   out.placement = r.placement;
   out.scoped_ids = r.scoped_ids;
+  if (r.changed_since) out.changed_since = std::string(plain(*r.changed_since));
   return out;
 }
 
@@ -90,6 +95,17 @@ void check_html(const vouchline::CheckReport& r, const std::string& out) {
       FUZZ_CHECK(out.find(vouchline::html_text(text)) != std::string::npos,
                  "the text {} is missing", shown(text));
     }
+  }
+  for (const vouchline::SkippedLink& link : r.skipped_links) {
+    for (std::string_view text : {std::string_view(link.path), std::string_view(link.reason)}) {
+      FUZZ_CHECK(out.find(vouchline::html_text(text)) != std::string::npos,
+                 "the skipped link text {} is missing", shown(text));
+    }
+  }
+  if (r.changed_since) {
+    FUZZ_CHECK(
+        out.find("changed since " + vouchline::html_text(*r.changed_since)) != std::string::npos,
+        "the revision {} is missing", shown(*r.changed_since));
   }
   for (const vouchline::RequirementStatus& req : r.requirements) {
     FUZZ_CHECK(out.find(">" + vouchline::html_text(req.id) + "</span>") != std::string::npos,

@@ -85,6 +85,9 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
     check_text(json["skippedLinks"][i]["reason"], r.skipped_links[i].reason, "skipped link reason");
   }
   FUZZ_CHECK(json["summary"]["linksSkipped"] == r.summary.links_skipped, "links skipped count");
+  FUZZ_CHECK(r.changed_since ? json["summary"]["filesChanged"] == r.summary.files_changed
+                             : json["summary"]["filesChanged"].is_null(),
+             "files changed is {}", json["summary"]["filesChanged"].dump());
   FUZZ_CHECK(json["summary"]["findings"] == r.findings.size() &&
                  json["summary"]["filesScanned"] == r.summary.files_scanned,
              "summary");

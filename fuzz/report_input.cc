@@ -75,6 +75,10 @@ vouchline::CheckReport report_from(ByteReader& in) {
   r.summary = vouchline::Summary{number(in), number(in), number(in),
                                  number(in), number(in), r.skipped_links.size()};
   r.placement = vouchline::PlacementRules{in.flag(), in.flag()};
+  if (in.flag()) {  // --changed-since: a revision as the user typed it
+    r.changed_since = std::string(in.text(20));
+    r.summary.files_changed = number(in);
+  }
   // --ids names only declared requirements, whose ids are tag-shaped.
   for (std::size_t n = in.byte() % 3; n > 0; --n)
     r.scoped_ids.push_back("REQ-" + std::to_string(n));

@@ -69,6 +69,68 @@ std::optional<ExpectedTag> tag_at(std::string_view body, std::size_t at) {
   return ExpectedTag{at, stage, id};
 }
 
+std::string_view strip_blanks(std::string_view text, bool& stripped_front, bool& stripped_back) {
+  const std::size_t front = std::min(text.find_first_not_of(" \t"), text.size());
+  stripped_front = front > 0;
+  text.remove_prefix(front);
+  const std::size_t keep = text.find_last_not_of(" \t") + 1;
+  stripped_back = keep < text.size();
+  return text.substr(0, keep);
+}
+
+// A second, plain reading of a near-miss at `at` within `body`: the text up
+// to the next "]", taken apart piece by piece.
+std::optional<ExpectedNearMiss> near_miss_at(std::string_view body, std::size_t at) {
+  if (body[at] != '[') return std::nullopt;
+  const std::size_t close = body.find(']', at);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view inside = body.substr(at + 1, close - at - 1);
+  if (inside.find('[') != std::string_view::npos) return std::nullopt;
+  bool after_open = false;
+  bool before_close = false;
+  std::string_view rest = strip_blanks(inside, after_open, before_close);
+  std::size_t letters = 0;
+  while (letters < rest.size() && ascii_letter(rest[letters])) ++letters;
+  const std::string_view stage = rest.substr(0, letters);
+  std::string lowered(stage);
+  for (char& c : lowered) c = static_cast<char>(c | 0x20);
+  if (lowered != "doc" && lowered != "impl" && lowered != "unit" && lowered != "int") {
+    return std::nullopt;
+  }
+  rest.remove_prefix(letters);
+  bool before_arrow = false;
+  bool unused = false;
+  rest = strip_blanks(rest, before_arrow, unused);
+  std::string_view arrow;
+  for (std::string_view candidate : {"-->", "->", "=>", "\xE2\x86\x92", "-"}) {
+    if (rest.starts_with(candidate)) {
+      arrow = candidate;
+      break;
+    }
+  }
+  if (arrow.empty()) return std::nullopt;
+  rest.remove_prefix(arrow.size());
+  bool after_arrow = false;
+  rest = strip_blanks(rest, after_arrow, unused);
+  const std::string_view id = rest;
+  if (id.empty() || !(ascii_letter(id[0]) || ascii_digit(id[0]))) return std::nullopt;
+  const bool id_ok = std::all_of(id.begin(), id.end(), [](char c) {
+    return ascii_letter(c) || ascii_digit(c) || c == '-' || c == '_' || c == '.' || c == ':';
+  });
+  if (!id_ok) return std::nullopt;
+  std::vector<std::string> faults;
+  if (after_open) faults.push_back("a space after \"[\"");
+  if (before_arrow) faults.push_back("a space before the arrow");
+  if (arrow != "->")
+    faults.push_back("the arrow written \"" + std::string(arrow) + "\" for \"->\"");
+  if (after_arrow) faults.push_back("a space after the arrow");
+  if (before_close) faults.push_back("a space before \"]\"");
+  if (faults.empty()) return std::nullopt;
+  ExpectedNearMiss out{at, body.substr(at, close + 1 - at), stage, id, ""};
+  for (const std::string& fault : faults) out.fault += (out.fault.empty() ? "" : ", ") + fault;
+  return out;
+}
+
 bool opens_with_any(std::string_view body, auto&& openers) {
   return std::any_of(openers.begin(), openers.end(), [&](auto&& open) {
     std::string_view o;
@@ -137,6 +199,23 @@ std::vector<ExpectedTag> expected_tags(std::string_view text, const std::vector<
   return out;
 }
 
+std::vector<ExpectedNearMiss> expected_near_misses(std::string_view text,
+                                                   const std::vector<Span>& spans) {
+  std::vector<ExpectedNearMiss> out;
+  for (const Span& span : spans) {
+    if (!span.is_comment()) continue;
+    const std::string_view body = text.substr(span.begin, span.end - span.begin);
+    for (std::size_t at = 0; at < body.size(); ++at) {
+      if (tag_at(body, at)) continue;
+      if (auto near = near_miss_at(body, at)) {
+        near->offset += span.begin;
+        out.push_back(*near);
+      }
+    }
+  }
+  return out;
+}
+
 std::vector<std::size_t> line_starts(std::string_view text) {
   std::vector<std::size_t> starts{0};
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -178,6 +257,22 @@ FileScan check_scan(const Language& language, std::string_view raw, bool accept_
                "{}: tag {} [{}->{}] at {}:{} (offset {}); the comments hold [{}->{}] at offset {}",
                language.name, i, shown(tag.stage), shown(tag.requirement_id), tag.line, tag.column,
                offset, shown(want.stage), shown(want.id), want.offset);
+  }
+
+  const std::vector<ExpectedNearMiss> near = expected_near_misses(text, spans);
+  FUZZ_CHECK(scan.near_misses.size() == near.size(),
+             "{}: {} near-misses found, {} in the comments of {}", language.name,
+             scan.near_misses.size(), near.size(), shown(raw));
+  for (std::size_t i = 0; i < scan.near_misses.size(); ++i) {
+    const vouchline::NearMiss& got = scan.near_misses[i];
+    const ExpectedNearMiss& want = near[i];
+    const bool placed = got.line >= 1 && got.line <= starts.size() &&
+                        starts[got.line - 1] + got.column - 1 == want.offset;
+    FUZZ_CHECK(placed && got.written == want.written && got.stage == want.stage &&
+                   got.requirement_id == want.id && got.fault == want.fault,
+               "{}: near-miss {} {} ({}) at {}:{}; the comments hold {} ({}) at offset {}",
+               language.name, i, shown(got.written), got.fault, got.line, got.column,
+               shown(want.written), want.fault, want.offset);
   }
 
   const bool judged = scan.judged && !scan.tags.empty();

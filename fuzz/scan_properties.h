@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,21 @@ struct ExpectedTag {
 // read independently of the checker's tag finder.
 std::vector<ExpectedTag> expected_tags(std::string_view text,
                                        const std::vector<vouchline::Span>& spans);
+
+// A near-miss as a plain reading of the text sees it: "[" at `offset`.
+struct ExpectedNearMiss {
+  std::size_t offset = 0;
+  std::string_view written;
+  std::string_view stage;
+  std::string_view id;
+  std::string fault;
+};
+
+// Every near-miss (text that would be a tag but for blanks inside its
+// brackets or its arrow) that lies wholly inside one comment span, in span
+// order, read independently of the checker's tag finder.
+std::vector<ExpectedNearMiss> expected_near_misses(std::string_view text,
+                                                   const std::vector<vouchline::Span>& spans);
 
 // Offset of the first byte of each line; only "\n" ends a line.
 std::vector<std::size_t> line_starts(std::string_view text);

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const vouchline::LineIndex index(text);
-  const std::vector<vouchline::FoundTag> found = vouchline::find_tags(text, spans, index);
+  std::vector<vouchline::NearMiss> near;
+  const std::vector<vouchline::FoundTag> found = vouchline::find_tags(text, spans, index, &near);
   const std::vector<vouchline_fuzz::ExpectedTag> expected =
       vouchline_fuzz::expected_tags(text, spans);
   FUZZ_CHECK(found.size() == expected.size(), "{} tags found, {} in the comments of {}",
@@ -74,9 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "tag {} at offset {} reported at {}:{}", i, f.offset, f.tag.line, f.tag.column);
   }
 
-  // The quick pre-check sees a tag wherever the whole text, read as one
-  // comment, holds one.
-  const bool any = !vouchline_fuzz::expected_tags(text, {Span{0, text.size()}}).empty();
+  const std::vector<vouchline_fuzz::ExpectedNearMiss> expected_near =
+      vouchline_fuzz::expected_near_misses(text, spans);
+  FUZZ_CHECK(near.size() == expected_near.size(), "{} near-misses found, {} in the comments of {}",
+             near.size(), expected_near.size(), shown(text));
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    const bool placed = near[i].line >= 1 && near[i].line <= starts.size();
+    const std::size_t at = placed ? starts[near[i].line - 1] + near[i].column - 1 : text.size();
+    FUZZ_CHECK(at == expected_near[i].offset && near[i].written == expected_near[i].written &&
+                   near[i].fault == expected_near[i].fault,
+               "near-miss {} {} ({}) at {}; expected {} ({}) at {}", i, shown(near[i].written),
+               near[i].fault, at, shown(expected_near[i].written), expected_near[i].fault,
+               expected_near[i].offset);
+  }
+
+  // The quick pre-check sees a tag or a near-miss wherever the whole text,
+  // read as one comment, holds one.
+  const std::vector<Span> whole = {Span{0, text.size()}};
+  const bool any = !vouchline_fuzz::expected_tags(text, whole).empty() ||
+                   !vouchline_fuzz::expected_near_misses(text, whole).empty();
   FUZZ_CHECK(vouchline::has_tag_text(text) == any, "has_tag_text says {} for {}", !any,
              shown(text));
 

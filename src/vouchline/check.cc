@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <optional>
+#include <set>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -11,6 +14,7 @@
 #include "vouchline/git_scan.h"
 #include "vouchline/languages.h"
 #include "vouchline/manifest.h"
+#include "vouchline/spelling.h"
 #include "vouchline/walk.h"
 
 namespace vouchline {
@@ -65,7 +69,7 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
     }
     ++mine.files;
     FileScan scan = scan_file(*language, mine.buffer.text(), manifest.placement);
-    if (!scan.tags.empty()) {
+    if (!scan.tags.empty() || !scan.near_misses.empty()) {
       mine.tagged.push_back(ScannedFile{
           std::string(file.path), std::string(language_name(*language)), std::move(scan), {}});
       mine.tagged.back().requirement_of =
@@ -135,18 +139,19 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
   return out;
 }
 
-Finding tag_finding(std::string_view code, std::string_view criterion, const ScannedFile& file,
-                    const Tag& tag, std::string message) {
+Finding tag_finding(const FindingKind& kind, std::string_view path, std::string stage,
+                    std::string requirement_id, std::size_t line, std::size_t column,
+                    std::string message) {
   return Finding{
-      .code = code,
-      .criterion = criterion,
-      .severity = "must",
-      .requirement_id = tag.requirement_id,
-      .stage = tag.stage,
-      .path = file.path,
-      .line = tag.line,
+      .code = kind.code,
+      .criterion = kind.criterion,
+      .severity = kind.severity,
+      .requirement_id = std::move(requirement_id),
+      .stage = std::move(stage),
+      .path = path,
+      .line = line,
       .message = std::move(message),
-      .column = tag.column,
+      .column = column,
   };
 }
 
@@ -167,37 +172,100 @@ TagFaults faults_of(const ScannedFile& file, std::size_t i) {
                    file.scan.misplaced(i)};
 }
 
-// Findings about the tags themselves: unknown stages, undeclared
-// requirements and misplaced tags (none while enforcement is off), appended to
-// `out`. Never scoped. A misplaced tag's message moves into its finding; the
-// verdict keeps its outcome. Counted first, so a long list is allocated once.
-void add_tag_findings(std::vector<ScannedFile>& files, std::size_t reserve_extra,
-                      std::vector<Finding>& out) {
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Findings about the tags themselves, appended to `out` in the order they
+// stand: unknown stages, undeclared requirements, ids written in another case
+// than declared and near-misses (both malformed tags), and misplaced tags
+// (none while enforcement is off). Never scoped. A misplaced tag's message
+// moves into its finding; the verdict keeps its outcome. Counted first, so a
+// long list is allocated once.
+void add_tag_findings(std::vector<ScannedFile>& files, const Manifest& manifest,
+                      std::size_t reserve_extra, std::vector<Finding>& out) {
   std::size_t count = 0;
   for (const ScannedFile& file : files) {
     for (std::size_t i = 0; i < file.scan.tags.size(); ++i) count += faults_of(file, i).count();
+    count += file.scan.near_misses.size();
   }
   out.reserve(out.size() + count + reserve_extra);
+  // Made only when an id is not declared as written, which a clean project
+  // never has.
+  std::optional<IdSpellings> spellings;
+  auto nearest_id = [&](std::string_view id) {
+    if (!spellings) {
+      std::vector<std::string_view> declared;
+      declared.reserve(manifest.requirements.size());
+      for (const Requirement& r : manifest.requirements) declared.push_back(r.id);
+      spellings.emplace(declared);
+    }
+    return spellings->nearest(id);
+  };
   for (ScannedFile& file : files) {
+    const std::vector<NearMiss>& near = file.scan.near_misses;
+    std::size_t n = 0;
+    // A near-miss is a tag meant: reported when it names a declared id in
+    // any case, or one that looks like a requirement id; "[impl-trait]" and
+    // "[int - 1]" are prose.
+    auto add_near_misses_before = [&](std::size_t line, std::size_t column) {
+      for (; n < near.size() && std::tie(near[n].line, near[n].column) < std::tie(line, column);
+           ++n) {
+        const NearMiss& miss = near[n];
+        const auto declared = nearest_id(miss.requirement_id);
+        const bool same_id = declared && declared->distance == 0;
+        if (!same_id && !looks_like_requirement_id(miss.requirement_id)) continue;
+        const std::string id = same_id ? std::string(declared->id) : miss.requirement_id;
+        std::string stage = lowered(miss.stage);
+        std::string message = fmt::format("\"{}\" is not a tag as written ({}); write [{}->{}]",
+                                          miss.written, miss.fault, stage, id);
+        out.push_back(tag_finding(kind_named(kMalformedTag), file.path, std::move(stage), id,
+                                  miss.line, miss.column, std::move(message)));
+      }
+    };
     for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
       const Tag& tag = file.scan.tags[i];
+      add_near_misses_before(tag.line, tag.column);
       const TagFaults faults = faults_of(file, i);
       if (faults.unknown_stage) {
         out.push_back(tag_finding(
-            kUnknownStage, "tag-syntax", file, tag,
-            fmt::format("\"{}\" is not a stage; a tag names one of doc, impl, unit, int",
-                        tag.stage)));
+            kind_named(kUnknownStage), file.path, tag.stage, tag.requirement_id, tag.line,
+            tag.column,
+            fmt::format("\"{}\" is not a stage (doc, impl, unit, int); did you mean {}?", tag.stage,
+                        nearest_stage(tag.stage))));
       }
       if (faults.undeclared) {
-        out.push_back(tag_finding(kUnknownRequirement, "traceability", file, tag,
-                                  fmt::format("the tag names {}, which {} does not declare",
-                                              tag.requirement_id, kManifestName)));
+        const auto declared = nearest_id(tag.requirement_id);
+        if (declared && declared->distance == 0) {
+          // The id as declared but for case: a tag meant, traced nowhere.
+          const std::string stage =
+              parse_stage(tag.stage) ? tag.stage : std::string(nearest_stage(tag.stage));
+          out.push_back(tag_finding(
+              kind_named(kMalformedTag), file.path, tag.stage, std::string(declared->id), tag.line,
+              tag.column,
+              fmt::format("\"[{}->{}]\" is not a tag as written ({} declares the id as {}); "
+                          "write [{}->{}]",
+                          tag.stage, tag.requirement_id, kManifestName, declared->id, stage,
+                          declared->id)));
+        } else {
+          std::string message = fmt::format("the tag names {}, which {} does not declare",
+                                            tag.requirement_id, kManifestName);
+          if (declared) message += fmt::format("; did you mean {}?", declared->id);
+          out.push_back(tag_finding(kind_named(kUnknownRequirement), file.path, tag.stage,
+                                    tag.requirement_id, tag.line, tag.column, std::move(message)));
+        }
       }
       if (faults.misplaced) {
-        out.push_back(tag_finding(kMisplacedTag, "tag-placement", file, tag,
+        out.push_back(tag_finding(kind_named(kMisplacedTag), file.path, tag.stage,
+                                  tag.requirement_id, tag.line, tag.column,
                                   std::move(file.scan.verdicts[i].message)));
       }
     }
+    add_near_misses_before(std::numeric_limits<std::size_t>::max(), 0);
   }
 }
 
@@ -264,6 +332,15 @@ Result<CheckReport> check_project(const CheckOptions& options) {
                     fmt::join(unknown, ", "), kManifestName, fmt::join(declared, ", "), others)};
   }
 
+  // A revision git cannot resolve is a mistake in the command line: told at
+  // once, not after the whole scan.
+  std::optional<std::set<std::string, std::less<>>> changed;
+  if (options.changed_since) {
+    auto files = git_changed_files(project_root, *options.changed_since);
+    if (!files) return files.error();
+    changed = std::move(files).value();
+  }
+
   auto scanned = scan_roots(project_root, m, options.threads);
   if (!scanned) return scanned.error();
   CheckReport report;
@@ -271,18 +348,16 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   report.files = std::move(scanned.value().tagged);
   std::vector<ScannedFile>& files = report.files;
   report.placement = m.placement;
+  report.project_root = project_root;
   report.scoped_ids = options.ids;
   Coverage coverage = judge_coverage(m, files, options.ids);
-  add_tag_findings(files, coverage.findings.size(), report.findings);
-  if (options.changed_since) {
+  add_tag_findings(files, m, coverage.findings.size(), report.findings);
+  if (changed) {
     // Coverage stays whole; only the tag findings narrow to the changed files.
-    auto changed = git_changed_files(project_root, *options.changed_since);
-    if (!changed) return changed.error();
-    const auto& set = changed.value();
+    const auto& set = *changed;
     std::erase_if(report.findings, [&](const Finding& f) {
-      const bool about_a_tag =
-          f.code == kMisplacedTag || f.code == kUnknownStage || f.code == kUnknownRequirement;
-      return about_a_tag && set.find(f.path) == set.end();
+      const FindingKind* kind = finding_kind(f.code);
+      return kind != nullptr && kind->about_a_tag && set.find(f.path) == set.end();
     });
     report.changed_since = *options.changed_since;
     report.summary.files_changed = set.size();
@@ -299,6 +374,7 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   report.skipped_links = std::move(scanned.value().skipped_links);
   summary.links_skipped = report.skipped_links.size();
   for (const ScannedFile& file : files) {
+    if (file.scan.tags.empty()) continue;  // it holds near-misses only
     ++summary.tagged_files;
     summary.tags += file.scan.tags.size();
     if (!file.scan.judged) {

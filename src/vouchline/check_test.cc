@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "support/temp_tree.h"
 #include "vouchline/report.h"
 
@@ -154,6 +156,92 @@ TEST(Check, TagsForUndeclaredRequirementsAndUnknownStagesAreFindings) {
   EXPECT_EQ(codes(r), (std::vector<std::string>{"unknown_requirement", "unknown_stage"}));
   EXPECT_EQ(r.findings[0].line, 5u);
   EXPECT_EQ(r.findings[1].line, 9u);
+  // Neither names a near stage or id: REQ-Z-999 is three edits from REQ-A-001.
+  EXPECT_EQ(r.findings[0].message,
+            "the tag names REQ-Z-999, which vouchline.toml does not declare");
+  EXPECT_EQ(r.findings[1].message,
+            "\"Unit\" is not a stage (doc, impl, unit, int); did you mean unit?");
+}
+
+// The messages of misspelt stages and ids name what was most likely meant.
+TEST(Check, UnknownStagesAndRequirementsNameTheNearestSpelling) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", manifest() +
+                                   "[[requirements]]\nid = \"REQ-B-010\"\n"
+                                   "required_stages = [\"impl\"]\n");
+  tree.write("src/lib.rs",
+             "// [impl->REQ-B-01]\npub fn b() {}\n"        // one letter short
+             "// [impl->REQ-B-100]\npub fn c() {}\n"       // two letters swapped
+             "// [impl->REQ-A-01]\npub fn d() {}\n"        // one short of REQ-A-001
+             "// [impl->REQ-C-999]\npub fn e() {}\n"       // nothing near
+             "// [uint->REQ-A-001]\n#[test]\nfn u() {}\n"  // two neighbours swapped
+             "// [in->REQ-A-001]\n#[test]\nfn v() {}\n"
+             "// [Docs->REQ-A-001]\npub fn w() {}\n");
+  const CheckReport r = check_ok(tree);
+  std::vector<std::string> messages;
+  for (const Finding& f : r.findings) {
+    if (f.code != "incomplete_stage") messages.push_back(f.message);
+  }
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "the tag names REQ-B-01, which vouchline.toml does not declare; did you mean "
+                "REQ-B-010?",
+                "the tag names REQ-B-100, which vouchline.toml does not declare; did you mean "
+                "REQ-B-010?",
+                "the tag names REQ-A-01, which vouchline.toml does not declare; did you mean "
+                "REQ-A-001?",
+                "the tag names REQ-C-999, which vouchline.toml does not declare",
+                "\"uint\" is not a stage (doc, impl, unit, int); did you mean unit?",
+                "\"in\" is not a stage (doc, impl, unit, int); did you mean int?",
+                "\"Docs\" is not a stage (doc, impl, unit, int); did you mean doc?",
+            }));
+}
+
+// Text that would be a tag but for a space or its arrow, and a declared id
+// written in another case, are malformed tags: reported with the spelling that
+// would trace, never counted. Brackets of prose and code stay prose.
+TEST(Check, NearMissesAreMalformedTagsAndProseStaysProse) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", manifest());
+  tree.write("src/lib.rs",
+             "// [unit ->REQ-A-001]\n"   // line 1
+             "// [ unit->req-a-001 ]\n"  // 2: the id as declared
+             "/* [impl=>REQ-Q-7] */\n"   // 3: undeclared, shaped like an id
+             "// See [impl-trait], a[int - 1], [Idle -> Running] and [x => y].\n"  // 4
+             "// [impl-> Setup] [doc - 2]\n"              // 5: a word and a number: prose
+             "const S: &str = \"[unit ->REQ-A-001]\";\n"  // 6: in a string
+             "// [unit->req-a-001]\n"                     // 7: a tag, id in another case
+             "#[test]\nfn t() {}\n");
+  const CheckReport r = check_ok(tree);
+  std::vector<std::string> found;
+  for (const Finding& f : r.findings) {
+    found.push_back(fmt::format("{}:{}:{} {} {} {}: {}", f.path, f.line, f.column, f.code, f.stage,
+                                f.requirement_id, f.message));
+  }
+  EXPECT_EQ(found,
+            (std::vector<std::string>{
+                "src/lib.rs:1:4 malformed_tag unit REQ-A-001: \"[unit ->REQ-A-001]\" is not a "
+                "tag as written (a space before the arrow); write [unit->REQ-A-001]",
+                "src/lib.rs:2:4 malformed_tag unit REQ-A-001: \"[ unit->req-a-001 ]\" is not a "
+                "tag as written (a space after \"[\", a space before \"]\"); write "
+                "[unit->REQ-A-001]",
+                "src/lib.rs:3:4 malformed_tag impl REQ-Q-7: \"[impl=>REQ-Q-7]\" is not a tag as "
+                "written (the arrow written \"=>\" for \"->\"); write [impl->REQ-Q-7]",
+                "src/lib.rs:7:4 malformed_tag unit REQ-A-001: \"[unit->req-a-001]\" is not a tag "
+                "as written (vouchline.toml declares the id as REQ-A-001); write "
+                "[unit->REQ-A-001]",
+                "vouchline.toml:4:0 incomplete_stage unit REQ-A-001: REQ-A-001 requires a unit "
+                "tag, but none stands under the scan root (.)",
+            }));
+  // A malformed tag traces nothing; the file holds one tag (line 7).
+  EXPECT_EQ(r.summary.tags, 1u);
+  EXPECT_EQ(r.summary.tagged_files, 1u);
+  // A file that holds only near-misses is no tagged file.
+  tree.write("src/lib.rs", "// [unit ->REQ-A-001]\n#[test]\nfn t() {}\n");
+  const CheckReport only = check_ok(tree);
+  EXPECT_EQ(codes(only), (std::vector<std::string>{"malformed_tag", "incomplete_stage"}));
+  EXPECT_EQ(only.summary.tagged_files, 0u);
+  EXPECT_EQ(only.summary.tags, 0u);
 }
 
 TEST(Check, ScopingJudgesCoverageOnlyForNamedIdsButKeepsTagFindings) {

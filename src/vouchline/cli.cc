@@ -125,20 +125,13 @@ std::variant<std::vector<std::string>, Outcome> split_ids(const std::vector<std:
   return ids;
 }
 
-// The way from the directory of a report file back to the project root, so
-// the report's links to project files resolve: "" for standard output or a
-// file in the root, "../" for one in a subdirectory.
-std::string link_prefix(const std::string& output_file, const std::filesystem::path& project_root) {
-  if (output_file.empty()) return "";
+// `path` made absolute and free of "." and ".." and links as far as it
+// exists, or nothing when it cannot be.
+std::optional<std::filesystem::path> real_dir(const std::filesystem::path& path) {
   std::error_code error;
-  const auto root =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(project_root), error);
-  const auto dir = std::filesystem::weakly_canonical(
-      std::filesystem::absolute(output_file).parent_path(), error);
-  if (error) return "";
-  const std::filesystem::path way = root.lexically_relative(dir);
-  if (way.empty() || way == ".") return "";
-  return way.generic_string() + "/";
+  auto real = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  if (error) return std::nullopt;
+  return real;
 }
 
 }  // namespace
@@ -265,6 +258,10 @@ std::string diagnostic_line(const Error& error) {
 
 }  // namespace
 
+std::string internal_error_line(const std::exception_ptr& exception) {
+  return diagnostic_line(error_from_exception(exception, ""));
+}
+
 Outcome run(const Invocation& invocation) {
   auto report = check_project(invocation.check);
   if (!report) {
@@ -274,19 +271,28 @@ Outcome run(const Invocation& invocation) {
   }
   const int exit_code = report.value().failed() ? kExitFindings : kExitPass;
   const bool to_file = !invocation.output_file.empty();
+  // Paths and links lead from where the reader stands: the human report's
+  // from the current directory, as compilers print them; the page's from its
+  // file's directory, or from the current one when it goes to standard output.
+  std::error_code error;
+  const auto root = real_dir(report.value().project_root);
+  const auto here = real_dir(std::filesystem::current_path(error));
+  ShownPaths paths;
   std::string links;
+  if (root && here && !error) paths = ShownPaths(*root, *here);
   if (to_file) {
-    // The project root the check settled on, found the same way again.
-    const auto root =
-        find_project_root(invocation.check.project_root, invocation.check.search_parents);
-    if (root) links = link_prefix(invocation.output_file, root.value());
+    const auto page_dir = real_dir(std::filesystem::absolute(invocation.output_file).parent_path());
+    if (root && page_dir) links = ShownPaths(*root, *page_dir).to_root();
+  } else {
+    links = paths.to_root();
   }
   return Outcome{.exit_code = exit_code,
                  .report = std::move(report).value(),
                  .format = invocation.format,
                  .color = wants_color(invocation.color, invocation.color_terminal, to_file),
                  .output_file = invocation.output_file,
-                 .link_prefix = std::move(links)};
+                 .link_prefix = std::move(links),
+                 .paths = std::move(paths)};
 }
 
 bool write_output(const Outcome& outcome, const TextSink& sink) {
@@ -302,7 +308,7 @@ bool write_output(const Outcome& outcome, const TextSink& sink) {
     case ReportFormat::human:
       break;
   }
-  return write_human(*outcome.report, sink, outcome.color);
+  return write_human(*outcome.report, sink, outcome.color, outcome.paths);
 }
 
 std::optional<Error> deliver(const Outcome& outcome, const TextSink& sink) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <variant>
@@ -41,7 +42,10 @@ struct Outcome {
   ReportFormat format = ReportFormat::human;
   bool color = false;            // the human report is coloured
   std::string output_file = {};  // the report goes to this file, not standard output
-  std::string link_prefix = {};  // from the report file's directory back to the project root
+  // From the page's directory (the report file's, or the current one when the
+  // page goes to standard output) back to the project root.
+  std::string link_prefix = {};
+  ShownPaths paths = {};  // the human report's paths, relative to the current directory
 };
 
 // Turns the command line into an invocation, or into the outcome of --help,
@@ -63,6 +67,12 @@ bool wants_color(ColorMode mode, bool color_terminal, bool to_file);
 // True when the NO_COLOR convention asks for no colour: the variable is set
 // and not empty. `value` is what getenv gave.
 bool no_color_requested(const char* value);
+
+// The diagnostic line for an exception that reached main: an internal_error
+// with what the exception says, its control bytes escaped as in every other
+// line (printable), so that no text from a file or the system can rewrite the
+// terminal or add a line.
+std::string internal_error_line(const std::exception_ptr& exception);
 
 // Runs the check and renders the report. Findings give exit 1; errors give
 // exit 2 with a diagnostic line and nothing on standard output.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace vouchline {
@@ -225,4 +227,21 @@ TEST(CommandLine, HelpAndVersionPrintToStandardOutput) {
 }
 
 }  // namespace
+// An exception that reaches main is one diagnostic line, its text escaped as
+// every other line is: what a system or library error says may quote a file
+// name, which may hold any byte.
+TEST(CommandLine, AnInternalErrorIsOneEscapedLine) {
+  const auto line = [](auto exception) {
+    return internal_error_line(std::make_exception_ptr(exception));
+  };
+  EXPECT_EQ(line(std::runtime_error("cannot open \"src/\x1b[2Jx\nfake: ok\"")),
+            "vouchline: internal_error: unexpected failure: cannot open \"src/\\x1b[2Jx\\x0afake: "
+            "ok\"\n");
+  EXPECT_EQ(line(std::runtime_error("c1 \xc2\x9b"
+                                    "2J")),
+            "vouchline: internal_error: unexpected failure: c1 \\xc2\\x9b2J\n");
+  EXPECT_EQ(line(std::bad_alloc()), "vouchline: internal_error: out of memory\n");
+  EXPECT_EQ(line(42), "vouchline: internal_error: unexpected failure\n");
+}
+
 }  // namespace vouchline

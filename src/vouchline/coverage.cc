@@ -160,10 +160,11 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
     for (const StageStatus& stage : status.stages) {
       if (!stage.required || stage.complete) continue;
       const std::string_view name = stage_name(stage.stage);
+      constexpr const FindingKind& kind = kind_named(kIncompleteStage);
       out.findings.push_back(Finding{
-          .code = kIncompleteStage,
-          .criterion = "coverage",
-          .severity = "must",
+          .code = kind.code,
+          .criterion = kind.criterion,
+          .severity = kind.severity,
           .requirement_id = status.id,
           .stage = std::string(name),
           .path = kManifestName,

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "vouchline/beneath.h"
+#include "vouchline/error_log.h"
 
 namespace vouchline {
 namespace {
@@ -208,18 +209,16 @@ WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<s
   const std::string root = project_root.string();
   const UniqueFd root_fd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (root_fd.get() < 0) {
-    outcome.error = io_error(root, "cannot open project root", errno);
+    const int err = errno;
+    outcome.error = io_error(root, "cannot open project root", err);
     return outcome;
   }
   std::mutex mutex;
-  std::vector<Error> errors;
+  ErrorLog errors;
   std::vector<SkippedLink> skipped;
   std::atomic<std::size_t> next = 0;
   constexpr std::size_t kBatch = 64;
-  auto fail = [&](Error e) {
-    const std::lock_guard lock(mutex);
-    errors.push_back(std::move(e));
-  };
+  auto fail = [&](Error e) { errors.add(std::move(e)); };
   // Each worker takes runs of neighbouring files, so a directory opened for
   // one file usually serves the next.
   auto work = [&](unsigned worker) {
@@ -238,16 +237,18 @@ WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<s
           const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
           if (dir_fd.get() < 0 || dir != open_dir) {
             dir_fd = UniqueFd(open_beneath(root_fd.get(), dir, O_PATH | O_DIRECTORY));
+            const int err = errno;  // before anything that may change it (a copy, a message)
             open_dir = dir;
             if (dir_fd.get() < 0) {
               // A directory gone from the work tree holds no file to scan.
-              if (errno != ENOENT) fail(io_error(dir, "cannot open directory", errno));
+              if (err != ENOENT) fail(io_error(dir, "cannot open directory", err));
               continue;
             }
           }
           struct stat st {};
           if (fstatat(dir_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) fail(io_error(path, "cannot inspect", errno));
+            const int err = errno;
+            if (err != ENOENT) fail(io_error(path, "cannot inspect", err));
             continue;  // deleted in the work tree: not a file to scan
           }
           if (S_ISLNK(st.st_mode)) {
@@ -258,10 +259,8 @@ WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<s
           if (!S_ISREG(st.st_mode)) continue;  // a tracked file replaced by a directory, say
           if (auto err = visit(worker, WalkedFile{dir_fd.get(), name, path})) fail(std::move(*err));
         } catch (...) {
-          try {
-            fail(error_from_exception(std::current_exception(), path));
-          } catch (...) {
-          }
+          // Never dropped: when even recording it fails, the run still fails.
+          errors.add_current_exception(path);
         }
       }
     }
@@ -279,12 +278,7 @@ WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<s
   std::sort(skipped.begin(), skipped.end(),
             [](const SkippedLink& a, const SkippedLink& b) { return a.path < b.path; });
   outcome.skipped_links = std::move(skipped);
-  if (!errors.empty()) {
-    outcome.error =
-        *std::min_element(errors.begin(), errors.end(), [](const Error& a, const Error& b) {
-          return std::tie(a.where, a.message) < std::tie(b.where, b.message);
-        });
-  }
+  outcome.error = errors.first();
   return outcome;
 }
 

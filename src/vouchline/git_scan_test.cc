@@ -225,12 +225,13 @@ TEST(GitScan, ChangedSinceReportsTagFindingsOnlyForChangedFilesAndKeepsCoverageW
   tree.write("vouchline.toml",
              "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n"
              "[[requirements]]\nid = \"REQ-B-001\"\nrequired_stages = [\"unit\"]\n");
-  tree.write("src/old.rs", kDisplaced);  // an old misplaced tag: not this change's fault
+  // An old misplaced tag and an old malformed one: not this change's fault.
+  tree.write("src/old.rs", std::string(kDisplaced) + "// [unit ->REQ-A-001]\n");
   tree.write("src/b_test.rs", "// [unit->REQ-B-001]\n#[test]\nfn b() {}\n");
   tree.write("src/a_test.rs", kWellPlaced);
   test_support::git_init_and_commit(tree.root());
   git(tree.root(), {"branch", "base"});
-  tree.write("src/new.rs", "// [unit->REQ-Z-404]\n#[test]\nfn z() {}\n");  // untracked
+  tree.write("src/new.rs", "// [unit->REQ-Z-404]\n#[test]\nfn z() {}\n// [unit=>REQ-B-001]\n");
   fs::remove(tree.root() / "src/b_test.rs");  // drops the only tag of REQ-B-001
   // (a deleted file holds no tag to judge, so only src/new.rs counts as changed)
   const auto r = run(tree.root(), {"check", "--json", "--changed-since", "base"});
@@ -241,15 +242,23 @@ TEST(GitScan, ChangedSinceReportsTagFindingsOnlyForChangedFilesAndKeepsCoverageW
     found.push_back(std::string(f["code"]) + " " + std::string(f.value("path", "")));
   }
   std::sort(found.begin(), found.end());
-  ASSERT_EQ(found.size(), 2u) << report.dump(2);
-  EXPECT_EQ(found[1], "unknown_requirement src/new.rs");
+  ASSERT_EQ(found.size(), 3u) << report.dump(2);
+  EXPECT_EQ(found[1], "malformed_tag src/new.rs");
+  EXPECT_EQ(found[2], "unknown_requirement src/new.rs");
   EXPECT_EQ(found[0].rfind("incomplete_stage", 0), 0u) << found[0];  // coverage still judged whole
   EXPECT_EQ(report["settings"]["changedSince"], "base");
+  EXPECT_EQ(report["summary"]["filesChanged"], 1);
+  // Every form says how far the tag findings were narrowed.
   const auto human = run(tree.root(), {"check", "--changed-since", "base"});
   EXPECT_NE(human.stdout_bytes.find("tags judged in 1 file changed since base"), std::string::npos)
       << human.stdout_bytes;
+  const auto html = run(tree.root(), {"check", "--format", "html", "--changed-since", "base"});
+  EXPECT_NE(html.stdout_bytes.find("<li>Tags judged in 1 file changed since base</li>"),
+            std::string::npos)
+      << html.stdout_bytes;
   const auto plain = run(tree.root(), {"check", "--json"});
   EXPECT_EQ(nlohmann::json::parse(plain.stdout_bytes)["settings"]["changedSince"], nullptr);
+  EXPECT_EQ(nlohmann::json::parse(plain.stdout_bytes)["summary"]["filesChanged"], nullptr);
   // A revision git cannot resolve, or no repository at all: exit 2 naming it.
   const auto bad = run(tree.root(), {"check", "--changed-since", "nope"});
   EXPECT_EQ(bad.exit_code, 2);
@@ -263,6 +272,28 @@ TEST(GitScan, ChangedSinceReportsTagFindingsOnlyForChangedFilesAndKeepsCoverageW
   EXPECT_NE(outside.stderr_bytes.find("--changed-since main: "), std::string::npos)
       << outside.stderr_bytes;
   EXPECT_NE(outside.stderr_bytes.find("is not inside a git work tree"), std::string::npos);
+}
+
+// A revision git cannot resolve is told before anything is scanned: a scan
+// that would fail (here on a file too large to read) is never reached.
+TEST(GitScan, ABadRevisionIsToldBeforeTheScan) {
+  TempTree tree;
+  tree.write("vouchline.toml",
+             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+  tree.write("src/a_test.rs", kWellPlaced);
+  test_support::git_init_and_commit(tree.root());
+  tree.write("src/big.rs", "");
+  fs::resize_file(tree.root() / "src/big.rs", std::uintmax_t{300} << 30);  // sparse
+  auto scanned = check_project(CheckOptions{tree.root(), {}, 1});
+  ASSERT_FALSE(scanned.ok());
+  EXPECT_EQ(describe(scanned.error()).rfind("src/big.rs: io_error: cannot read: too large", 0), 0u)
+      << describe(scanned.error());
+  auto bad = check_project(CheckOptions{tree.root(), {}, 1, false, "no-such-branch"});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().kind, "usage_error") << describe(bad.error());
+  EXPECT_NE(bad.error().message.find("--changed-since no-such-branch: not a revision"),
+            std::string::npos)
+      << bad.error().message;
 }
 
 }  // namespace

@@ -45,8 +45,7 @@ int main(int argc, char** argv) try {
   // The boundary of the main thread: whatever escapes is an error, never a
   // crash (the workers have their own, in the walk).
   try {
-    const vouchline::Error error = vouchline::error_from_exception(std::current_exception(), "");
-    std::fputs(("vouchline: " + vouchline::describe(error) + "\n").c_str(), stderr);
+    write_all(stderr, vouchline::internal_error_line(std::current_exception()));
   } catch (...) {
     std::fputs("vouchline: internal_error: out of memory\n", stderr);
   }

@@ -403,4 +403,67 @@ TEST(EndToEnd, RunningOutOfMemoryIsAnErrorNotACrash) {
   }
 }
 
+// The human report names files as compilers do, relative to the directory the
+// run started in, so that a terminal or editor opens them from there; JSON and
+// SARIF stay project-relative; an HTML page on standard output links from the
+// current directory, one written with -o from its own.
+TEST(EndToEnd, PathsAreRelativeToWhereTheRunStarted) {
+  test_support::TempTree tree;
+  tree.write("proj/vouchline.toml", kManifest);
+  tree.write("proj/src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  tree.write("proj/docs/x.md", "");
+  const std::filesystem::path proj = tree.root() / "proj";
+  auto run_in = [](const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    auto result = placement::launch(VOUCHLINE_EXE, args, dir, 60s);
+    EXPECT_TRUE(std::holds_alternative<placement::Finished>(result));
+    return std::get<placement::Finished>(result);
+  };
+  struct Row {
+    std::filesystem::path dir;
+    std::vector<std::string> args;
+    std::string lib;       // how src/lib.rs is shown
+    std::string manifest;  // how vouchline.toml is shown
+  };
+  const Row rows[] = {
+      {proj, {"check"}, "src/lib.rs", "vouchline.toml"},
+      {proj / "src", {"check"}, "lib.rs", "../vouchline.toml"},
+      {proj / "docs", {"check"}, "../src/lib.rs", "../vouchline.toml"},
+      {tree.root(), {"check", "-C", "proj"}, "proj/src/lib.rs", "proj/vouchline.toml"},
+      {proj / "docs", {"check", "-C", "../src"}, "../src/lib.rs", "../vouchline.toml"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dir.string() + " " + testing::PrintToString(row.args));
+    const auto human = run_in(row.dir, row.args);
+    EXPECT_EQ(human.exit_code, 1) << human.stderr_bytes;
+    EXPECT_EQ(human.stdout_bytes.rfind(row.lib + ":1: error[misplaced_tag]: ", 0), 0u)
+        << human.stdout_bytes;
+    EXPECT_NE(human.stdout_bytes.find("\n" + row.manifest + ":4: error[incomplete_stage]: "),
+              std::string::npos)
+        << human.stdout_bytes;
+    // The other forms are the same wherever the run starts.
+    std::vector<std::string> json_args = row.args;
+    json_args.push_back("--json");
+    const auto json = nlohmann::json::parse(run_in(row.dir, json_args).stdout_bytes);
+    EXPECT_EQ(json["findings"][0]["path"], "src/lib.rs");
+    std::vector<std::string> sarif_args = row.args;
+    sarif_args.insert(sarif_args.end(), {"--format", "sarif"});
+    const auto sarif = nlohmann::json::parse(run_in(row.dir, sarif_args).stdout_bytes);
+    EXPECT_EQ(sarif["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]
+                   ["uri"],
+              "src/lib.rs");
+  }
+  // A page on standard output links from the current directory, one in a
+  // file from the file's directory.
+  const auto page = run_in(proj / "src", {"check", "--format", "html"});
+  EXPECT_NE(page.stdout_bytes.find("href=\"../src/lib.rs#L1\""), std::string::npos)
+      << page.stdout_bytes;
+  const auto beside = run_in(tree.root(), {"check", "--format", "html", "-C", "proj"});
+  EXPECT_NE(beside.stdout_bytes.find("href=\"proj/src/lib.rs#L1\""), std::string::npos);
+  std::filesystem::create_directories(proj / "out/deep");
+  EXPECT_EQ(
+      run_in(proj / "src", {"check", "--format", "html", "-o", "../out/deep/m.html"}).exit_code, 1);
+  EXPECT_NE(file_text(proj / "out/deep/m.html").find("href=\"../../src/lib.rs#L1\""),
+            std::string::npos);
+}
+
 }  // namespace

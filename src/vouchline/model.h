@@ -19,12 +19,16 @@ std::string_view stage_name(Stage stage);
 // The stage of that exact name, or nothing.
 std::optional<Stage> parse_stage(std::string_view name);
 // Unit and int tags cover tests; impl tags cover code.
-inline bool is_test_stage(Stage s) { return s == Stage::unit || s == Stage::int_; }
-inline bool is_code_stage(Stage s) { return s != Stage::doc; }
+inline bool is_test_stage(Stage s) {
+  return s == Stage::unit || s == Stage::int_;
+}
+inline bool is_code_stage(Stage s) {
+  return s != Stage::doc;
+}
 
 // Placement settings from the manifest's [placement] section.
 struct PlacementRules {
-  bool enforce = true;               // enforce = "on" | "off"
+  bool enforce = true;                // enforce = "on" | "off"
   bool accept_module_banner = false;  // module_banner = "accept" | "reject"
 };
 
@@ -33,6 +37,18 @@ struct PlacementRules {
 struct Tag {
   std::string stage;
   std::string requirement_id;
+  std::size_t line = 0;    // from 1
+  std::size_t column = 0;  // byte column of "[", from 1
+};
+
+// Text inside a comment that reads as a trace tag but is not one as written:
+// "[impl ->R-1]", "[ impl->R-1 ]", "[impl=>R-1]", "[impl-R-1]". It traces
+// nothing; the checker reports it with the spelling that would.
+struct NearMiss {
+  std::string written;  // from "[" to "]" as it stands in the file
+  std::string stage;    // the stage word as written; a stage name in some case
+  std::string requirement_id;
+  std::string fault;       // what keeps it from being a tag, e.g. "a space after the arrow"
   std::size_t line = 0;    // from 1
   std::size_t column = 0;  // byte column of "[", from 1
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "vouchline/findings.h"
+#include "vouchline/shown_paths.h"
 
 namespace vouchline {
 
@@ -21,7 +22,10 @@ bool write_json(const CheckReport& report, const TextSink& sink);
 // tag-carrying files no grammar judged, then a one-line summary; written in
 // pieces like the JSON report. With `color`, finding codes and paths are
 // wrapped in terminal colour sequences and the text is otherwise the same.
-bool write_human(const CheckReport& report, const TextSink& sink, bool color = false);
+// Paths are shown as `paths` shows them (relative to the directory the run
+// started in, as compilers print them).
+bool write_human(const CheckReport& report, const TextSink& sink, bool color = false,
+                 const ShownPaths& paths = {});
 
 // The SARIF 2.1.0 report for code-scanning services: one run whose tool lists
 // one rule per finding code, and one result per finding at its file, line and
@@ -52,7 +56,8 @@ std::string html_text(std::string_view text);
 std::string render_json(const CheckReport& report);
 std::string render_sarif(const CheckReport& report);
 std::string render_html(const CheckReport& report, std::string_view link_prefix = "");
-std::string render_human(const CheckReport& report, bool color = false);
+std::string render_human(const CheckReport& report, bool color = false,
+                         const ShownPaths& paths = {});
 
 // `text` with control characters shown escaped (ESC as \x1b), so that no name or
 // message can break a line or rewrite the terminal.

@@ -29,6 +29,16 @@ bool write_all(int fd, std::string_view piece) {
   return true;
 }
 
+// At most the first 64 bytes of `name`, cut where a character starts.
+std::string short_name(std::string name) {
+  constexpr std::size_t kKept = 64;
+  if (name.size() <= kKept) return name;
+  std::size_t cut = kKept;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  name.resize(cut);
+  return name;
+}
+
 }  // namespace
 
 std::optional<Error> write_file_whole(const std::string& path,
@@ -39,13 +49,14 @@ std::optional<Error> write_file_whole(const std::string& path,
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   // A name of our own beside the target, so the rename stays on one file
   // system; O_EXCL never reuses a file someone else placed there. The mode
-  // is the usual one for a new file, narrowed by the umask.
+  // is the usual one for a new file, narrowed by the umask. It starts with
+  // the target's name, cut short so that a long one (up to the system's 255
+  // bytes) still leaves room for the rest.
+  const std::string name = short_name(target.filename().string());
   std::string temp;
   int fd = -1;
   for (unsigned attempt = 0; fd < 0; ++attempt) {
-    temp =
-        (dir / fmt::format(".{}.vouchline-{}-{}", target.filename().string(), ::getpid(), attempt))
-            .string();
+    temp = (dir / fmt::format(".{}.vouchline-{}-{}", name, ::getpid(), attempt)).string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt > 100)) {
       return fail(fmt::format("cannot write the report: {}", reason(errno)));

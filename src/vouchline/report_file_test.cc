@@ -82,5 +82,21 @@ TEST(ReportFile, PlacesThatCannotHoldTheReportAreIoErrorsNamingIt) {
   EXPECT_EQ(names_in(tree.root() / "dir"), std::vector<std::string>{"keep"});
 }
 
+// The temporary file beside the target has a short name of its own, so a
+// target whose name is as long as the system allows (255 bytes) is written.
+TEST(ReportFile, ATargetWithTheLongestNameIsWritten) {
+  test_support::TempTree tree;
+  for (const std::string& name :
+       {std::string(250, 'r') + ".json", std::string(63, 'a') + "\xC3\xA9" + std::string(150, 'b'),
+        std::string(63, 'x') + "\xE2\x86\x92" + std::string(100, 'y')}) {
+    SCOPED_TRACE(name.size());
+    const std::string path = (tree.root() / name).string();
+    EXPECT_EQ(write_file_whole(path, writer({"report"})), std::nullopt);
+    EXPECT_EQ(read(path), "report");
+    std::filesystem::remove(path);
+    EXPECT_TRUE(names_in(tree.root()).empty());
+  }
+}
+
 }  // namespace
 }  // namespace vouchline

@@ -176,11 +176,10 @@ bool write_html(const CheckReport& report, const TextSink& sink, std::string_vie
   ReportPieces pieces(sink);
   std::string& out = pieces.text();
   Reasons reasons;
-  std::map<std::string_view, std::size_t> by_code;
   for (const Finding& f : report.findings) {
-    ++by_code[f.code];
     if (f.code == kMisplacedTag) reasons[{f.path, f.line, f.requirement_id, f.stage}] = f.message;
   }
+  const SummaryFacts facts = summary_facts(report);
   const Summary& s = report.summary;
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out +=
@@ -198,18 +197,19 @@ bool write_html(const CheckReport& report, const TextSink& sink, std::string_vie
       s.requirements_complete, s.requirements_in_scope, s.tags, s.tagged_files, s.files_scanned,
       report.findings.size());
   bool first = true;
-  for (const auto& [code, n] : by_code) {
+  for (const auto& [code, n] : facts.findings_by_code) {
     out += fmt::format("{}{} <code>{}</code>", first ? " (" : ", ", n, html_text(code));
     first = false;
   }
   if (!first) out += ")";
   out += "</li>\n";
-  if (!report.scoped_ids.empty()) {
-    std::string ids;
-    for (const std::string& id : report.scoped_ids) ids += (ids.empty() ? "" : ", ") + id;
-    out += fmt::format("<li>Coverage scoped to {}</li>\n", html_text(ids));
+  // The same notes as the human summary line, each an item of its own.
+  for (const std::string& note : facts.notes) {
+    std::string text = html_text(note);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+      text[0] = static_cast<char>(text[0] - 32);
+    out += fmt::format("<li>{}</li>\n", text);
   }
-  if (!report.placement.enforce) out += "<li>Placement enforcement off</li>\n";
   out += "</ul>\n</header>\n<main>\n<h2>Requirements</h2>\n";
   out +=
       "<p class=\"filter\" id=\"filterbox\" hidden><label for=\"filter\">Filter by id or title "
@@ -256,6 +256,16 @@ bool write_html(const CheckReport& report, const TextSink& sink, std::string_vie
       out += fmt::format(
           "<li><span class=\"path\">{}</span>: {} has no placement grammar ({} tag{})</li>\n",
           html_text(file.path), html_text(file.language), file.tags, file.tags == 1 ? "" : "s");
+      pieces.flush();
+    }
+    out += "</ul>\n";
+  }
+  if (!report.skipped_links.empty()) {
+    out += fmt::format("<h2>File links skipped ({})</h2>\n<ul id=\"skipped-links\">\n",
+                       report.skipped_links.size());
+    for (const SkippedLink& skipped : report.skipped_links) {
+      out += fmt::format("<li><span class=\"path\">{}</span>: {}</li>\n", html_text(skipped.path),
+                         html_text(skipped.reason));
       pieces.flush();
     }
     out += "</ul>\n";

@@ -1,16 +1,10 @@
 #include <fmt/format.h>
 
-#include <map>
-
 #include "vouchline/report.h"
 #include "vouchline/report_pieces.h"
 
 namespace vouchline {
 namespace {
-
-std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, n == 1 ? one : many);
-}
 
 // Terminal colours as compilers use them: paths bold, finding codes bold red.
 // Only these sequences are added; the text between them does not change.
@@ -46,14 +40,13 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
+bool write_human(const CheckReport& report, const TextSink& sink, bool color,
+                 const ShownPaths& paths) {
   ReportPieces pieces(sink);
   std::string& out = pieces.text();
-  std::map<std::string_view, std::size_t> by_code;
   for (const Finding& f : report.findings) {
-    ++by_code[f.code];
     out += fmt::format("{}:{}: error[{}]: {} criterion={} stage={} severity={}: {}\n",
-                       paint(color, kPathColor, printable(f.path)), f.line,
+                       paint(color, kPathColor, printable(paths.show(f.path))), f.line,
                        paint(color, kCodeColor, f.code), printable(f.requirement_id), f.criterion,
                        printable(f.stage), f.severity, printable(f.message));
     pieces.flush();
@@ -63,7 +56,7 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
         fmt::format("{} tag-carrying file(s) not placement-judged\n", report.unjudged_files.size());
     for (const UnjudgedFile& file : report.unjudged_files) {
       out += fmt::format("  {}: {} has no placement grammar ({})\n",
-                         paint(color, kPathColor, printable(file.path)), file.language,
+                         paint(color, kPathColor, printable(paths.show(file.path))), file.language,
                          plural(file.tags, "tag", "tags"));
       pieces.flush();
     }
@@ -71,29 +64,19 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
   if (!report.skipped_links.empty()) {
     out += fmt::format("{} file link(s) skipped\n", report.skipped_links.size());
     for (const SkippedLink& link : report.skipped_links) {
-      out += fmt::format("  {}: {}\n", printable(link.path), printable(link.reason));
+      out += fmt::format("  {}: {}\n", printable(paths.show(link.path)), printable(link.reason));
       pieces.flush();
     }
   }
   const Summary& s = report.summary;
+  const SummaryFacts facts = summary_facts(report);
   std::string codes;
-  for (const auto& [code, n] : by_code) {
+  for (const auto& [code, n] : facts.findings_by_code) {
     codes += fmt::format("{}{} {}", codes.empty() ? " (" : ", ", n, paint(color, kCodeColor, code));
   }
   if (!codes.empty()) codes += ")";
   std::string notes;
-  if (s.links_skipped != 0) {
-    notes += fmt::format("; {} skipped", plural(s.links_skipped, "file link", "file links"));
-  }
-  if (!report.scoped_ids.empty()) {
-    notes += fmt::format("; coverage scoped to {}", fmt::join(report.scoped_ids, ", "));
-  }
-  if (report.changed_since) {
-    notes +=
-        fmt::format("; tags judged in {} changed since {}",
-                    plural(s.files_changed, "file", "files"), printable(*report.changed_since));
-  }
-  if (!report.placement.enforce) notes += "; placement enforcement off";
+  for (const std::string& note : facts.notes) notes += "; " + printable(note);
   out += fmt::format(
       "vouchline: {}: {}{}; {} of {} complete; {} in {} of {} scanned{}\n",
       report.failed() ? "FAIL" : "ok", plural(report.findings.size(), "finding", "findings"), codes,
@@ -103,9 +86,9 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color) {
   return pieces.flush(true);
 }
 
-std::string render_human(const CheckReport& report, bool color) {
-  return whole_text(report, [color](const CheckReport& r, const TextSink& sink) {
-    return write_human(r, sink, color);
+std::string render_human(const CheckReport& report, bool color, const ShownPaths& paths) {
+  return whole_text(report, [color, &paths](const CheckReport& r, const TextSink& sink) {
+    return write_human(r, sink, color, paths);
   });
 }
 

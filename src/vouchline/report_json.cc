@@ -266,6 +266,13 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   w.value(s.requirements_complete);
   w.key("findings");
   w.value(report.findings.size());
+  // With --changed-since, the files whose tags were judged; null without it.
+  w.key("filesChanged");
+  if (report.changed_since) {
+    w.value(s.files_changed);
+  } else {
+    w.null();
+  }
   w.end_object();
   w.end_object();
   w.newline();

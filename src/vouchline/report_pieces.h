@@ -1,11 +1,14 @@
 #pragma once
 
-// What both report writers share: text gathered for a sink and handed over
-// in pieces, and the whole text at once for callers that want it.
+// What the report writers share: text gathered for a sink and handed over in
+// pieces, the whole text at once for callers that want it, and the facts the
+// human and HTML summaries both state.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "vouchline/report.h"
 
@@ -45,5 +48,21 @@ std::string whole_text(const CheckReport& report, Write write) {
   });
   return out;
 }
+
+// What a summary says besides its counts, gathered once so that the human
+// report and the HTML page say the same.
+struct SummaryFacts {
+  // How many findings of each code, in code order.
+  std::vector<std::pair<std::string_view, std::size_t>> findings_by_code;
+  // Short clauses in a fixed order, as the project wrote them (not escaped):
+  // "2 file links skipped", "coverage scoped to A, B", "tags judged in 3
+  // files changed since main", "placement enforcement off".
+  std::vector<std::string> notes;
+};
+
+SummaryFacts summary_facts(const CheckReport& report);
+
+// "1 file", "2 files".
+std::string plural(std::size_t n, std::string_view one, std::string_view many);
 
 }  // namespace vouchline

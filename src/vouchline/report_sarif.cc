@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -19,39 +20,18 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct Rule {
-  std::string_view code;
-  std::string_view name;
-  std::string_view short_description;
-  std::string_view full_description;
-  std::string_view help;
-};
+// Where people learn about the tool, as the build configured it; empty when
+// none was.
+constexpr std::string_view kInformationUri = VOUCHLINE_INFORMATION_URI;
 
-// One rule per finding code, in a fixed order: results refer to them by index.
-constexpr std::array<Rule, 4> kRules = {{
-    {kMisplacedTag, "MisplacedTag", "A trace tag stands in the wrong place.",
-     "A trace tag must stand directly above the item its stage traces: unit and int tags above "
-     "a test function, impl tags above code, doc tags in documentation.",
-     "Move the tag so that it stands directly above the item it traces, with no blank line "
-     "between them, or change its stage. The message names what the tag landed on."},
-    {kIncompleteStage, "IncompleteStage", "A requirement has no tag for a required stage.",
-     "Every stage listed in a requirement's required_stages needs at least one trace tag under "
-     "the scan roots.",
-     "Add a tag [stage->ID] where that stage of the requirement is done (its documentation, "
-     "code or tests), or remove the stage from required_stages in vouchline.toml."},
-    {kUnknownStage, "UnknownStage", "A trace tag names an unknown stage.",
-     "A trace tag names one of the stages doc, impl, unit and int.",
-     "Correct the stage written in the tag to doc, impl, unit or int."},
-    {kUnknownRequirement, "UnknownRequirement", "A trace tag names an undeclared requirement.",
-     "Every requirement a trace tag names must be declared in vouchline.toml.",
-     "Correct the requirement id in the tag, or declare the requirement in vouchline.toml."},
-}};
-
-std::size_t rule_index(std::string_view code) {
-  for (std::size_t i = 0; i < kRules.size(); ++i) {
-    if (kRules[i].code == code) return i;
+// The position of `code` in the table of finding kinds, which is also its
+// rule's position in the report; nothing for a code the table does not know,
+// whose result then names its rule by id alone.
+std::optional<std::size_t> rule_index(std::string_view code) {
+  for (std::size_t i = 0; i < kFindingKinds.size(); ++i) {
+    if (kFindingKinds[i].code == code) return i;
   }
-  return kRules.size();
+  return std::nullopt;
 }
 
 Json text(std::string_view value) {
@@ -60,10 +40,10 @@ Json text(std::string_view value) {
 
 Json rules() {
   Json out = Json::array();
-  for (const Rule& rule : kRules) {
+  for (const FindingKind& rule : kFindingKinds) {
     out.push_back(Json{
         {"id", rule.code},
-        {"name", rule.name},
+        {"name", rule.rule_name},
         {"shortDescription", text(rule.short_description)},
         {"fullDescription", text(rule.full_description)},
         {"help", text(rule.help)},
@@ -122,13 +102,14 @@ bool write_sarif(const CheckReport& report, const TextSink& sink) {
   auto dump = [](const Json& value, int indent) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
   };
-  const Json driver = {
+  Json driver = {
       {"name", "vouchline"},
       {"version", VOUCHLINE_VERSION},
       {"semanticVersion", VOUCHLINE_VERSION},
-      {"informationUri", VOUCHLINE_INFORMATION_URI},
-      {"rules", rules()},
   };
+  // Only an address someone configured: a made-up one would send readers nowhere.
+  if (!kInformationUri.empty()) driver["informationUri"] = kInformationUri;
+  driver["rules"] = rules();
   out +=
       "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n"
       "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n      \"tool\": ";
@@ -152,9 +133,9 @@ bool write_sarif(const CheckReport& report, const TextSink& sink) {
     std::string message = f.requirement_id;
     message += ": ";
     message += f.message;
-    const Json result = {
-        {"ruleId", f.code},
-        {"ruleIndex", rule_index(f.code)},
+    Json result = {{"ruleId", f.code}};
+    if (const auto index = rule_index(f.code)) result["ruleIndex"] = *index;
+    result.update(Json{
         {"level", "error"},
         {"message", text(message)},
         {"locations", Json::array({Json{{"physicalLocation", std::move(physical)}}})},
@@ -166,7 +147,7 @@ bool write_sarif(const CheckReport& report, const TextSink& sink) {
           {"criterion", f.criterion},
           {"severity", f.severity},
           {"path", f.path}}},
-    };
+    });
     out += first ? "\n        " : ",\n        ";
     first = false;
     out += dump(result, -1);

@@ -52,7 +52,13 @@ TEST(SarifReport, OneRunWithOneRulePerCodeAndOneResultPerFinding) {
   const auto& driver = run["tool"]["driver"];
   EXPECT_EQ(driver["name"], "vouchline");
   EXPECT_EQ(driver["version"], VOUCHLINE_VERSION);
-  EXPECT_TRUE(driver["informationUri"].is_string());
+  // The address is one the build was given, never a made-up one; without one
+  // the property is left out.
+  if (std::string_view(VOUCHLINE_INFORMATION_URI).empty()) {
+    EXPECT_FALSE(driver.contains("informationUri")) << driver.dump();
+  } else {
+    EXPECT_EQ(driver["informationUri"], VOUCHLINE_INFORMATION_URI);
+  }
   std::set<std::string> rule_ids;
   for (const auto& rule : driver["rules"]) {
     rule_ids.insert(rule["id"].get<std::string>());
@@ -62,7 +68,8 @@ TEST(SarifReport, OneRunWithOneRulePerCodeAndOneResultPerFinding) {
     EXPECT_EQ(rule["defaultConfiguration"]["level"], "error");
   }
   EXPECT_EQ(rule_ids, (std::set<std::string>{"misplaced_tag", "incomplete_stage", "unknown_stage",
-                                             "unknown_requirement"}));
+                                             "unknown_requirement", "malformed_tag"}));
+  ASSERT_EQ(driver["rules"].size(), kFindingKinds.size());
   ASSERT_EQ(run["results"].size(), 2u);
   const auto& tag = run["results"][0];
   EXPECT_EQ(tag["ruleId"], "misplaced_tag");
@@ -91,6 +98,34 @@ TEST(SarifReport, OneRunWithOneRulePerCodeAndOneResultPerFinding) {
 
 std::string fingerprint(const nlohmann::json& sarif, std::size_t i) {
   return sarif["runs"][0]["results"][i]["partialFingerprints"]["vouchlineFinding/v1"];
+}
+
+// Each finding refers to its own rule by index, whatever its code; a code the
+// rule table does not know names its rule by id alone and indexes nothing.
+TEST(SarifReport, RuleIndexesStayInsideTheRuleTable) {
+  CheckReport r = sample();
+  for (const FindingKind& kind : kFindingKinds) {
+    Finding f = r.findings[0];
+    f.code = kind.code;
+    r.findings.push_back(f);
+  }
+  Finding stray = r.findings[0];
+  stray.code = "no_such_code";
+  r.findings.push_back(stray);
+  const auto sarif = parse(r);
+  const auto& rules = sarif["runs"][0]["tool"]["driver"]["rules"];
+  const auto& results = sarif["runs"][0]["results"];
+  ASSERT_EQ(results.size(), r.findings.size());
+  for (const auto& result : results) {
+    SCOPED_TRACE(result.dump());
+    if (result["ruleId"] == "no_such_code") {
+      EXPECT_FALSE(result.contains("ruleIndex"));
+      continue;
+    }
+    const std::size_t index = result["ruleIndex"].get<std::size_t>();
+    ASSERT_LT(index, rules.size());
+    EXPECT_EQ(rules[index]["id"], result["ruleId"]);
+  }
 }
 
 TEST(SarifReport, FingerprintsIgnoreLinesButTellFindingsApart) {

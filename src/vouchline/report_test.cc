@@ -85,6 +85,47 @@ TEST(Reports, ListAndCountSkippedFileLinks) {
   EXPECT_EQ(nlohmann::json::parse(render_json(sample()))["skippedLinks"], nlohmann::json::array());
 }
 
+// The human summary line and the HTML summary state the same facts: findings
+// by code, skipped links, the --ids scope, the --changed-since narrowing and
+// enforcement off; the JSON summary counts the files judged as changed.
+TEST(Reports, SummariesSayTheSameThing) {
+  CheckReport r = sample();
+  r.findings.push_back(Finding{"malformed_tag", "tag-syntax", "must", "REQ-A-001", "unit",
+                               "src/lib.rs", 7, "\"[unit ->REQ-A-001]\" is not a tag as written"});
+  r.skipped_links = {{"src/b.rs", "duplicate of src/a.rs"}};
+  r.summary.links_skipped = 1;
+  r.scoped_ids = {"REQ-A-001"};
+  r.changed_since = "origin/<main>";
+  r.summary.files_changed = 3;
+  r.placement.enforce = false;
+  const std::string human = render_human(r);
+  EXPECT_NE(human.find("vouchline: FAIL: 2 findings (1 malformed_tag, 1 misplaced_tag); 1 of 1 "
+                       "requirement complete; 2 tags in 2 of 3 files scanned; 1 file link "
+                       "skipped; coverage scoped to REQ-A-001; tags judged in 3 files changed "
+                       "since origin/<main>; placement enforcement off\n"),
+            std::string::npos)
+      << human;
+  const std::string html = render_html(r);
+  for (const char* item :
+       {"<li>Findings: <b>2</b> (1 <code>malformed_tag</code>, 1 <code>misplaced_tag</code>)</li>",
+        "<li>1 file link skipped</li>", "<li>Coverage scoped to REQ-A-001</li>",
+        "<li>Tags judged in 3 files changed since origin/&lt;main&gt;</li>",
+        "<li>Placement enforcement off</li>",
+        "<h2>File links skipped (1)</h2>\n<ul id=\"skipped-links\">\n<li><span "
+        "class=\"path\">src/b.rs</span>: duplicate of src/a.rs</li>"}) {
+    EXPECT_NE(html.find(item), std::string::npos) << item << "\n" << html;
+  }
+  EXPECT_EQ(nlohmann::json::parse(render_json(r))["summary"]["filesChanged"], 3);
+  // Without any of them, neither summary has a note.
+  const CheckReport plain = sample();
+  EXPECT_EQ(nlohmann::json::parse(render_json(plain))["summary"]["filesChanged"], nullptr);
+  const std::string plain_html = render_html(plain);
+  for (const char* absent : {"skipped", "scoped", "changed since", "enforcement"}) {
+    EXPECT_EQ(plain_html.find(absent), std::string::npos) << absent;
+    EXPECT_EQ(render_human(plain).find(absent), std::string::npos) << absent;
+  }
+}
+
 TEST(JsonReport, AwkwardTextsStillGiveValidJson) {
   CheckReport r = sample();
   const std::string path = "src/we\"ird\\na\x01me\xff\xfe.rs";

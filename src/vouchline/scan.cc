@@ -29,7 +29,7 @@ FileScan scan_file(const Language& language, std::string_view text, const Placem
                                       ? language.reader(language.syntax, text)
                                       : lex(language.syntax, text);
   const LineIndex lines(text);
-  std::vector<FoundTag> found = find_tags(text, spans, lines);
+  std::vector<FoundTag> found = find_tags(text, spans, lines, &scan.near_misses);
 
   if (scan.judged && !found.empty()) {
     // With enforcement off every tag stands where it is; no grammar needs to run.

@@ -305,6 +305,39 @@ const TagCase kTagCases[] = {
 INSTANTIATE_TEST_SUITE_P(Languages, TagsInComments, testing::ValuesIn(kTagCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Near-misses are looked for where tags are, in comments only; a file that
+// holds one and no tag is read too, and a wide file gives the places of its
+// UTF-8 text.
+TEST(ScanFile, NearMissesStandInCommentsOnly) {
+  struct Row {
+    std::string_view path;
+    std::string text;
+    std::vector<std::string> near;  // "written@line:column"
+  };
+  const Row rows[] = {
+      {"a.rs",
+       "let s = \"[impl ->R-1]\"; // [impl ->R-2]\n/* [ unit->R-3 ] */\n",
+       {"[impl ->R-2]@1:28", "[ unit->R-3 ]@2:4"}},
+      {"a.py", "s = '[impl=>R-1]'  # [impl=>R-2]\n\"\"\"[doc - R-3]\"\"\"\n", {"[impl=>R-2]@1:22"}},
+      {"README.md",
+       "See [impl-trait] and [impl -> R-1].\n<!-- [doc -> R-2] -->\n# T\n",
+       {"[doc -> R-2]@2:6"}},
+      {"a.go", "// [unit->R-1] and [unit-->R-2]\nfunc f() {}\n", {"[unit-->R-2]@1:20"}},
+      {"a.rs",
+       test_support::encode_wide(test_support::WideForm::utf16le, "// \xC3\xA9 [int -> R-1]\n"),
+       {"[int -> R-1]@1:7"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const FileScan scan = scan_file(*language_for_path(row.path), row.text, PlacementRules{});
+    std::vector<std::string> near;
+    for (const NearMiss& n : scan.near_misses) {
+      near.push_back(n.written + "@" + std::to_string(n.line) + ":" + std::to_string(n.column));
+    }
+    EXPECT_EQ(near, row.near);
+  }
+}
+
 TEST(ScanFile, UnknownFilesAreNotScannedAndJudgedFollowsTheGrammar) {
   EXPECT_EQ(language_for_path("notes.txt"), nullptr);
   const Language* tla = language_for_path("specs/Model.tla");

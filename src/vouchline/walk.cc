@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "vouchline/beneath.h"
+#include "vouchline/error_log.h"
 
 namespace vouchline {
 namespace {
@@ -147,30 +148,20 @@ class Walker {
     }
   }
 
-  void fail(Error error) {
-    const std::lock_guard lock(errors_mutex_);
-    errors_.push_back(std::move(error));
-  }
+  void fail(Error error) { errors_.add(std::move(error)); }
 
-  std::vector<Error> take_errors() {
-    if (lost_error_) fail(Error{"internal_error", "", "out of memory"});
-    return std::move(errors_);
-  }
+  // The error whose place sorts first, if any (ErrorLog::first).
+  std::optional<Error> first_error() { return errors_.first(); }
 
   // The wanted file links met, to be judged once every directory is listed.
   std::vector<std::string> take_links() { return std::move(links_); }
 
  private:
-  // Keeps the exception being handled as an error. When even that fails (no
-  // memory left), the run still fails: with a plain "out of memory" at the end.
-  // `where` is a directory, shown as "." when it is the project root, or a file.
+  // Keeps the exception being handled as an error; when even that fails (no
+  // memory left), the run still fails (ErrorLog). `where` is a directory,
+  // shown as "." when it is the project root, or a file.
   void fail_with_exception(std::string_view where, bool directory) noexcept {
-    try {
-      fail(error_from_exception(std::current_exception(),
-                                directory ? display(where) : std::string(where)));
-    } catch (...) {
-      lost_error_ = true;
-    }
+    errors_.add_current_exception(directory && where.empty() ? std::string_view(".") : where);
   }
 
   void run(unsigned worker, const FileBatch& batch) {
@@ -190,8 +181,9 @@ class Walker {
                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                                : open_beneath(root_fd_, task.name, O_RDONLY | O_DIRECTORY);
     if (fd < 0) {
+      const int err = errno;  // before the message is built, which may change it
       fail(io_error(display(rel), task.parent ? "cannot read directory" : "scan root not found",
-                    errno));
+                    err));
       return std::nullopt;
     }
     DIR* raw = fdopendir(fd);
@@ -211,7 +203,8 @@ class Walker {
       if (type == DT_UNKNOWN) {
         struct stat st {};
         if (fstatat(dir->fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-          fail(io_error(join(rel, name), "cannot inspect", errno));
+          const int err = errno;
+          fail(io_error(join(rel, name), "cannot inspect", err));
           errno = 0;
           continue;
         }
@@ -239,7 +232,7 @@ class Walker {
       }
       errno = 0;
     }
-    if (errno != 0) fail(io_error(display(rel), "cannot read directory", errno));
+    if (const int err = errno; err != 0) fail(io_error(display(rel), "cannot read directory", err));
     if (files.empty()) return std::nullopt;
     for (std::size_t at = kBatch; at < files.size(); at += kBatch) {
       const auto begin = files.begin() + static_cast<std::ptrdiff_t>(at);
@@ -257,9 +250,7 @@ class Walker {
   const FileVisitor& visit_;
   const std::function<bool(std::string_view)>& enter_;
   TaskQueue queue_;
-  std::mutex errors_mutex_;
-  std::vector<Error> errors_;
-  std::atomic<bool> lost_error_ = false;
+  ErrorLog errors_;
   std::mutex links_mutex_;
   std::vector<std::string> links_;
 };
@@ -279,7 +270,8 @@ void visit_file_root(Walker& walker, int root_fd, const RootPlace& file) {
   const UniqueFd dir(open_beneath(
       root_fd, slash == std::string::npos ? "" : file.real.substr(0, slash), O_PATH | O_DIRECTORY));
   if (dir.get() < 0) {
-    walker.fail(io_error(file.rel, "cannot open the scan root's directory", errno));
+    const int err = errno;
+    walker.fail(io_error(file.rel, "cannot open the scan root's directory", err));
     return;
   }
   walker.visit(0, WalkedFile{dir.get(), name, file.rel});
@@ -358,7 +350,8 @@ void follow_links(Walker& walker, std::vector<std::string> links, int root_fd,
     const UniqueFd dir(open_beneath(root_fd, slash == std::string::npos ? "" : to.substr(0, slash),
                                     O_PATH | O_DIRECTORY));
     if (dir.get() < 0) {
-      walker.fail(io_error(link, "cannot follow the link", errno));
+      const int err = errno;
+      walker.fail(io_error(link, "cannot follow the link", err));
       continue;
     }
     walker.visit(0, WalkedFile{dir.get(), name, link});
@@ -409,16 +402,17 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
   const std::string root = project_root.string();
   const std::string real_root = real_path(root);
   if (real_root.empty()) {
-    outcome.error = io_error(root, "cannot resolve project root", errno);
+    const int err = errno;
+    outcome.error = io_error(root, "cannot resolve project root", err);
     return outcome;
   }
   const UniqueFd root_fd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (root_fd.get() < 0) {
-    outcome.error = io_error(root, "cannot open project root", errno);
+    const int err = errno;
+    outcome.error = io_error(root, "cannot open project root", err);
     return outcome;
   }
 
-  std::vector<Error> errors;
   Walker walker(root_fd.get(), wanted, visit, enter);
   std::vector<RootPlace> places;
   std::vector<RootPlace> file_roots;
@@ -428,13 +422,14 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
     struct stat st {};
     const std::string abs = rel.empty() ? root : join(root, rel);
     const std::string real = stat(abs.c_str(), &st) == 0 ? real_path(abs) : std::string();
+    const int err = errno;  // before any other call, which may change it
     if (real.empty()) {
-      errors.push_back(io_error(display(rel), "scan root not found", errno));
+      walker.fail(io_error(display(rel), "scan root not found", err));
     } else if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
-      errors.push_back(
+      walker.fail(
           Error{"io_error", display(rel), "scan root is neither a directory nor a regular file"});
     } else if (!inside(real_root, real)) {
-      errors.push_back(Error{"io_error", display(rel), "scan root leads outside the project"});
+      walker.fail(Error{"io_error", display(rel), "scan root leads outside the project"});
     } else {
       std::string real_rel = real == real_root ? std::string() : real.substr(real_root.size() + 1);
       if (real_root == "/") real_rel = real.substr(1);
@@ -463,13 +458,7 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
   for (const RootPlace& file : file_roots) visit_file_root(walker, root_fd.get(), file);
   follow_links(walker, walker.take_links(), root_fd.get(), root, real_root, places, wanted,
                outcome.skipped_links);
-  for (Error& e : walker.take_errors()) errors.push_back(std::move(e));
-  if (!errors.empty()) {
-    outcome.error =
-        *std::min_element(errors.begin(), errors.end(), [](const Error& a, const Error& b) {
-          return std::tie(a.where, a.message) < std::tie(b.where, b.message);
-        });
-  }
+  outcome.error = walker.first_error();
   return outcome;
 }
 

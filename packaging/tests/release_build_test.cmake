@@ -1,0 +1,36 @@
+# Which builds may be packaged: a table of build settings and the refusal
+# each gets (an empty one: the build may be packaged).
+# cmake -DRULES=packaging/release_build.cmake -P release_build_test.cmake
+include(${RULES})
+
+set(failures "")
+# Usage: expect(<expected refusal regex, or "" for none> <variable=value>...)
+function(expect expected)
+  foreach(setting IN LISTS ARGN)
+    string(REGEX MATCH "^([^=]+)=(.*)$" _ "${setting}")
+    set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endforeach()
+  vouchline_package_refusal(reason)
+  if(expected STREQUAL "" AND NOT reason STREQUAL "")
+    set(failures "${failures}\n  ${ARGN}: refused (${reason}), expected a package" PARENT_SCOPE)
+  elseif(NOT expected STREQUAL "" AND NOT reason MATCHES "${expected}")
+    set(failures "${failures}\n  ${ARGN}: '${reason}', expected a refusal matching ${expected}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+expect("" CMAKE_BUILD_TYPE=RelWithDebInfo)
+expect("" CMAKE_BUILD_TYPE=Release "CMAKE_CXX_FLAGS=-fno-omit-frame-pointer -march=x86-64")
+expect("" CMAKE_BUILD_TYPE=RelWithDebInfo "CMAKE_CXX_FLAGS=-O0 -g" "CMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG")
+expect("sanitizers" CMAKE_BUILD_TYPE=RelWithDebInfo VOUCHLINE_SANITIZE=ON)
+expect("sanitizers" CMAKE_BUILD_TYPE=RelWithDebInfo VOUCHLINE_FUZZ=ON)
+expect("flags ask for sanitizers" CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_CXX_FLAGS=-fsanitize=address)
+expect("flags ask for sanitizers" CMAKE_BUILD_TYPE=Release "CMAKE_CXX_FLAGS=-g -fsanitize=undefined,address")
+expect("flags ask for sanitizers" CMAKE_BUILD_TYPE=RelWithDebInfo "CMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -fsanitize=thread")
+expect("flags ask for sanitizers" CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_EXE_LINKER_FLAGS=-fsanitize=address)
+expect("not optimised" CMAKE_BUILD_TYPE=Debug)
+expect("not optimised" CMAKE_BUILD_TYPE=)
+expect("optimisation off" CMAKE_BUILD_TYPE=RelWithDebInfo "CMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -O0")
+
+if(failures)
+  message(FATAL_ERROR "package refusals:${failures}")
+endif()
