@@ -53,8 +53,9 @@ const PlacementCase kJsCases[] = {
      "order', () => {});\n  // [unit->A]\n  test.fixme('broken', async ({ page }) => {});\n});\n"
      "// [unit->A]\ncontext('when empty', () => {\n  // [unit->A]\n  specify('is empty', () => "
      "{});\n});\n"
-     "// [unit->A]\ntest.each<[number, number]>([[1, 2]])('adds %i', (a, b) => {});\n",
-     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+     "// [unit->A]\ntest.each<[number, number]>([[1, 2]])('adds %i', (a, b) => {});\n"
+     "// [unit->A]\nQUnit.test('qunit', (assert) => {});\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"annotations_and_settings_are_no_tests",
      "x();\n// [unit->A]\ntest.skip();\n// [unit->A]\ntest.fixme(isMobile, 'not on phones');\n"
      "// [unit->A]\ntest.describe.configure({ mode: 'serial' });\n// [unit->A]\n"
