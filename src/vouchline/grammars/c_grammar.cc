@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
@@ -159,31 +162,28 @@ struct Tokens {
   }
   // A statement as the message shows it: up to 8 tokens from `from`, ending
   // before ";" or "{" or a line break.
-  std::string statement(std::size_t from) const {
-    std::size_t to = from + 1;
-    while (has(to) && to < from + 8 && !t[to].line_break_before && !punct(to, ';') &&
-           !punct(to, '{')) {
-      ++to;
-    }
-    return label(from, to);
-  }
+  std::string statement(std::size_t from) const { return grammar::joined(code, t, from, 8, ";{"); }
   // The tokens [from, to) with the source's spacing collapsed, at most the
   // last 12 of them; line breaks count as spacing.
   std::string label(std::size_t from, std::size_t to) const {
     to = std::min(to, t.size());
-    from = std::max(from, to > 12 ? to - 12 : 0);
     std::string out;
+    if (to > 12 && to - 12 > from) {
+      // Cut in front, at a word: `…int64_t wait_cycles)> tracer`.
+      from = to - 12;
+      while (from + 1 < to && t[from].kind == TokKind::punct) ++from;
+      out = "…";
+    }
     for (std::size_t k = from; k < to; ++k) {
       if (k > from && t[k].begin > t[k - 1].end) out += ' ';
-      std::string_view w = code.of(t[k]);
-      out.append(w.substr(0, std::min<std::size_t>(40, w.find_first_of("\r\n"))));
+      out += grammar::shown_token(code.of(t[k]));
     }
     return out;
   }
 };
 
-Item item(ItemKind kind, std::string label) {
-  return Item{kind, std::move(label), 0};
+Item item(ItemKind kind, std::string label, std::string_view noun = {}) {
+  return Item{kind, std::move(label), 0, noun};
 }
 
 std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& /*test*/) {
@@ -230,8 +230,7 @@ std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, boo
 // Past the specifiers that may open a declaration: modifiers, attributes,
 // template heads, an export macro before a class. Sets `extern_block` for
 // extern "C" {.
-std::size_t skip_specifiers(const Tokens& t, bool& extern_block) {
-  std::size_t i = 0;
+std::size_t skip_specifiers(const Tokens& t, bool& extern_block, std::size_t i = 0) {
   while (t.has(i)) {
     const std::string_view w = t.word(i);
     if (w == "extern" && t.has(i + 1) && t.t[i + 1].kind == TokKind::literal) {
@@ -274,10 +273,73 @@ bool declares_parameters(const Tokens& t, std::size_t open, std::size_t close) {
   return false;
 }
 
+// Past what may follow a parameter list before the body or ";":
+// annotation macros (ABSL_LOCKS_EXCLUDED(mu), ABSL_ATTRIBUTE_LIFETIME_BOUND),
+// __attribute__((…)), [[…]], ref-qualifiers (`&&`), and preprocessor lines
+// between them.
+std::size_t past_annotations(const Tokens& t, std::size_t k) {
+  for (;;) {
+    if (t.punct(k, '#') && t.t[k].line_break_before) {
+      ++k;
+      while (t.has(k) && !t.t[k].line_break_before) ++k;
+    } else if ((is_caps(t.word(k)) || t.is(k, "__attribute__") || t.is(k, "__declspec")) &&
+               t.punct(k + 1, '(')) {
+      k = t.past_group(k + 1);
+    } else if (is_caps(t.word(k)) || t.punct(k, '&')) {
+      ++k;
+    } else if (t.punct(k, '[') && t.punct(k + 1, '[')) {
+      k = t.past_group(k);
+    } else {
+      return k;
+    }
+  }
+}
+
+// Operators that name a type by an expression, called like functions.
+constexpr std::array<std::string_view, 6> kTypeOperators = {
+    "decltype", "typeof", "__typeof__", "__typeof", "_Atomic", "__underlying_type"};
+
+// A parenthesised declarator at `open`, after a type: `(*name)(…)` or
+// `(&name)[N]` declares a variable, `(*name(…))(…)` a function returning a
+// pointer to a function or an array. `name` is kNone when none stands there
+// (`free(*p);` is a call).
+struct Declarator {
+  std::size_t name = kNone;
+  bool function = false;
+};
+
+Declarator read_declarator(const Tokens& t, std::size_t open, bool declaring) {
+  if (open == 0 || !(!t.word(open - 1).empty() || t.punct(open - 1, '>') ||
+                     t.punct(open - 1, '*') || t.punct(open - 1, '&'))) {
+    return {};
+  }
+  std::size_t k = open + 1;
+  // Where only declarations stand, a name alone in parentheses is one too:
+  // `static constexpr result_type(min)()` keeps a macro from expanding.
+  const bool bare = declaring && !t.word(k).empty() && t.punct(k + 1, ')') && t.punct(k + 2, '(') &&
+                    !t.word(open - 1).empty();
+  if (bare) return Declarator{k, true};
+  if (!(t.punct(k, '*') || t.punct(k, '&') || t.punct(k, '^'))) return {};
+  // Pointer marks, qualifiers and annotations: `(* const absl_nonnull fn)`.
+  while (t.punct(k, '*') || t.punct(k, '&') || t.punct(k, '^') ||
+         (!t.word(k).empty() && !t.word(k + 1).empty())) {
+    ++k;
+  }
+  if (t.word(k).empty()) return {};
+  std::size_t name = k;
+  while (t.scope(name + 1) && !t.word(name + 3).empty()) name += 3;
+  const bool function = t.punct(name + 1, '(');
+  const std::size_t close = function ? t.past_group(name + 1) : name + 1;
+  if (!t.punct(close, ')')) return {};
+  if (!(t.punct(close + 1, '(') || t.punct(close + 1, '['))) return {};
+  return Declarator{name, function};
+}
+
 // class, struct, union, enum or concept at i: a definition or forward
 // declaration is a type; `struct stat st;` a variable; `struct S *f(void)` a
 // function, read as any declaration.
-Item read_declaration(const Tokens& t, std::size_t i);
+Item read_declaration(const Tokens& t, std::size_t i, std::size_t* function_name = nullptr,
+                      bool declaring = false);
 
 Item read_type(const Tokens& t, std::size_t i) {
   std::size_t k = i + 1;
@@ -316,6 +378,16 @@ Item read_type(const Tokens& t, std::size_t i) {
   }
   // "class Widget", "enum class Color", "struct" for an anonymous one.
   const std::string kw_head = t.label(i, name == kNone ? k : name + 1);
+  if (t.punct(k, '{') && name == kNone && !t.is(i, "concept")) {
+    // An anonymous type's body followed by a declarator declares a variable:
+    // `static struct { int a; } settings = {…};`.
+    const std::size_t close = t.past_group(k);
+    std::size_t d = close;
+    while (t.punct(d, '*') || t.punct(d, '&')) ++d;
+    if (!t.word(d).empty()) {
+      return item(ItemKind::variable, kw_head + " { … } " + std::string(t.word(d)));
+    }
+  }
   if (t.punct(k, '{') || (t.punct(k, ':') && !t.scope(k)))
     return item(ItemKind::type_like, kw_head);
   if (t.punct(k, ';')) {
@@ -328,7 +400,11 @@ Item read_type(const Tokens& t, std::size_t i) {
   return item(ItemKind::statement, t.statement(i));
 }
 
-Item read_declaration(const Tokens& t, std::size_t i) {
+// Sets `function_name` to the token of a function's name (the last part of
+// a qualified one) when the declaration is a function with its parameters.
+// With `declaring`, the code stands where no statement may (a namespace or
+// class body), so `T (name)(…)` declares rather than calls.
+Item read_declaration(const Tokens& t, std::size_t i, std::size_t* function_name, bool declaring) {
   std::size_t name = kNone;
   std::size_t name_end = kNone;  // last token of the name (an operator's symbol)
   std::size_t type_words = 0;
@@ -341,9 +417,23 @@ Item read_declaration(const Tokens& t, std::size_t i) {
       if (name != kNone && !joining && angle == 0) ++type_words;
       if (angle == 0) name = k;
       joining = false;
+      // decltype(…) and its kin name a type with an expression: one word.
+      if (angle == 0 && one_of(t.word(k), kTypeOperators) && t.punct(k + 1, '(')) {
+        k = t.past_group(k + 1) - 1;
+        name_end = k;
+        continue;
+      }
       if (angle == 0 && t.is(k, "operator")) {
         if (t.punct(k + 1, '(') && t.punct(k + 2, ')')) k += 2;
-        while (t.has(k + 1) && !t.punct(k + 1, '(') && !t.punct(k + 1, ';')) ++k;
+        // Up to the parameters; a conversion's type arguments may hold
+        // parentheses of their own: operator Action<int()>().
+        while (t.has(k + 1) && !t.punct(k + 1, '(') && !t.punct(k + 1, ';')) {
+          // `<` after the type's name opens its arguments; right after
+          // `operator` it is the operator itself (operator<, operator<<=).
+          k = t.punct(k + 1, '<') && !t.word(k).empty() && !t.is(k, "operator")
+                  ? t.past_angles(k + 1) - 1
+                  : k + 1;
+        }
       }
       name_end = k;
       continue;
@@ -382,18 +472,30 @@ Item read_declaration(const Tokens& t, std::size_t i) {
     return item(ItemKind::macro_call, std::string(first));
   }
   if (t.punct(k, '(')) {
+    // A declarator in parentheses after a type: `void (*signal(int))(int)`
+    // declares a function, `void (*handler)(int)` a pointer to one.
+    if (Declarator d = read_declarator(t, k, declaring); d.name != kNone) {
+      if (d.function && function_name != nullptr) *function_name = d.name;
+      return item(d.function ? ItemKind::function : ItemKind::variable,
+                  t.label(i, k) + " " + std::string(t.word(d.name)));
+    }
     const std::size_t close = t.past_group(k);
+    const std::size_t after = past_annotations(t, close);
     if (type_words == 0) {
       const bool destructor = name > i && t.punct(name - 1, '~');
-      if (is_caps(t.word(name)) && !destructor) {
+      const bool qualified = name >= 2 && t.scope(name - 2);  // CRC::CRC()
+      if (is_caps(t.word(name)) && !destructor && !qualified) {
         return item(ItemKind::macro_call, std::string(t.word(name)));
       }
       const bool defines =
-          t.has(close) && (t.punct(close, '{') || (t.punct(close, ':') && !t.scope(close)) ||
-                           one_of(t.word(close), kAfterSignature) || t.punct(close, '='));
-      const bool declares =
-          t.has(close) && t.punct(close, ';') && declares_parameters(t, k, close - 1);
-      if (destructor || defines || declares) return item(ItemKind::function, head);
+          t.has(after) && (t.punct(after, '{') || (t.punct(after, ':') && !t.scope(after)) ||
+                           one_of(t.word(after), kAfterSignature) || t.punct(after, '='));
+      const bool declares = t.has(after) && t.punct(after, ';') &&
+                            (declares_parameters(t, k, close - 1) || after > close);
+      if (destructor || defines || declares) {
+        if (function_name != nullptr) *function_name = name;
+        return item(ItemKind::function, head);
+      }
       return item(ItemKind::statement, t.statement(i));
     }
     // Direct initialisation, or a pointer to a function: a variable.
@@ -403,6 +505,7 @@ Item read_declaration(const Tokens& t, std::size_t i) {
                           std::isdigit(static_cast<unsigned char>(t.code.of(t.t[k + 1])[0]))));
     const bool pointer = t.punct(k + 1, '*') || t.punct(k + 1, '&') || t.punct(k + 1, '^');
     if (initialises || pointer) return item(ItemKind::variable, head);
+    if (function_name != nullptr) *function_name = name;
     return item(ItemKind::function, head);
   }
   if (t.punct(k, '=') || t.punct(k, ';') || t.punct(k, '{') || t.punct(k, '[') || t.punct(k, ',') ||
@@ -436,7 +539,226 @@ std::string typedef_label(const Tokens& t, std::size_t i) {
   return last == kNone ? "typedef" : "typedef " + std::string(t.word(last));
 }
 
-Item read_tokens(const Tokens& t) {
+// What the braces around an item open, as far as the reader tells items
+// apart by it.
+enum class Scope : std::uint8_t {
+  file,        // no brackets: the top of the file
+  namespace_,  // a namespace or extern "C" block
+  class_,      // a class, struct or union body
+  enum_,       // an enum body
+  other,       // a function body, an initializer, a call's arguments, anything else
+};
+
+// Reads the code before the innermost bracket open at `at`, back to the
+// statement before it: `enum class E : T {`, `class FMT_API("x") W : Base {`,
+// `namespace a::b {`, `extern "C" {`. A called name (`struct S f() {`,
+// `TEST(A, B) {`) makes a function body, as does anything else.
+Scope scope_of(const Code& code, std::size_t at) {
+  // Long enough for a class head with a few templated bases.
+  const grammar::Enclosure e = code.enclosure(at, 64);
+  if (e.open == grammar::kNoBracket) return Scope::file;
+  if (e.bracket != '{') return Scope::other;
+  const std::vector<Token>& h = e.head;
+  const auto punct = [&](std::size_t k, char c) {
+    return h[k].kind == TokKind::punct && code.text()[h[k].begin] == c;
+  };
+  bool called = false;
+  for (std::size_t k = h.size(); k-- > 0;) {
+    if (punct(k, ';') || punct(k, '{') || punct(k, '}') || punct(k, '=') || punct(k, '#')) break;
+    if (punct(k, ')') && k > 0 && punct(k - 1, '(')) {
+      // A group passed over whole: a call unless a macro names it.
+      const bool macro = k >= 2 && h[k - 2].kind == TokKind::word && is_caps(code.of(h[k - 2]));
+      if (!macro) called = true;
+      --k;
+      continue;
+    }
+    if (h[k].kind != TokKind::word) continue;
+    const std::string_view w = code.of(h[k]);
+    if (w == "enum") return Scope::enum_;
+    if (w == "class" || w == "struct" || w == "union") {
+      if (k > 0 && h[k - 1].kind == TokKind::word && code.of(h[k - 1]) == "enum") {
+        return Scope::enum_;
+      }
+      return called ? Scope::other : Scope::class_;
+    }
+    if (w == "namespace" || w == "extern") return called ? Scope::other : Scope::namespace_;
+  }
+  return Scope::other;
+}
+
+// Catch2's benchmarks, tests when a body follows; Google Benchmark's
+// BENCHMARK(BM_x); registers a function and stays a macro call.
+constexpr std::array<std::string_view, 2> kBenchmarkMacros = {"BENCHMARK", "BENCHMARK_ADVANCED"};
+
+// QtTest: the test functions of a test class are its private slots, run
+// with no arguments, but for the fixtures and the data functions.
+constexpr std::array<std::string_view, 7> kAccessWords = {
+    "public", "protected", "private", "signals", "Q_SIGNALS", "slots", "Q_SLOTS"};
+constexpr std::array<std::string_view, 4> kQtFixtures = {"initTestCase", "cleanupTestCase", "init",
+                                                         "cleanup"};
+constexpr std::string_view kQtNotTest =
+    "which is not a test: QtTest runs it as a fixture (initTestCase, init, cleanup, "
+    "cleanupTestCase) or a data function (…_data)";
+
+// What a file tells of its QtTest test classes, read once.
+struct QtTests {
+  // [begin, end) of each `private slots:` section of a class, in text order.
+  std::vector<std::pair<std::size_t, std::size_t>> sections;
+  std::vector<std::string> declared;    // "Class::name" of each slot declared in one
+  std::vector<std::string> sectioned;   // the classes those sections belong to
+  std::vector<std::string> main_named;  // classes named by QTEST_MAIN(…) and its kin
+};
+
+template <class Names>
+bool holds(const Names& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The name of the class whose body opens after `head`: the word after
+// `class` or `struct`, past an export macro and its arguments.
+std::string class_name(const Code& code, const std::vector<Token>& head) {
+  std::string name;
+  for (std::size_t k = 0; k < head.size(); ++k) {
+    const std::string_view w = head[k].kind == TokKind::word ? code.of(head[k]) : "";
+    if (w != "class" && w != "struct") continue;
+    for (std::size_t n = k + 1; n < head.size() && head[n].kind == TokKind::word; ++n) {
+      const std::string_view candidate = code.of(head[n]);
+      const bool macro = n + 1 < head.size() && code.of(head[n + 1]) == "(";
+      if (macro) {
+        n += 2;  // the group's opener and closer stand side by side
+        continue;
+      }
+      if (candidate != "final") name = std::string(candidate);
+      break;
+    }
+  }
+  return name;
+}
+
+// Reads the `private slots:` section of class `cls` that opens at `from`,
+// noting the names of the slots declared in it; returns its end (the next
+// access specifier or the class's closing brace). A run of over a thousand
+// comments with no code reads as the file's end.
+std::size_t read_slots(const Code& code, std::size_t from, const std::string& cls, QtTests& out) {
+  std::size_t depth = 0;
+  std::size_t at = from;
+  for (;;) {
+    bool complete = false;
+    const Tokens t{code, code.tokens(at, 1024, &complete)};
+    const std::size_t usable = complete || t.size() < 3 ? t.size() : t.size() - 2;
+    for (std::size_t k = 0; k < usable; ++k) {
+      if (t.punct(k, '(') || t.punct(k, '[') || t.punct(k, '{')) {
+        if (depth == 0 && t.punct(k, '(') && k > 0 && !t.word(k - 1).empty()) {
+          out.declared.push_back(cls + "::" + std::string(t.word(k - 1)));
+        }
+        ++depth;
+      } else if (t.punct(k, ')') || t.punct(k, ']') || t.punct(k, '}')) {
+        if (depth == 0) return t.t[k].begin;
+        --depth;
+      } else if (depth == 0 && one_of(t.word(k), kAccessWords) &&
+                 ((t.punct(k + 1, ':') && !t.punct(k + 2, ':')) || t.is(k + 1, "slots") ||
+                  t.is(k + 1, "Q_SLOTS"))) {
+        return t.t[k].begin;
+      }
+    }
+    if (complete || usable == 0) return code.text().size();
+    at = t.t[usable].begin;
+  }
+}
+
+// A test class's name as QtTest projects write them: TestQString,
+// tst_QString, KFileUtilsTest, KNetworkMountsTestPaths.
+bool is_test_class_name(std::string_view name) {
+  return name.starts_with("tst_") || name.find("Test") != std::string_view::npos;
+}
+
+// The private slots of a QtTest test class, each section read once. In a
+// QtTest file (one that names QTest, QtTest or QTEST_: an include, a
+// QTEST_MAIN) every class with such a section is a test class; elsewhere
+// (a header declaring the class for a .cpp that runs it) only a class
+// whose name says "Test" (or starts with tst_) is.
+QtTests read_qt_tests(const Code& code) {
+  QtTests out;
+  const std::string_view text = code.text();
+  const bool qt_test_file = text.find("QTest") != std::string_view::npos ||
+                            text.find("QtTest") != std::string_view::npos ||
+                            text.find("QTEST_") != std::string_view::npos;
+  // A word of code starts at `at` (and ends after `size` bytes, if given).
+  const auto word_at = [&](std::size_t at, std::size_t size) {
+    return !(at > 0 && is_word_char(text[at - 1])) &&
+           !(size > 0 && at + size < text.size() && is_word_char(text[at + size])) &&
+           !code.in_span(at);
+  };
+  for (std::size_t at = text.find("QTEST_"); at != std::string_view::npos;
+       at = text.find("QTEST_", at + 1)) {
+    if (!word_at(at, 0)) continue;
+    // QTEST_MAIN(C), QTEST_GUILESS_MAIN(ns::C): the class's own name.
+    const Tokens m{code, code.tokens(at, 16)};
+    if (!m.word(0).ends_with("MAIN") || !m.punct(1, '(')) continue;
+    std::size_t k = 2;
+    while (m.scope(k + 1) && !m.word(k + 3).empty()) k += 3;
+    if (!m.word(k).empty() && m.punct(k + 1, ')')) out.main_named.emplace_back(m.word(k));
+  }
+  std::vector<std::size_t> marks;  // where "slots" or "Q_SLOTS" stands as a word of code
+  for (const std::string_view slots : {std::string_view("slots"), std::string_view("Q_SLOTS")}) {
+    for (std::size_t at = text.find(slots); at != std::string_view::npos;
+         at = text.find(slots, at + 1)) {
+      if (word_at(at, slots.size())) marks.push_back(at);
+    }
+  }
+  std::sort(marks.begin(), marks.end());
+  // A section is read to its end once: a mark inside one read already (in
+  // brackets, where it ends nothing) is passed over.
+  std::size_t read_to = 0;
+  for (const std::size_t at : marks) {
+    if (at < read_to) continue;
+    const std::vector<Token> before = code.tokens_before(at, 1);
+    if (before.size() != 1 || code.of(before[0]) != "private") continue;
+    const Tokens after{code, code.tokens(at, 2)};
+    if (!after.punct(1, ':')) continue;
+    const grammar::Enclosure e = code.enclosure(at, 24);
+    if (e.bracket != '{') continue;
+    const std::string cls = class_name(code, e.head);
+    if (cls.empty() || !(qt_test_file || is_test_class_name(cls))) continue;
+    const std::size_t begin = after.t[1].end;
+    read_to = read_slots(code, begin, cls, out);
+    out.sections.emplace_back(begin, read_to);
+    if (!holds(out.sectioned, cls)) out.sectioned.push_back(cls);
+  }
+  return out;
+}
+
+// A QtTest test: a private slot of a test class, declared or defined in its
+// section (`void toUpper();`), or defined outside it (`void C::toUpper()`)
+// when the section declares it, or, for a class this file names in
+// QTEST_MAIN(C) but declares elsewhere, any `void C::name()`. Slots take no
+// arguments. The fixtures and data functions are named as no tests.
+void mark_qt_test(const Tokens& t, std::size_t decl, std::size_t name, Item& found) {
+  const QtTests& qt = t.code.memo(read_qt_tests);
+  if (qt.sections.empty() && qt.main_named.empty()) return;
+  if (!(t.punct(name + 1, '(') && t.punct(name + 2, ')'))) return;
+  const std::string_view fn = t.word(name);
+  bool test = false;
+  if (name >= 3 && t.scope(name - 2) && !t.word(name - 3).empty()) {
+    const std::string_view cls = t.word(name - 3);
+    test = holds(qt.declared, std::string(cls) + "::" + std::string(fn)) ||
+           (holds(qt.main_named, cls) && !holds(qt.sectioned, cls) && t.is(decl, "void"));
+  } else {
+    const std::size_t at = t.t[0].begin;
+    const auto past = std::upper_bound(
+        qt.sections.begin(), qt.sections.end(), at,
+        [](std::size_t a, const std::pair<std::size_t, std::size_t>& s) { return a < s.first; });
+    test = past != qt.sections.begin() && at < std::prev(past)->second;
+  }
+  if (!test) return;
+  if (one_of(fn, kQtFixtures) || fn.ends_with("_data")) {
+    found.not_test = kQtNotTest;
+  } else {
+    found.kind = ItemKind::test;
+  }
+}
+
+Item read_tokens(const Tokens& t, Scope scope) {
   const Code& code = t.code;
   if (t.size() == 0) return item(ItemKind::nothing, "");
   if (t.punct(0, '#')) {
@@ -457,7 +779,11 @@ Item read_tokens(const Tokens& t) {
                 label);
   }
   if (t.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  if (scope == Scope::enum_ && !t.word(0).empty()) {
+    return item(ItemKind::variable, std::string(t.word(0)), "the enum member");
+  }
   if (t.punct(0, '~') && t.word(1) != "") return read_declaration(t, 0);  // a destructor
+  if (t.scope(0)) return read_declaration(t, 0);                          // ::ns::Type* f();
   if (t.t[0].kind != TokKind::word) return item(ItemKind::statement, t.statement(0));
 
   bool extern_block = false;
@@ -492,18 +818,62 @@ Item read_tokens(const Tokens& t) {
       const std::size_t close = t.past_group(i + 1);
       return item(ItemKind::test, t.label(i, close));
     }
+    if (is_caps(w)) {
+      std::size_t close = t.past_group(i + 1);
+      // Catch2's benchmarks: BENCHMARK("…") { … }, BENCHMARK_ADVANCED("…")(meter) { … }.
+      if (one_of(w, kBenchmarkMacros) && t.has(i + 2) && t.t[i + 2].kind == TokKind::literal) {
+        const std::size_t body = t.punct(close, '(') ? t.past_group(close) : close;
+        if (t.punct(body, '{')) return item(ItemKind::test, t.label(i, close));
+      }
+      // A macro that defines a function: MATCHER_P(IsEven, n, "") { … };
+      // in a class, a constructor whose class is named in capitals
+      // (`UDT(int v) : value(v) {}`) reads the same.
+      if ((t.punct(close, '{') && scope != Scope::other) ||
+          (scope == Scope::class_ && t.punct(close, ':') && !t.scope(close))) {
+        return item(ItemKind::function, t.label(i, close));
+      }
+      // A deprecation or export macro before a declaration is part of it:
+      // ABSL_DEPRECATED("…") inline void f(); on the declaration's line, or
+      // on a line of its own when its arguments are none or strings (a
+      // message); `Q_DECLARE_METATYPE(Foo)` alone on its line is a call.
+      bool message_only = true;
+      for (std::size_t k = i + 2; k + 1 < close; ++k) {
+        if (t.t[k].kind != TokKind::literal && !t.punct(k, ',')) message_only = false;
+      }
+      const bool attached = t.has(close) && !t.t[close].line_break_before;
+      if ((attached || message_only) && (!t.word(close).empty() || t.scope(close))) {
+        bool ignored = false;
+        const std::size_t from = skip_specifiers(t, ignored, close);
+        if (!t.word(from).empty() || t.scope(from)) {
+          Item declared = read_declaration(t, from);
+          if (declared.kind == ItemKind::function || declared.kind == ItemKind::variable) {
+            return declared;
+          }
+        }
+      }
+    }
   }
   if (one_of(w, kStatementWords)) return item(ItemKind::statement, t.statement(i));
-  return read_declaration(t, i);
+  std::size_t name = kNone;
+  Item declared = read_declaration(t, i, &name, scope != Scope::other);
+  if (scope == Scope::class_ && declared.kind == ItemKind::variable) declared.noun = "the field";
+  // A class body holds no calls: `Widget();` there declares a constructor.
+  if (scope == Scope::class_ && declared.kind == ItemKind::statement && !t.word(i).empty() &&
+      t.punct(i + 1, '(') && t.punct(t.past_group(i + 1), ';')) {
+    return item(ItemKind::function, std::string(t.word(i)));
+  }
+  if (declared.kind == ItemKind::function && name != kNone) mark_qt_test(t, i, name, declared);
+  return declared;
 }
 
 // Most items show what they are within a few tokens: read those first, and
 // more only when the reading asked past them.
 Item read_item(const Code& code, std::size_t at) {
+  const Scope scope = scope_of(code, at);
   for (const std::size_t count : {std::size_t{24}, std::size_t{192}}) {
     bool complete = false;
     const Tokens t{code, code.tokens(at, count, &complete)};
-    Item found = read_tokens(t);
+    Item found = read_tokens(t, scope);
     if (!t.ran_out || complete || count == 192) return found;
   }
   return item(ItemKind::nothing, "");
@@ -518,6 +888,7 @@ constexpr grammar::LanguageRules kRules{
     .doc_hint =
         "doc tags belong in a doc comment (///, //!, /** */, /*! */) attached to an item, "
         "a @file block or a Markdown heading",
+    .directive_lines = true,
 };
 
 }  // namespace

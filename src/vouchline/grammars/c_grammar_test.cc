@@ -95,6 +95,88 @@ const PlacementCase kCCases[] = {
     {"access_specifier_between_tag_and_method",
      "class S {\n  // [impl->A]\n public:\n  void f();\n};\n",
      {ok}},
+    {"impl_above_declarations_of_every_form",
+     "int a;\n// [impl->A]\ndecltype(auto) forward(int x) { return x; }\n"
+     "// [impl->A]\ndecltype(std::declval<T>() + 1) sum();\n// [impl->A]\n::ns::Type* Create();\n"
+     "// [impl->A]\nvoid (*signal_fn(int, void (*)(int)))(int);\n"
+     "// [impl->A]\nconst char* (*names())[4];\n"
+     "// [impl->A]\nABSL_DEPRECATED(\"Use Bar() instead.\")\ninline void Foo();\n"
+     "// [impl->A]\nFOO_DEPRECATE_AND_INLINE() inline int h() { return 1; }\n"
+     "// [impl->A]\ntemplate <typename T>\nABSL_DEPRECATED(\"x\") T make();\n"
+     "// [impl->A]\ntemplate <typename T>\n  requires std::integral<T>\nT twice(T x) { return x; "
+     "}\n"
+     "template <typename T>  // [impl->A]\nT thrice(T x) { return x; }\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"signatures_with_annotations_qualifiers_and_conversions",
+     "class MutexLock : public internal::Base<MutexLock>, private internal::Other<Mutex, int> {\n"
+     " public:\n  // [impl->A]\n  explicit MutexLock(Mutex& mu ABSL_CAPTURED_BY_THIS)\n"
+     "      ABSL_EXCLUSIVE_LOCK_FUNCTION(mu);\n  // [impl->A]\n  constexpr Zero(int n)  // NOLINT\n"
+     "      __attribute__((enable_if(n == 0, \"only 0\"))) {}\n  // [impl->A]\n"
+     "  explicit Format(string_view f)\n#ifdef CHECKER\n      "
+     "__attribute__((enable_if(f)))\n#endif\n"
+     "      : f_(f) {}\n  // [impl->A]\n  operator Action<int()>() const { return a_; }\n"
+     "  // [impl->A]\n  bool operator<(MutexLock other) const { return true; }\n"
+     "  // [impl->A]\n  static constexpr result_type(min)() { return 0; }\n"
+     "  // [impl->A]\n  explicit MutexLock();\n  // [impl->A]\n  UDT(int v) : value(v) {}\n};\n"
+     "// [impl->A]\ninline StatusBuilder::operator absl::Status() && { return s_; }\n"
+     "// [impl->A]\nCRC::CRC() {}\n"
+     "// [impl->A]\nABSL_CONST_INIT absl::base_internal::AtomicHook<void (*)(const char* msg, "
+     "const "
+     "void* obj, int64_t wait_cycles)> mutex_tracer;\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok,
+      bad({"`…msg, const void* obj, int64_t wait_cycles)> mutex_tracer` (line 31)"})}},
+    {"variables_that_look_like_other_things",
+     "int a;\n// [impl->A]\nstatic struct { int a; } settings = {1};\n"
+     "// [impl->A]\nenum { kOne, kTwo } mode;\n// [impl->A]\nvoid (*handler)(int) = nullptr;\n"
+     "// [impl->A]\nstd::unique_ptr<Foo> (*factory)(int);\n"
+     "void f() {\n  // [impl->A]\n  free(*p);\n}\n",
+     {bad({"`struct { … } settings` (line 3)", "not above a function or type"}),
+      bad({"`enum { … } mode` (line 5)"}), bad({"`void handler` (line 7)"}),
+      bad({"`std::unique_ptr<Foo> factory` (line 9)"}),
+      bad({"the statement `free(*p)` (line 12)"})}},
+    // Macros: a capitalised NAME(…) followed by a body where a declaration
+    // may stand defines a function; inside a function body it is a statement.
+    {"function_defining_macros",
+     "namespace {\n// [impl->A]\nMATCHER_P(IsDivisibleBy, n, \"\") { return (arg % n) == 0; }\n"
+     "// [impl->A]\nACTION_P(Add, n) { return arg0 + n; }\n}  // namespace\n"
+     "TEST_CASE(\"fib\") {\n  // [unit->A]\n  BENCHMARK(\"fib 20\") { return fib(20); };\n"
+     "  // [unit->A]\n  BENCHMARK_ADVANCED(\"adv\")(Catch::Benchmark::Chronometer meter) {};\n"
+     "  // [impl->A]\n  Q_FOREACH (int x, list) {\n  }\n}\n"
+     "// [impl->A]\nBENCHMARK(BM_Parse);\n// [unit->A]\nBENCHMARK(BM_Parse)->Arg(8);\n",
+     {ok, ok, ok, ok, bad({"the macro call `Q_FOREACH` (line 13)"}),
+      bad({"the macro call `BENCHMARK` (line 17)"}),
+      bad({"the macro call `BENCHMARK` (line 19)"})}},
+    {"qttest_private_slots",
+     "#include <QtTest>\n\nclass TestQString : public QObject {\n  Q_OBJECT\n public:\n"
+     "  // [unit->A]\n  TestQString();\n private slots:\n  // [unit->A]\n  void initTestCase();\n"
+     "  // [unit->A]\n  void toUpper();\n  // [unit->A]\n  void toUpper_data();\n"
+     "  // [int->A]\n  void inlined() { QVERIFY(true); }\n private:\n  // [unit->A]\n"
+     "  void helper();\n};\n\n// [unit->A]\nvoid TestQString::toUpper() {}\n"
+     "// [unit->A]\nvoid TestQString::helper() {}\n// [impl->A]\nvoid TestQString::toUpper() {}\n\n"
+     "QTEST_MAIN(TestQString)\n",
+     {bad({"`TestQString` (line 7)", "which is not a test such as TEST(…)"}),
+      bad({"`void initTestCase` (line 10)", "QtTest runs it as a fixture"}), ok,
+      bad({"`void toUpper_data` (line 14)", "a data function"}), ok,
+      bad({"`void helper` (line 19)", "which is not a test such as TEST(…)"}), ok,
+      bad({"`void TestQString::helper` (line 25)"}),
+      bad({"impl tag stands above the test `void TestQString::toUpper` (line 27)"})}},
+    {"qttest_class_declared_in_a_header",
+     "#include <QObject>\n\nclass KFileUtilsTest : public QObject {\n  Q_OBJECT\n"
+     "private Q_SLOTS:\n  // [unit->A]\n  void testSuggestName();\n  // [unit->A]\n"
+     "  void testSuggestName_data();\nprotected Q_SLOTS:\n  // [unit->A]\n  void "
+     "helperSlot();\n};\n"
+     "class Window : public QWidget {\n  Q_OBJECT\nprivate slots:\n  // [unit->A]\n"
+     "  void onClicked();\n};\n",
+     {ok, bad({"a data function"}), bad({"`void helperSlot` (line 12)"}),
+      bad({"`void onClicked` (line 18)"})}},
+    {"qttest_class_run_by_qtest_main_declared_elsewhere",
+     "#include \"kfileutilstest.h\"\n#include <QTest>\n\nQTEST_GUILESS_MAIN(kf::KFileUtilsTest)\n\n"
+     "// [unit->A]\nvoid KFileUtilsTest::testSuggestName() {}\n"
+     "// [unit->A]\nvoid KFileUtilsTest::init() {}\n"
+     "// [unit->A]\nvoid KFileUtilsTest::check(int x) {}\n"
+     "// [unit->A]\nvoid TestJob::start() {}\n",
+     {ok, bad({"`void KFileUtilsTest::init` (line 9)", "QtTest runs it as a fixture"}),
+      bad({"`void KFileUtilsTest::check` (line 11)"}), bad({"`void TestJob::start` (line 13)"})}},
     {"impl_above_type_like_items",
      "int a;\n// [impl->A]\nclass API_EXPORT Widget final : public Base {\n};\n"
      "// [impl->A]\nstruct Point { int x, y; };\n// [impl->A]\nunion Value { int i; };\n"
@@ -121,6 +203,23 @@ const PlacementCase kCCases[] = {
      "  obj.run(1);\n}\n// [impl->A]\nextern \"C\" {\n}\n",
      {bad({"statement `std::sort"}), bad({"statement `obj.run(1)` (line 6)"}),
       bad({"statement `extern \"C\"`"})}},
+    // members: enum members take doc comments, and messages name members as such
+    {"doc_on_enum_members",
+     "enum class Level : std::uint8_t {\n  /// [doc->A]\n  Low = 1,\n  High,  ///< [doc->A] "
+     "trailing\n"
+     "  /** [doc->A] */\n  Mid ABSL_DEPRECATED(\"use High\") = 3,\n#if X\n  /// [doc->A]\n  "
+     "Extra\n#endif\n"
+     "};\ntypedef enum {\n  /** [doc->A] */\n  kRed = (1 << 0),\n} color_t;\n"
+     "#define BEGIN_NS namespace ns {\nenum Flag {\n  //! [doc->A]\n  kOn\n};\n",
+     {ok, ok, ok, ok, ok, ok}},
+    {"members_are_named_as_members",
+     "enum Level {\n  // [impl->A]\n  Low,\n  // [unit->A]\n  High = Low + 1,\n};\n"
+     "struct S {\n  // [impl->A]\n  int (*fn)(int);\n  // [impl->A]\n  std::function<void()> cb;\n"
+     "  // [impl->A]\n  S();\n};\n",
+     {bad({"impl tag stands above the enum member `Low` (line 3), not above a function or type"}),
+      bad({"the enum member `High` (line 5)", "not above a test"}),
+      bad({"the field `int fn` (line 9)"}), bad({"the field `std::function<void()> cb` (line 11)"}),
+      ok}},
     // doc
     {"doc_in_doc_comments",
      "int a;\n/// Adds.\n/// [doc->A]\nint add(int, int);\n/** [doc->A] */\nstruct S;\n"
@@ -136,6 +235,15 @@ const PlacementCase kCCases[] = {
      "//// [doc->A]\nint mul(int, int);\n",
      {bad({"plain comment above `int add` (line 3)", "a @file block"}), bad({"plain comment"}),
       bad({"plain comment"})}},
+    {"doc_above_includes_macro_calls_and_assertions",
+     "int a;\n/// [doc->A]\n#include <vector>\n/// [doc->A]\nREGISTER_TYPE(Foo);\n"
+     "/// [doc->A]\nQ_DECLARE_METATYPE(Foo)\n"
+     "void f() {\n  /// [doc->A]\n  ASSERT_EQ(f(), 1);\n  /** [doc->A] */\n  assert(x > 0);\n}\n",
+     {bad({"doc comment above `#include <vector>` (line 3), not above an item"}),
+      bad({"doc comment above the macro call `REGISTER_TYPE` (line 5)"}),
+      bad({"doc comment above the macro call `Q_DECLARE_METATYPE` (line 7)"}),
+      bad({"doc comment above the macro call `ASSERT_EQ` (line 10)"}),
+      bad({"doc comment above the statement `assert(x > 0)` (line 12)"})}},
     {"doc_comment_without_an_item",
      "int f() {\n  return 1;\n  /// [doc->A]\n}\n",
      {bad({"doc comment above a closing brace (line 4), not above an item"})}},
@@ -146,6 +254,17 @@ const PlacementCase kCCases[] = {
      {bad({"comment header", "a blank line (line 4)"})}},
     {"banner_tags_accepted",
      "/* Copyright.\n * [impl->A]\n */\n\n#include <stdio.h>\n",
+     {ok},
+     kAccept},
+    {"banner_touching_an_include_or_pragma_once",
+     "// Copyright.\n// [impl->A]\n#include <stdio.h>\n",
+     {bad({"comment header", "`#include <stdio.h>` (line 3), is no item"})}},
+    {"banner_touching_an_include_or_pragma_once_accepted",
+     "// Copyright.\n// [impl->A]\n#include <stdio.h>\nint x;\n",
+     {ok},
+     kAccept},
+    {"banner_touching_pragma_once_accepted",
+     "/* Copyright. [doc->A] */\n#pragma once\n#include <vector>\n",
      {ok},
      kAccept},
     {"banner_tag_directly_above_a_function_is_judged_normally",

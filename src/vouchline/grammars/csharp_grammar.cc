@@ -270,8 +270,16 @@ Item read_tokens(const Tokens& t) {
   return item(ItemKind::statement, statement);
 }
 
+constexpr std::array<std::string_view, 1> kEnum = {"enum"};
+
 Item read_item(const Code& code, std::size_t at) {
-  return read_tokens(Tokens{code, code.tokens(at, 128)});
+  const Tokens t{code, code.tokens(at, 128)};
+  // In an enum's body every item is a member: `Fast,`, `High = 2`.
+  if (!t.word(0).empty() &&
+      grammar::opening_keyword(code, code.enclosure(at, 12), kEnum) != grammar::kNoBracket) {
+    return Item{ItemKind::variable, std::string(t.word(0)), 0, "the enum member"};
+  }
+  return read_tokens(t);
 }
 
 constexpr grammar::LanguageRules kRules{

@@ -119,7 +119,7 @@ const PlacementCase kCSharpCases[] = {
      "    // [impl->A]\n    [Fact]\n    public void Works() { }\n"
      "    void F()\n    {\n        // [impl->A]\n        var total = Sum(items);\n"
      "        // [impl->A]\n        return;\n        // [impl->A]\n    }\n}\n// [impl->A]\n",
-     {bad({"`using System.Linq` (line 2)", "not above a function or type"}),
+     {bad({"comment header", "`using System.Linq` (line 2), is no item"}),
       bad({"`const int Limit` (line 6)"}), bad({"`event EventHandler Changed` (line 8)"}),
       bad({"the test `void Works`"}), bad({"`var total` (line 15)"}),
       bad({"the statement `return` (line 17)"}), bad({"a closing brace (line 19)"}),
@@ -153,6 +153,20 @@ const PlacementCase kCSharpCases[] = {
      "// Copyright (c) Contoso.\n// [impl->A]\n\nusing System;\n",
      {bad({"comment header", "a blank line (line 3)"})}},
     {"banner_tags_accepted", "// Copyright.\n// [impl->A]\n\nusing System;\n", {ok}, kAccept},
+    {"banner_touching_a_using_accepted",
+     "// Copyright.\n// [impl->A]\nusing System;\n",
+     {ok},
+     kAccept},
+    {"doc_on_enum_members",
+     "namespace A {\n  public enum Speed : byte {\n    /// <summary>Fast. [doc->A]</summary>\n    "
+     "Fast,\n"
+     "    /// [doc->A]\n    [Obsolete] Slow = 2,\n    // [impl->A]\n    Mid\n  }\n}\n",
+     {ok, ok, bad({"the enum member `Mid` (line 8)", "not above a function or type"})}},
+    {"doc_above_usings_and_assertions",
+     "namespace A;\n/// [doc->A]\nusing System.Linq;\nclass T {\n  void F() {\n"
+     "    /// [doc->A]\n    Assert.Equal(1, F());\n  }\n}\n",
+     {bad({"doc comment above `using System.Linq` (line 3), not above an item"}),
+      bad({"doc comment above the statement `Assert.Equal(1, F…` (line 7)"})}},
     {"trailing_comments",
      "class T\n{\n    [Fact] public void A() { } // [unit->A]\n"
      "    public void B() { // [impl->A]\n        x = 1; // [impl->A]\n    } // [impl->A]\n}\n",

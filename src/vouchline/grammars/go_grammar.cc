@@ -1,10 +1,17 @@
 // Go: what a tag lands on, read from the code after it. Go has no attributes
 // or decorators, so nothing but comments stands between a tag and its item.
 // Any comment directly above a declaration is its doc comment, as godoc reads
-// it, and the comment directly above `package` is the package's.
+// it (struct fields, interface methods and the specs of a group included),
+// and the comment directly above `package` is the package's. Tests are what
+// `go test` runs: TestXxx, BenchmarkXxx, FuzzXxx, ExampleXxx, t.Run
+// subtests, and Ginkgo's specs and containers.
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
@@ -17,7 +24,7 @@ using grammar::Code;
 using grammar::CommentKind;
 using grammar::Item;
 using grammar::ItemKind;
-using grammar::Token;
+using grammar::one_of;
 using grammar::TokKind;
 
 CommentKind comment_kind(std::string_view) {
@@ -28,68 +35,191 @@ std::size_t skip_prefix(const Code&, std::size_t at, std::size_t, bool&) {
   return at;
 }
 
+constexpr std::array<std::string_view, 4> kTestPrefixes = {"Test", "Benchmark", "Fuzz", "Example"};
+// Why a name that starts with a test prefix is no test, for each prefix.
+constexpr std::array<std::string_view, 4> kLowerCaseAfterPrefix = {
+    "which is not a test: a lower-case letter follows `Test` in its name, so `go test` does not "
+    "run it",
+    "which is not a benchmark: a lower-case letter follows `Benchmark` in its name, so `go test` "
+    "does not run it",
+    "which is not a fuzz target: a lower-case letter follows `Fuzz` in its name, so `go test` "
+    "does not run it",
+    "which is not an example: a lower-case letter follows `Example` in its name, so `go test` "
+    "does not run it"};
+constexpr std::string_view kTestMain =
+    "which is not a test: TestMain is the package's test setup hook, which runs the tests";
+
 // TestXxx, BenchmarkXxx, FuzzXxx, ExampleXxx: the prefix alone, or followed
-// by anything but a lower-case letter, as `go test` finds them.
-bool is_test_name(std::string_view name) {
-  for (std::string_view prefix : {"Test", "Benchmark", "Fuzz", "Example"}) {
-    if (name.substr(0, prefix.size()) != prefix) continue;
+// by anything but a lower-case letter, as `go test` finds them. TestMain is
+// the package's setup hook. Sets `why_not` for a name that only looks like
+// a test's.
+bool is_test_name(std::string_view name, std::string_view* why_not) {
+  if (name == "TestMain") {
+    *why_not = kTestMain;
+    return false;
+  }
+  for (std::size_t p = 0; p < kTestPrefixes.size(); ++p) {
+    const std::string_view prefix = kTestPrefixes[p];
+    if (!grammar::starts(name, prefix)) continue;
     if (name.size() == prefix.size()) return true;
     const char next = name[prefix.size()];
     if (!(next >= 'a' && next <= 'z')) return true;
+    *why_not = kLowerCaseAfterPrefix[p];
   }
   return false;
 }
 
-struct Reader {
-  const Code& code;
-  std::vector<Token> t;
+// Ginkgo's spec and container nodes, also in their focused (F), pending (P)
+// and excluded (X) forms; setup nodes such as BeforeEach are not among them.
+constexpr std::array<std::string_view, 8> kGinkgoNodes = {
+    "Describe", "Context", "When", "It", "Specify", "DescribeTable", "DescribeTableSubtree",
+    "Entry"};
 
-  bool is(std::size_t k, std::string_view w) const {
-    return k < t.size() && t[k].kind == TokKind::word && code.of(t[k]) == w;
-  }
-  bool punct(std::size_t k, char c) const {
-    return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
-  }
-  bool word(std::size_t k) const { return k < t.size() && t[k].kind == TokKind::word; }
-  // Past the bracket group opening at k, or the end of the tokens.
-  std::size_t past_group(std::size_t k) const {
-    std::size_t depth = 0;
-    for (; k < t.size(); ++k) {
-      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
-      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
-    }
-    return t.size();
-  }
+bool is_ginkgo_node(std::string_view name) {
+  if (one_of(name, kGinkgoNodes)) return true;
+  return name.size() > 1 && (name[0] == 'F' || name[0] == 'P' || name[0] == 'X') &&
+         one_of(name.substr(1), kGinkgoNodes);
+}
+
+// The names of testing.T, testing.B and testing.TB as Go code writes them.
+constexpr std::array<std::string_view, 3> kTestingReceivers = {"t", "b", "tb"};
+
+struct Reader : grammar::TokenReader {
+  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
+  bool literal(std::size_t k) const { return k < t.size() && t[k].kind == TokKind::literal; }
   std::string line(std::size_t from, std::size_t count, std::string_view stops = "") const {
     return grammar::joined(code, t, from, count, stops);
   }
+  // The top-level commas of the call whose "(" is at `open`, up to three,
+  // and whether its ")" was read.
+  std::vector<std::size_t> commas(std::size_t open, bool* closed) const {
+    std::vector<std::size_t> out;
+    std::size_t depth = 0;
+    *closed = false;
+    for (std::size_t k = open; k < t.size(); ++k) {
+      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
+      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) {
+        *closed = true;
+        return out;
+      }
+      if (depth == 1 && punct(k, ',') && out.size() < 3) out.push_back(k);
+    }
+    return out;
+  }
 };
 
-Item item(ItemKind kind, std::string label) {
-  return Item{kind, std::move(label), 0};
+Item item(ItemKind kind, std::string label, std::string_view noun = {}) {
+  return Item{kind, std::move(label), 0, noun};
+}
+
+// A member of a struct: named fields (`a, b int`, a tag after the type) or
+// an embedded type (`sync.Mutex`, `*Base`, `List[T]`).
+Item read_field(const Reader& r) {
+  std::size_t k = 0;
+  while (!r.word(k).empty() && r.punct(k + 1, ',')) k += 2;
+  const bool named = !r.word(k).empty() && k + 1 < r.t.size() && !r.t[k + 1].line_break_before &&
+                     !r.punct(k + 1, '.') && !r.literal(k + 1) && !r.punct(k + 1, '}') &&
+                     !r.punct(k + 1, ';') && !(r.punct(k + 1, '[') && r.attached(k + 1));
+  if (named) return item(ItemKind::variable, r.line(0, k + 1), k > 0 ? "the fields" : "the field");
+  return item(ItemKind::variable, r.line(0, 8, "`;}"), "the embedded field");
+}
+
+// A member of an interface: a method, an embedded interface, or a type set.
+Item read_interface_member(const Reader& r) {
+  if (!r.word(0).empty() && r.punct(1, '(')) {
+    return item(ItemKind::function, std::string(r.word(0)), "the interface method");
+  }
+  for (std::size_t k = 0; k < r.t.size() && !(k > 0 && r.t[k].line_break_before); ++k) {
+    if (r.punct(k, '|') || r.punct(k, '~')) {
+      return item(ItemKind::variable, r.line(0, 8, ";}"), "the type set");
+    }
+  }
+  return item(ItemKind::variable, r.line(0, 8, ";}"), "the embedded interface");
+}
+
+// A spec inside a `var (…)`, `const (…)`, `type (…)` or `import (…)` group.
+Item read_spec(const Reader& r, std::string_view group) {
+  if (group == "import") return item(ItemKind::import, r.line(0, 3, ";"), "the import");
+  if (group == "type") return item(ItemKind::type_like, r.line(0, 1), "the type");
+  std::size_t k = 0;
+  while (!r.word(k).empty() && r.punct(k + 1, ',')) k += 2;
+  if (r.word(k).empty()) return item(ItemKind::statement, r.line(0, 6, "{"));
+  const bool several = k > 0;
+  if (group == "const") {
+    return item(ItemKind::variable, r.line(0, k + 1), several ? "the constants" : "the constant");
+  }
+  return item(ItemKind::variable, r.line(0, k + 1), several ? "the variables" : "the variable");
+}
+
+// A subtest: X.Run(name, f) with two arguments, the second a function
+// literal or X one of testing's usual names (t, b, tb), whatever the name
+// expression (a string, tt.name, fmt.Sprintf(…)).
+bool is_subtest(const Reader& r) {
+  if (r.word(0).empty() || !r.punct(1, '.') || !r.is(2, "Run") || !r.punct(3, '(')) return false;
+  bool closed = false;
+  const std::vector<std::size_t> commas = r.commas(3, &closed);
+  const bool testing = one_of(r.word(0), kTestingReceivers);
+  if (!closed) return testing || (commas.size() == 1 && r.is(commas[0] + 1, "func"));
+  return commas.size() == 1 && (testing || r.is(commas[0] + 1, "func"));
+}
+
+// Whether the file imports Ginkgo (v1 or v2, dot-imported or not).
+bool imports_ginkgo(const Code& code) {
+  return code.text().find("\"github.com/onsi/ginkgo") != std::string_view::npos;
+}
+
+// A Ginkgo node in a file that imports Ginkgo, whatever its description:
+// Describe("…", func() {…}), It(fmt.Sprint(…), …), Entry(nil, …), also as
+// `var _ = Describe(…)` and qualified `ginkgo.It(…)`.
+bool is_ginkgo_spec(const Reader& r, std::size_t* name) {
+  std::size_t k = 0;
+  if (r.is(0, "var") && r.is(1, "_") && r.punct(2, '=')) k = 3;
+  if (r.is(k, "ginkgo") && r.punct(k + 1, '.')) k += 2;
+  *name = k;
+  return is_ginkgo_node(r.word(k)) && r.punct(k + 1, '(') && r.code.memo(imports_ginkgo);
 }
 
 Item read_item(const Code& code, std::size_t at) {
-  const Reader r{code, code.tokens(at, 48)};
+  const Reader r{{code, code.tokens(at, 64)}};
   if (r.t.empty()) return item(ItemKind::nothing, "");
   if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  // What encloses the code: a struct's or interface's body, or a group.
+  const grammar::Enclosure around = code.enclosure(at, 1);
+  if (!around.head.empty() && around.head.back().kind == TokKind::word && !r.punct(0, ')')) {
+    const std::string_view opener = code.of(around.head.back());
+    if (around.bracket == '{' && opener == "struct") return read_field(r);
+    if (around.bracket == '{' && opener == "interface") return read_interface_member(r);
+    if (around.bracket == '(' &&
+        (opener == "var" || opener == "const" || opener == "type" || opener == "import")) {
+      return read_spec(r, opener);
+    }
+  }
   if (r.is(0, "package")) return item(ItemKind::package, r.line(0, 2));
   if (r.is(0, "import")) return item(ItemKind::import, r.line(0, 6));
   if (r.is(0, "type")) return item(ItemKind::type_like, r.line(0, 2, "[="));
+  if (std::size_t name = 0; is_ginkgo_spec(r, &name)) {
+    return item(ItemKind::test, r.line(name, 3, ","));
+  }
   if (r.is(0, "var") || r.is(0, "const")) return item(ItemKind::variable, r.line(0, 2, "=("));
   if (r.is(0, "func")) {
     std::size_t k = 1;
     if (r.punct(k, '(')) k = r.past_group(k);  // a method's receiver
-    if (r.word(k)) {
-      const std::string_view name = code.of(r.t[k]);
-      return item(is_test_name(name) ? ItemKind::test : ItemKind::function, r.line(0, k + 1));
+    if (!r.word(k).empty()) {
+      std::string_view why_not;
+      const bool test = is_test_name(r.word(k), &why_not);
+      Item found = item(test ? ItemKind::test : ItemKind::function, r.line(0, k + 1));
+      found.not_test = why_not;
+      return found;
     }
     return item(ItemKind::statement, r.line(0, 6, "{"));
   }
-  // A subtest: t.Run("name", …) or b.Run(…) with a string name.
-  if (r.word(0) && r.punct(1, '.') && r.is(2, "Run") && r.punct(3, '(') && r.t.size() > 4 &&
-      r.t[4].kind == TokKind::literal) {
-    return item(ItemKind::test, r.line(0, 5));
+  if (is_subtest(r)) {
+    // The call up to its name argument: `t.Run(tt.name, …)`.
+    bool closed = false;
+    const std::vector<std::size_t> commas = r.commas(3, &closed);
+    if (commas.empty()) return item(ItemKind::test, r.line(0, 20));
+    const std::span<const grammar::Token> call(r.t.data(), commas[0]);
+    return item(ItemKind::test, grammar::joined(code, call, 0, 20, "") + ", …)");
   }
   return item(ItemKind::statement, r.line(0, 6, "{"));
 }
@@ -98,7 +228,9 @@ constexpr grammar::LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
-    .test_name = "a test function (func TestXxx, BenchmarkXxx, FuzzXxx or ExampleXxx)",
+    .test_name =
+        "a test (func TestXxx, BenchmarkXxx, FuzzXxx or ExampleXxx, a t.Run subtest, or a "
+        "Ginkgo It, Describe, Context or Entry)",
     .not_test_hint =
         "which is not a test: its name does not start with Test, Benchmark, Fuzz or "
         "Example",

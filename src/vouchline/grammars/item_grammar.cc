@@ -128,18 +128,181 @@ std::size_t Code::line_end(std::size_t at, std::size_t limit, bool continued, bo
   return std::min(at, limit);
 }
 
+void Code::index_to(std::size_t offset) const {
+  offset = std::min(offset, text_.size());
+  if (offset <= indexed_) return;
+  std::size_t at = indexed_;
+  std::size_t j = span_after(at);
+  while (at < offset) {
+    if (j < spans_.size() && spans_[j].begin <= at) {
+      if (!spans_[j].is_comment()) line_open_ = false;
+      at = std::max(at, spans_[j].end);
+      ++j;
+      continue;
+    }
+    const std::size_t stop = std::min(offset, j < spans_.size() ? spans_[j].begin : text_.size());
+    for (; at < stop; ++at) {
+      const char c = text_[at];
+      if (c == '\n') {
+        line_open_ = true;
+      } else if (is_opener(c)) {
+        marks_.push_back(
+            Mark{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(marks_.size() + 1)});
+        open_.push_back(static_cast<std::uint32_t>(marks_.size() - 1));
+        line_open_ = false;
+      } else if (is_closer(c)) {
+        if (!open_.empty()) open_.pop_back();
+        marks_.push_back(Mark{static_cast<std::uint32_t>(at),
+                              open_.empty() ? 0 : static_cast<std::uint32_t>(open_.back() + 1)});
+        line_open_ = false;
+      } else if (c == '#' && directive_lines_ && line_open_) {
+        // Up to the line's end, which is read next and opens a new line.
+        at = line_end(at, text_.size(), true, false);
+        j = span_after(at);
+        break;
+      } else if (!is_space(c)) {
+        line_open_ = false;
+      }
+    }
+  }
+  indexed_ = std::max(indexed_, at);
+}
+
+std::size_t Code::mark_before(std::size_t at) const {
+  index_to(at);
+  const auto past =
+      std::partition_point(marks_.begin(), marks_.end(), [at](const Mark& m) { return m.at < at; });
+  return past == marks_.begin() ? kNoBracket : static_cast<std::size_t>(past - marks_.begin()) - 1;
+}
+
+Enclosure Code::enclosure(std::size_t at, std::size_t head_tokens) const {
+  Enclosure out;
+  const std::size_t m = mark_before(at);
+  if (m == kNoBracket || marks_[m].inner == 0) return out;
+  out.open = marks_[marks_[m].inner - 1].at;
+  out.bracket = text_[out.open];
+  out.head = tokens_before(out.open, head_tokens);
+  return out;
+}
+
+std::vector<Token> Code::tokens_before(std::size_t end, std::size_t count) const {
+  std::vector<Token> out;
+  std::size_t at = std::min(end, text_.size());
+  std::size_t j = span_after(at);  // spans before j end at or before `at`
+  bool line_break = false;         // a line ends between `at` and the token found last
+  // Tokens are found last to first; a line break read since the previous one
+  // belongs to that previous (later) token.
+  const auto push = [&](Token t) {
+    if (!out.empty()) out.back().line_break_before = line_break;
+    line_break = false;
+    out.push_back(t);
+  };
+  for (std::size_t pieces = 0; pieces < count && at > 0; ++pieces) {
+    const std::size_t floor = j > 0 ? spans_[j - 1].end : 0;
+    while (at > floor && is_space(text_[at - 1])) {
+      if (text_[--at] == '\n') line_break = true;
+    }
+    if (at == 0) break;
+    if (at == floor) {  // a span ends here
+      const Span& s = spans_[j - 1];
+      if (s.is_comment()) {
+        line_break = line_break || std::memchr(text_.data() + s.begin, '\n', s.end - s.begin);
+      } else {
+        push(Token{s.begin, s.end, TokKind::literal});
+      }
+      at = s.begin;
+      --j;
+      continue;
+    }
+    const char c = text_[at - 1];
+    if (is_word_char(c)) {
+      std::size_t begin = at - 1;
+      while (begin > floor && is_word_char(text_[begin - 1])) --begin;
+      push(Token{begin, at, TokKind::word});
+      at = begin;
+      continue;
+    }
+    push(Token{at - 1, at, TokKind::punct});
+    --at;
+    if (!is_closer(c)) continue;
+    // The group this closer ends, passed over to its opener.
+    const std::size_t m = mark_before(at + 1);
+    if (m == kNoBracket || marks_[m].at != at || m == 0 || marks_[m - 1].inner == 0) continue;
+    const std::size_t open = marks_[marks_[m - 1].inner - 1].at;
+    push(Token{open, open + 1, TokKind::punct});
+    at = open;
+    j = span_after(at);
+  }
+  // Each token's flag was set when the token before it was found; the first
+  // one's says what the white space read before it held.
+  if (!out.empty()) out.back().line_break_before = line_break;
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::size_t opening_keyword(const Code& code, const Enclosure& e,
+                            std::span<const std::string_view> keywords) {
+  const std::vector<Token>& h = e.head;
+  for (std::size_t k = h.size(); k-- > 0;) {
+    const std::string_view piece = code.of(h[k]);
+    if (h[k].kind == TokKind::punct &&
+        (piece[0] == ';' || piece[0] == '{' || piece[0] == '}' || piece[0] == '=')) {
+      break;
+    }
+    if (h[k].kind == TokKind::word &&
+        std::find(keywords.begin(), keywords.end(), piece) != keywords.end()) {
+      return k;
+    }
+  }
+  return kNoBracket;
+}
+
+std::string shown_token(std::string_view token) {
+  const std::string_view line = token.substr(0, token.find_first_of("\r\n"));
+  std::size_t max = std::min<std::size_t>(40, line.size());
+  while (max > 0 && max < line.size() && (static_cast<unsigned char>(line[max]) & 0xC0) == 0x80) {
+    --max;
+  }
+  std::string out(line.substr(0, max));
+  if (out.size() < token.size()) out += "…";
+  return out;
+}
+
 std::string joined(const Code& code, std::span<const Token> tokens, std::size_t from,
                    std::size_t count, std::string_view stops) {
-  std::string out;
-  for (std::size_t k = from; k < tokens.size() && k < from + count; ++k) {
+  const auto stops_at = [&](std::size_t k) {
     const Token& t = tokens[k];
-    std::string_view w = code.of(t);
-    if (k > from && t.line_break_before) break;
-    if (k > from && t.kind == TokKind::punct && stops.find(w[0]) != std::string_view::npos) break;
-    if (k > from && t.begin > tokens[k - 1].end) out += ' ';
-    w = w.substr(0, std::min<std::size_t>(40, w.find_first_of("\r\n")));
-    out.append(w);
+    return t.line_break_before ||
+           (t.kind == TokKind::punct && stops.find(code.of(t)[0]) != std::string_view::npos);
+  };
+  std::size_t end = std::min(from, tokens.size());
+  while (end < tokens.size() && end < from + count && !(end > from && stops_at(end))) ++end;
+  // Cut short by `count` (the next token would have been taken): the
+  // punctuation it ends on is dropped (`t.Run(tt.`, `a + b +`). A stop or a
+  // line break ends the label where the source line or clause does.
+  const bool cut = end > from && end < tokens.size();
+  const bool by_count = cut && end == from + count && !stops_at(end);
+  bool dropped = false;
+  while (by_count && end > from + 1 && tokens[end - 1].kind == TokKind::punct &&
+         !is_closer(code.of(tokens[end - 1])[0])) {
+    --end;
+    dropped = true;
   }
+  std::string out;
+  int depth = 0;
+  for (std::size_t k = from; k < end; ++k) {
+    const Token& t = tokens[k];
+    const std::string_view w = code.of(t);
+    if (k > from && t.begin > tokens[k - 1].end) out += ' ';
+    if (t.kind == TokKind::punct) {
+      if (is_opener(w[0])) ++depth;
+      if (is_closer(w[0]) && depth > 0) --depth;
+    }
+    const std::string shown = shown_token(w);
+    out += shown;
+    if (shown != w) return out;  // cut inside a token: the label ends there
+  }
+  if (by_count && (dropped || depth > 0)) out += "…";
   return out;
 }
 
@@ -171,18 +334,29 @@ std::string describe(const Item& item) {
       return "nothing";
     case ItemKind::closing_brace:
       return fmt::format("a closing brace (line {})", item.line);
-    case ItemKind::macro_call:
-      return fmt::format("the macro call `{}` (line {})", item.label, item.line);
-    case ItemKind::statement:
-      return fmt::format("the statement `{}` (line {})", item.label, item.line);
     default:
-      return fmt::format("`{}` (line {})", item.label, item.line);
+      break;
   }
+  std::string_view noun = item.noun;
+  if (noun.empty() && item.kind == ItemKind::macro_call) noun = "the macro call";
+  if (noun.empty() && item.kind == ItemKind::statement) noun = "the statement";
+  if (noun.empty()) return fmt::format("`{}` (line {})", item.label, item.line);
+  return fmt::format("{} `{}` (line {})", noun, item.label, item.line);
 }
 
+// What a doc comment documents: a declaration. An import, a macro call
+// statement or any other statement is no item, whatever comment stands
+// above it.
 bool is_item(ItemKind kind) {
   return kind != ItemKind::closing_brace && kind != ItemKind::statement &&
-         kind != ItemKind::nothing;
+         kind != ItemKind::nothing && kind != ItemKind::import && kind != ItemKind::macro_call;
+}
+
+// The lines a file's banner may touch without documenting anything: an
+// import, include or using line, and the package line (which only a doc
+// tag documents).
+bool banner_reaches_no_item(Stage stage, ItemKind kind) {
+  return kind == ItemKind::import || (kind == ItemKind::package && stage != Stage::doc);
 }
 
 Verdict misplaced(std::string message) {
@@ -193,9 +367,16 @@ Verdict judge(Stage stage, const Group& where, const Landing& at, const Placemen
               const LanguageRules& lang) {
   const std::string_view name = stage_name(stage);
   if (stage == Stage::doc && where.kind == CommentKind::file_doc) return {};
-  const bool reaches = !at.blank_line && at.item.kind != ItemKind::nothing;
+  const bool touches_no_item = !at.blank_line && banner_reaches_no_item(stage, at.item.kind);
+  const bool reaches = !at.blank_line && at.item.kind != ItemKind::nothing && !touches_no_item;
   if (where.banner && !reaches) {
     if (rules.accept_module_banner) return {};
+    if (touches_no_item) {
+      return misplaced(
+          fmt::format("{} tag stands in the file's comment header, not above an item; the code "
+                      "below it, {}, is no item",
+                      name, describe(at.item)));
+    }
     return misplaced(
         at.blank_line
             ? fmt::format("{} tag stands in the file's comment header, not above an item; a blank "
@@ -229,7 +410,8 @@ Verdict judge(Stage stage, const Group& where, const Landing& at, const Placemen
       if (kind == ItemKind::test) return {};
       if (kind == ItemKind::function) {
         return misplaced(
-            fmt::format("{} tag stands above {}, {}", name, describe(at.item), lang.not_test_hint));
+            fmt::format("{} tag stands above {}, {}", name, describe(at.item),
+                        at.item.not_test.empty() ? lang.not_test_hint : at.item.not_test));
       }
       return misplaced(fmt::format("{} tag stands above {}, not above {}", name, describe(at.item),
                                    lang.test_name));
@@ -256,9 +438,7 @@ Verdict judge(Stage stage, const Group& where, const Landing& at, const Placemen
 class Judge {
  public:
   Judge(const GrammarInput& in, const LanguageRules& lang)
-      : in_(in), lang_(lang), code_(in.text, in.spans) {
-    if (lang_.read_file != nullptr && !in.tags.empty()) code_.set_facts(lang_.read_file(code_));
-  }
+      : in_(in), lang_(lang), code_(in.text, in.spans, lang.directive_lines) {}
 
   std::vector<Verdict> run() {
     make_groups();

@@ -18,13 +18,15 @@
 // in the README.
 
 #include <algorithm>
+#include <any>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "vouchline/syntax.h"
@@ -60,6 +62,13 @@ struct Item {
   ItemKind kind = ItemKind::nothing;
   std::string label;  // how the message names it: "void Widget::paint", "def test_login"
   std::size_t line = 0;
+  // What the item is, when its code alone does not say so: "the field",
+  // "the enum member", "the interface method"; the message puts it before
+  // the label.
+  std::string_view noun = {};
+  // Why a function is no test, when the language's general hint would
+  // mislead (a name that only looks like a test's).
+  std::string_view not_test = {};
 };
 
 enum class CommentKind : std::uint8_t {
@@ -78,20 +87,25 @@ struct Token {
   bool line_break_before = false;  // a line ends between the previous token and this one
 };
 
-// What a language learns from one pass over the whole file before reading
-// its items, for facts no item shows by itself: more names that call tests
-// (`const myTest = test.extend(…)` binds `myTest`), or that methods named
-// test… are tests (a class in the file extends JUnit 3's TestCase).
-struct FileFacts {
-  std::vector<std::string_view> test_callers;  // views into the file's text
-  bool tests_by_name = false;
+constexpr std::size_t kNoBracket = static_cast<std::size_t>(-1);
+
+// The bracket group a position stands in, and the code that opens it: what
+// tells a field from a statement, an enum member from a call.
+struct Enclosure {
+  std::size_t open = kNoBracket;  // the opener's offset; kNoBracket at the top level
+  char bracket = 0;               // '(', '[' or '{'; 0 at the top level
+  std::vector<Token> head;        // tokens before the opener (Code::tokens_before)
 };
 
 // The text with its spans, for a language's readers: tokens of the code from
 // any offset, and brackets followed without reading comments or literals.
 class Code {
  public:
-  Code(std::string_view text, std::span<const Span> spans) : text_(text), spans_(spans) {}
+  // With `directive_lines`, a line whose code opens with "#" (a C
+  // preprocessor line, with its continuations) holds no brackets that count:
+  // `#define BEGIN namespace x {` opens nothing.
+  Code(std::string_view text, std::span<const Span> spans, bool directive_lines = false)
+      : text_(text), spans_(spans), directive_lines_(directive_lines) {}
 
   std::string_view text() const { return text_; }
   std::string_view of(const Token& t) const { return text_.substr(t.begin, t.end - t.begin); }
@@ -109,24 +123,68 @@ class Code {
   std::size_t line_end(std::size_t at, std::size_t limit, bool continued, bool brackets) const;
   // The index of the first span that ends after `at`.
   std::size_t span_after(std::size_t at) const;
-  // Whether `at` lies inside a literal or a comment.
+  // Whether `at` lies inside a comment or literal.
   bool in_span(std::size_t at) const {
     const std::size_t j = span_after(at);
     return j < spans_.size() && spans_[j].begin <= at;
   }
-  // What the language's read_file found, empty without one.
-  const FileFacts& facts() const { return facts_; }
-  void set_facts(FileFacts facts) { facts_ = std::move(facts); }
+
+  // The bracket group open at `at` (the innermost; brackets of all three
+  // kinds count, an unmatched closer is passed over) with up to
+  // `head_tokens` tokens before its opener. Answered from an index of the
+  // file's brackets, built in one pass on first use and extended as later
+  // positions are asked about, so each question costs log time.
+  Enclosure enclosure(std::size_t at, std::size_t head_tokens) const;
+  // Up to `count` tokens of code ending at or before `end`, read backwards
+  // and returned in text order; comments are left out (each counts against
+  // `count`). A bracket group closed before `end` is passed over whole: its
+  // opener and closer stand side by side in the result.
+  std::vector<Token> tokens_before(std::size_t end, std::size_t count) const;
+
+  // A fact about the whole file that a language reads once, on first use:
+  // the first call for a type T runs `build`, later ones return its result.
+  template <class T>
+  const T& memo(T (*build)(const Code&)) const {
+    for (const std::any& fact : facts_) {
+      if (const T* known = std::any_cast<T>(&fact)) return *known;
+    }
+    return *std::any_cast<T>(&facts_.emplace_back(build(*this)));
+  }
 
  private:
+  // A bracket at `at`, and 1 + the index of the innermost bracket open just
+  // after it (0: none). Offsets fit 32 bits: files are at most 256 MiB.
+  struct Mark {
+    std::uint32_t at = 0;
+    std::uint32_t inner = 0;
+  };
+  // Indexes the brackets before `offset` (at least).
+  void index_to(std::size_t offset) const;
+  // The index of the last mark before `at`, or kNoBracket.
+  std::size_t mark_before(std::size_t at) const;
+
   std::string_view text_;
   std::span<const Span> spans_;
-  FileFacts facts_;
+  bool directive_lines_ = false;
+  mutable std::vector<Mark> marks_;
+  mutable std::vector<std::uint32_t> open_;  // marks of the brackets open at indexed_
+  mutable std::size_t indexed_ = 0;          // every bracket before this offset is marked
+  mutable bool line_open_ = true;            // no code yet on the line at indexed_
+  mutable std::list<std::any> facts_;        // memo()'s, each staying where it was put
 };
 
+// A token's text as a message shows it: its first line, at most 40 bytes
+// (never cut inside a UTF-8 sequence), "…" marking a cut.
+std::string shown_token(std::string_view token);
+
 // Words and punctuation from a token list joined with the source's spacing
-// collapsed to single spaces, each word cut to 40 bytes; at most `count`
-// tokens, stopping before a line break or any punctuation in `stops`.
+// collapsed to single spaces; at most `count` tokens, stopping before a line
+// break or any punctuation in `stops`. A cut never falls inside a token: a
+// word over 40 bytes ends its label with "…"; where `count` cuts the code
+// short, trailing punctuation other than a closer is dropped, and "…" marks
+// the cut when that dropped anything or left a bracket open (`t.Run(tt…`,
+// `items map[string]…`). A label that ends at a whole name (`func helper`,
+// `type Server`), a stop or a line break stays as it is.
 std::string joined(const Code& code, std::span<const Token> tokens, std::size_t from,
                    std::size_t count, std::string_view stops);
 
@@ -168,6 +226,13 @@ struct TokenReader {
   }
 };
 
+// Where the clause that opens an enclosure names one of `keywords` (`enum`
+// in `public enum Level implements Coded {`, `struct` in `type S struct {`):
+// the index in `e.head` of the last such word, read back to the clause's
+// start (";", "{", "}", "=" or a body passed over whole), or kNoBracket.
+std::size_t opening_keyword(const Code& code, const Enclosure& e,
+                            std::span<const std::string_view> keywords);
+
 // What one language supplies.
 struct LanguageRules {
   // Prefixes may make an item a test (annotations), also those standing
@@ -183,12 +248,11 @@ struct LanguageRules {
                              bool& test) = nullptr;
   // The item the code at `at` opens, its line left for the caller to fill.
   Item (*read_item)(const Code& code, std::size_t at) = nullptr;
-  // Optional: the facts of the whole file read_item may ask for through
-  // Code::facts(), read once before any item, in time linear in the text.
-  FileFacts (*read_file)(const Code& code) = nullptr;
   std::string_view test_name;      // "a test function"
   std::string_view not_test_hint;  // "which is not a test such as TEST(…)"
   std::string_view doc_hint;       // where doc tags belong, for a doc tag in a plain comment
+  // Preprocessor lines hold no brackets that count (Code's directive_lines).
+  bool directive_lines = false;
 };
 
 // One verdict per tag, in order: each tag reaches down over comments and

@@ -186,14 +186,76 @@ std::size_t past_type_arguments(const Tokens& t, std::size_t k) {
   return k;
 }
 
+// The names the file binds to test functions (views into its text), read
+// once per file on first use.
+struct TestNames {
+  std::vector<std::string_view> names;
+};
+
+// The names the file binds to test functions: `const myTest =
+// test.extend({…})` (Vitest, Jest, Playwright fixtures, also extending a
+// name bound so before), and `test as base` in an import. Read from each
+// ".extend" and " as " in the code, a few tokens each.
+TestNames read_test_names(const Code& code) {
+  constexpr std::size_t kMaxNames = 64;
+  const std::string_view text = code.text();
+  TestNames bound;
+  std::vector<std::string_view>& names = bound.names;
+  const auto known = [&](std::string_view w) {
+    return one_of(w, kExtended) || std::find(names.begin(), names.end(), w) != names.end();
+  };
+  // The last of `stops` within `reach` bytes before `at`, or npos: each
+  // look back is bounded, so the pass stays linear on a long line.
+  const auto back_to = [&](std::size_t at, std::string_view stops, std::size_t reach) {
+    const std::size_t from = at > reach ? at - reach : 0;
+    const std::size_t found = text.substr(from, at - from).find_last_of(stops);
+    if (found != std::string_view::npos) return from + found;
+    return from == 0 ? 0 : std::string_view::npos;  // the file's first line
+  };
+  for (std::size_t at = text.find(" as "); at != std::string_view::npos && names.size() < kMaxNames;
+       at = text.find(" as ", at + 1)) {
+    const std::size_t from = back_to(at, "{,\n", 16);
+    if (from == std::string_view::npos || code.in_span(at)) continue;
+    const Tokens t{code, code.tokens(from, 5)};
+    const std::size_t k = t.punct(0, '{') || t.punct(0, ',') ? 1 : 0;
+    if ((k == 1 || from == 0 || text[from] == '\n') && one_of(t.word(k), kExtended) &&
+        t.is(k + 1, "as") && !t.word(k + 2).empty()) {
+      names.push_back(t.word(k + 2));
+    }
+  }
+  for (std::size_t at = text.find(".extend");
+       at != std::string_view::npos && names.size() < kMaxNames;
+       at = text.find(".extend", at + 1)) {
+    const std::size_t line = back_to(at, "\n", 256);
+    if (line == std::string_view::npos || code.in_span(at)) continue;
+    const Tokens t{code, code.tokens(line, 24)};
+    std::size_t k = t.is(0, "export") ? 1 : 0;
+    if (!(t.is(k, "const") || t.is(k, "let") || t.is(k, "var")) || t.word(k + 1).empty()) continue;
+    std::size_t v = k + 2;
+    if (t.punct(v, ':')) v = t.past_annotation(v + 1);
+    if (!t.assign(v) || !known(t.word(v + 1)) || !t.punct(v + 2, '.') || !t.is(v + 3, "extend")) {
+      continue;
+    }
+    // Called, or given type arguments first (over any number of lines).
+    if (t.t[v + 3].begin == at + 1 && (t.punct(v + 4, '(') || t.punct(v + 4, '<'))) {
+      names.push_back(t.word(k + 1));
+    }
+  }
+  return bound;
+}
+
+bool bound_to_tests(const Code& code, std::string_view w) {
+  const std::vector<std::string_view>& names = code.memo(read_test_names).names;
+  return std::find(names.begin(), names.end(), w) != names.end();
+}
+
 // Whether the name at k declares tests: a test function, a name the file
 // binds to `test.extend(…)`, or a test context's `t.test` (node:test, tap)
 // called with a string name and a body. Sets `end` past the name.
 bool is_test_name(const Tokens& t, std::size_t k, std::size_t& end) {
   const std::string_view w = t.word(k);
   if (w.empty()) return false;
-  const std::vector<std::string_view>& bound = t.code.facts().test_callers;
-  if (one_of(w, kTestCalls) || std::find(bound.begin(), bound.end(), w) != bound.end()) {
+  if (one_of(w, kTestCalls) || bound_to_tests(t.code, w)) {
     end = k + 1;
     return true;
   }
@@ -271,58 +333,6 @@ ItemKind value_kind(const Tokens& t, std::size_t k, int wraps = 0) {
     if (t.arrow(k)) return ItemKind::function;
   }
   return ItemKind::variable;
-}
-
-// The names the file binds to test functions: `const myTest =
-// test.extend({…})` (Vitest, Jest, Playwright fixtures, also extending a
-// name bound so before), and `test as base` in an import. Read from each
-// ".extend" and " as " in the code, a few tokens each.
-grammar::FileFacts read_file(const Code& code) {
-  constexpr std::size_t kMaxNames = 64;
-  const std::string_view text = code.text();
-  grammar::FileFacts facts;
-  std::vector<std::string_view>& names = facts.test_callers;
-  const auto known = [&](std::string_view w) {
-    return one_of(w, kExtended) || std::find(names.begin(), names.end(), w) != names.end();
-  };
-  // The last of `stops` within `reach` bytes before `at`, or npos: each
-  // look back is bounded, so the pass stays linear on a long line.
-  const auto back_to = [&](std::size_t at, std::string_view stops, std::size_t reach) {
-    const std::size_t from = at > reach ? at - reach : 0;
-    const std::size_t found = text.substr(from, at - from).find_last_of(stops);
-    if (found != std::string_view::npos) return from + found;
-    return from == 0 ? 0 : std::string_view::npos;  // the file's first line
-  };
-  for (std::size_t at = text.find(" as "); at != std::string_view::npos && names.size() < kMaxNames;
-       at = text.find(" as ", at + 1)) {
-    const std::size_t from = back_to(at, "{,\n", 16);
-    if (from == std::string_view::npos || code.in_span(at)) continue;
-    const Tokens t{code, code.tokens(from, 5)};
-    const std::size_t k = t.punct(0, '{') || t.punct(0, ',') ? 1 : 0;
-    if ((k == 1 || from == 0 || text[from] == '\n') && one_of(t.word(k), kExtended) &&
-        t.is(k + 1, "as") && !t.word(k + 2).empty()) {
-      names.push_back(t.word(k + 2));
-    }
-  }
-  for (std::size_t at = text.find(".extend");
-       at != std::string_view::npos && names.size() < kMaxNames;
-       at = text.find(".extend", at + 1)) {
-    const std::size_t line = back_to(at, "\n", 256);
-    if (line == std::string_view::npos || code.in_span(at)) continue;
-    const Tokens t{code, code.tokens(line, 24)};
-    std::size_t k = t.is(0, "export") ? 1 : 0;
-    if (!(t.is(k, "const") || t.is(k, "let") || t.is(k, "var")) || t.word(k + 1).empty()) continue;
-    std::size_t v = k + 2;
-    if (t.punct(v, ':')) v = t.past_annotation(v + 1);
-    if (!t.assign(v) || !known(t.word(v + 1)) || !t.punct(v + 2, '.') || !t.is(v + 3, "extend")) {
-      continue;
-    }
-    // Called, or given type arguments first (over any number of lines).
-    if (t.t[v + 3].begin == at + 1 && (t.punct(v + 4, '(') || t.punct(v + 4, '<'))) {
-      names.push_back(t.word(k + 1));
-    }
-  }
-  return facts;
 }
 
 Item read_tokens(const Tokens& t) {
@@ -462,15 +472,22 @@ Item read_tokens(const Tokens& t) {
   return item(ItemKind::statement, statement);
 }
 
+constexpr std::array<std::string_view, 1> kEnum = {"enum"};
+
 Item read_item(const Code& code, std::size_t at) {
-  return read_tokens(Tokens{code, code.tokens(at, 128)});
+  const Tokens t{code, code.tokens(at, 128)};
+  // In an enum's body every item is a member: `Low,`, `High = 2`, `'a-b' = 3`.
+  if ((!t.word(0).empty() || t.literal(0)) &&
+      grammar::opening_keyword(code, code.enclosure(at, 8), kEnum) != grammar::kNoBracket) {
+    return Item{ItemKind::variable, t.line(0, 1), 0, "the enum member"};
+  }
+  return read_tokens(t);
 }
 
 constexpr grammar::LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
-    .read_file = read_file,
     .test_name = "a test call such as test(…), it(…) or describe(…)",
     .not_test_hint = "which is not a test call such as test(…), it(…) or describe(…)",
     .doc_hint =

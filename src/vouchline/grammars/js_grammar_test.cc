@@ -82,7 +82,7 @@ const PlacementCase kJsCases[] = {
       bad({"(line 10)", "not above a test call"})}},
     {"blank_line_ends_the_reach",
      "setup();\n// [unit->A]\n\ntest('a', () => {});\n",
-     {bad({"a blank line (line 3) ends the tag's reach before `test('a',` (line 4)"})}},
+     {bad({"a blank line (line 3) ends the tag's reach before `test('a'…` (line 4)"})}},
     // impl
     {"impl_above_functions_classes_and_types",
      "// [impl->A]\nexport default function Login({ user }: Props) {\n"
@@ -180,6 +180,19 @@ const PlacementCase kJsCases[] = {
      "/*\n * Copyright 2024.\n * [impl->A]\n */\n\nimport x from 'y';\n",
      {bad({"comment header", "a blank line (line 5)"})}},
     {"banner_tags_accepted", "// Copyright.\n// [impl->A]\n\nimport x from 'y';\n", {ok}, kAccept},
+    {"banner_touching_an_import_accepted",
+     "// Copyright.\n// [impl->A]\nimport x from 'y';\n",
+     {ok},
+     kAccept},
+    {"doc_on_enum_members",
+     "x();\nexport const enum Level {\n  /** [doc->A] */\n  Low,\n  /** [doc->A] */\n  High = 2,\n"
+     "  /** [doc->A] */\n  'mid-level' = 3,\n  // [impl->A]\n  Top,\n}\n",
+     {ok, ok, ok, bad({"the enum member `Top` (line 10)", "not above a function or type"})}},
+    {"doc_above_imports_and_assertions",
+     "x();\n/** [doc->A] */\nimport x from 'y';\ntest('a', () => {\n  /** [doc->A] */\n"
+     "  expect(f()).toBe(1);\n});\n",
+     {bad({"doc comment above `import x from 'y'` (line 3), not above an item"}),
+      bad({"doc comment above the statement `expect(f()).toBe", "(line 6)"})}},
     {"trailing_comments",
      "it('works', () => { // [unit->A]\n  x = 1; // [impl->A]\n}); // [impl->A]\n"
      "function f() {} // [impl->A]\n",

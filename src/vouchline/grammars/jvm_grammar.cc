@@ -166,10 +166,14 @@ bool is_kotest(const Reader& r) {
 // JUnit 3: a class of the file extends TestCase (or any class whose name
 // ends so, such as AndroidTestCase): `extends TestCase` in Java,
 // `: TestCase()` in Kotlin. Its methods named test… are then tests.
-grammar::FileFacts read_file(const Code& code) {
+struct JUnit3 {
+  bool test_case = false;
+};
+
+JUnit3 read_junit3(const Code& code) {
   constexpr std::string_view kBase = "TestCase";
   const std::string_view text = code.text();
-  grammar::FileFacts facts;
+  JUnit3 facts;
   for (std::size_t at = text.find(kBase); at != std::string_view::npos;
        at = text.find(kBase, at + 1)) {
     const std::size_t end = at + kBase.size();
@@ -187,7 +191,7 @@ grammar::FileFacts read_file(const Code& code) {
     const bool supertype = begin > 0 && (text[begin - 1] == ':' || text[begin - 1] == ',') &&
                            after < text.size() && text[after] == '(';
     if (extends || supertype) {
-      facts.tests_by_name = true;
+      facts.test_case = true;
       break;
     }
   }
@@ -269,10 +273,40 @@ Item item(ItemKind kind, std::string label) {
   return Item{kind, std::move(label), 0};
 }
 
+constexpr std::array<std::string_view, 1> kEnum = {"enum"};
+constexpr std::array<std::string_view, 9> kKotlinMemberWords = {
+    "fun", "val", "var", "constructor", "init", "object", "class", "interface", "typealias"};
+
+// An enum constant in an enum's body: `FAST,`, `ONE(1),`, `RED { … },`
+// (annotations before it are prefixes). A constructor bears the enum's
+// name; other members open with a modifier, a type or a keyword.
+bool read_enum_constant(const Code& code, std::size_t at, const Reader& r, bool kotlin, Item& out) {
+  const grammar::Enclosure e = code.enclosure(at, 16);
+  if (e.bracket != '{') return false;
+  const std::size_t kw = grammar::opening_keyword(code, e, kEnum);
+  if (kw == grammar::kNoBracket) return false;
+  std::size_t n = kw + 1;
+  if (kotlin && n < e.head.size() && code.of(e.head[n]) == "class") ++n;
+  const std::string_view enum_name = n < e.head.size() ? code.of(e.head[n]) : "";
+  const std::string_view w = r.word(0);
+  if (w.empty() || w == enum_name || one_of(w, kModifiers) || one_of(w, kStatementWords) ||
+      (kotlin && one_of(w, kKotlinMemberWords))) {
+    return false;
+  }
+  if (!(r.t.size() == 1 || r.punct(1, ',') || r.punct(1, ';') || r.punct(1, '}') ||
+        r.punct(1, '(') || r.punct(1, '{') || r.t[1].line_break_before)) {
+    return false;
+  }
+  out = item(ItemKind::variable, std::string(w));
+  out.noun = "the enum constant";
+  return true;
+}
+
 Item read(const Code& code, std::size_t at, bool kotlin) {
   const Reader r{code, code.tokens(at, 64)};
   if (r.t.empty()) return item(ItemKind::nothing, "");
   if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  if (Item constant; read_enum_constant(code, at, r, kotlin, constant)) return constant;
   if (r.is(0, "package")) return item(ItemKind::package, grammar::joined(code, r.t, 0, 12, ";"));
   if (r.is(0, "import")) return item(ItemKind::import, grammar::joined(code, r.t, 0, 16, ";"));
   if (kotlin && is_kotest(r)) return item(ItemKind::test, grammar::joined(code, r.t, 0, 6, "{"));
@@ -314,7 +348,7 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   if (r.punct(i, '@') && r.is(i + 1, "interface")) return item(ItemKind::type_like, named(i));
   // JUnit 3: in a TestCase subclass, a method test…() without parameters.
   const auto junit3 = [&](std::string_view name, std::size_t open) {
-    return code.facts().tests_by_name && name.starts_with("test") && r.punct(open, '(') &&
+    return name.starts_with("test") && r.punct(open, '(') && code.memo(read_junit3).test_case &&
            r.punct(open + 1, ')');
   };
   if (kotlin && w == "fun") {
@@ -413,7 +447,6 @@ constexpr grammar::LanguageRules kJava{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_java,
-    .read_file = read_file,
     .test_name = kTestName,
     .not_test_hint = kNotTest,
     .doc_hint =
@@ -426,7 +459,6 @@ constexpr grammar::LanguageRules kKotlin{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_kotlin,
-    .read_file = read_file,
     .test_name = kKotlinTestName,
     .not_test_hint = kNotTest,
     .doc_hint =

@@ -103,12 +103,39 @@ const PlacementCase kJavaCases[] = {
      "/*\n * Copyright 2024.\n * [impl->A]\n */\n\npackage app;\n",
      {bad({"comment header", "a blank line (line 5)"})}},
     {"banner_tags_accepted", "// [impl->A]\n\npackage app;\n", {ok}, kAccept},
+    {"banner_touching_package_or_import_accepted",
+     "// Copyright.\n// [impl->A]\npackage app;\n",
+     {ok},
+     kAccept},
+    {"banner_touching_package_or_import",
+     "// Copyright.\n// [impl->A]\nimport java.util.List;\n",
+     {bad({"comment header", "`import java.util.List` (line 3), is no item"})}},
+    {"doc_on_enum_constants",
+     "package app;\npublic enum Mode implements Coded {\n  /** [doc->A] */\n  FAST,\n"
+     "  /** [doc->A] */\n  ONE(1),\n  /** [doc->A] */\n  @Deprecated OLD,\n"
+     "  /** [doc->A] */\n  OLDER {\n    @Override int f() { return 1; }\n  },\n"
+     "  // [impl->A]\n  LAST;\n  // [impl->A]\n  Mode(int code) {}\n  // [impl->A]\n  int code() { "
+     "return 1; }\n}\n",
+     {ok, ok, ok, ok, bad({"the enum constant `LAST` (line 14)", "not above a function or type"}),
+      ok, ok}},
+    {"doc_above_imports_and_assertions",
+     "package app;\n/** [doc->A] */\nimport java.util.List;\nclass T {\n  void t() {\n"
+     "    /** [doc->A] */\n    assertEquals(1, f());\n  }\n}\n",
+     {bad({"doc comment above `import java.util.List` (line 3), not above an item"}),
+      bad({"doc comment above the statement `assertEquals(1, f())` (line 7)"})}},
     {"trailing_comments",
      "class T { // [impl->A]\n  int x = 1; // [impl->A]\n  @Test void t() {} // [unit->A]\n}\n",
      {ok, bad({"`int x` (line 2)"}), ok}},
 };
 
 const PlacementCase kKotlinCases[] = {
+    {"doc_on_enum_constants",
+     "package app\nenum class Color(val rgb: Int) {\n    /** [doc->A] */\n    RED(0xFF0000),\n"
+     "    /** [doc->A] */\n    GREEN(0x00FF00) {\n        override fun x() = 1\n    },\n"
+     "    // [impl->A]\n    BLUE(0x0000FF);\n    // [impl->A]\n    fun hex() = \"#\" + rgb\n}\n"
+     "enum class Simple {\n    /** [doc->A] */\n    RED,\n    /** [doc->A] */\n    "
+     "@Deprecated(\"x\") GREEN\n}\n",
+     {ok, ok, bad({"the enum constant `BLUE` (line 10)"}), ok, ok, ok}},
     {"kotlin_tests_functions_and_types",
      "package app\n\n// [unit->A]\n@Test\nfun `rejects empty password`() {}\n"
      "// [unit->A]\n@ParameterizedTest\n@ValueSource(\n    strings = [\"a\", \"b\"],\n)\n"

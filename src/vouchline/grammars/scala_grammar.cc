@@ -157,6 +157,18 @@ Item read_scala(const Code& code, std::size_t at) {
     }
     return grammar::joined(code, r.t, from, k - from, "");
   };
+  // An enum's case (Scala 3): `case Red`, `case Red, Green`, `case Rgb(r: Int)
+  // extends Color`; a pattern's case has "=>" on its line.
+  if (w == "case" && !r.word(i + 1).empty()) {
+    bool arrow = false;
+    for (std::size_t k = i + 1; k < r.t.size() && !r.t[k].line_break_before; ++k) {
+      arrow = arrow || (r.punct(k, '=') && r.punct(k + 1, '>') && r.attached(k + 1)) ||
+              code.of(r.t[k]) == "⇒";
+    }
+    if (!arrow) {
+      return Item{ItemKind::variable, std::string(r.word(i + 1)), 0, "the enum case"};
+    }
+  }
   const std::size_t head = r.word(i - (i > 0 ? 1 : 0)) == "case" && i > 0 ? i - 1 : i;
   if (one_of(w, kTypeWords)) return item(ItemKind::type_like, label(head, i + 1));
   if (w == "def") {

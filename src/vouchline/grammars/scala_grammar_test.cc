@@ -97,6 +97,21 @@ const PlacementCase kScalaCases[] = {
      "/*\n * Copyright 2024.\n * [impl->A]\n */\n\npackage app\n",
      {bad({"comment header", "a blank line (line 5)"})}},
     {"banner_tags_accepted", "// [impl->A]\n\npackage app\n", {ok}, kAccept},
+    {"banner_touching_package_or_import_accepted",
+     "// Copyright.\n// [impl->A]\npackage app\n",
+     {ok},
+     kAccept},
+    {"doc_on_enum_cases",
+     "package app\nenum Color:\n  /** [doc->A] */\n  case Red\n  /** [doc->A] */\n  case Green, "
+     "Blue\n"
+     "  /** [doc->A] */\n  case Rgb(r: Int) extends Color\n  // [impl->A]\n  case Mix\n"
+     "object M {\n  def f(x: Any) = x match {\n    /** [doc->A] */\n    case 1 => \"one\"\n  "
+     "}\n}\n",
+     {ok, ok, ok, bad({"the enum case `Mix` (line 10)", "not above a function or type"}),
+      bad({"doc comment above the statement `case 1 =>", "(line 14)"})}},
+    {"doc_above_imports",
+     "package app\n/** [doc->A] */\nimport scala.util.Try\n",
+     {bad({"doc comment above `import scala.util.Try` (line 3), not above an item"})}},
     {"trailing_comments",
      "object T { // [impl->A]\n  val x = 1 // [impl->A]\n  test(\"t\") { // [unit->A]\n  }\n}\n",
      {ok, bad({"`val x` (line 2)"}), ok}},
