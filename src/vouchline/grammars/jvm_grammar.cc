@@ -269,11 +269,12 @@ constexpr std::array<std::string_view, 20> kStatementWords = {
     "return", "if",  "else",  "for",     "while", "do",     "switch", "case", "break", "continue",
     "throw",  "try", "catch", "finally", "yield", "assert", "when",   "this", "super", "new"};
 
-Item item(ItemKind kind, std::string label) {
-  return Item{kind, std::move(label), 0};
+Item item(ItemKind kind, std::string label, std::string_view noun = {}) {
+  return Item{kind, std::move(label), 0, noun};
 }
 
 constexpr std::array<std::string_view, 1> kEnum = {"enum"};
+constexpr std::array<std::string_view, 1> kRecord = {"record"};
 constexpr std::array<std::string_view, 9> kKotlinMemberWords = {
     "fun", "val", "var", "constructor", "init", "object", "class", "interface", "typealias"};
 
@@ -418,11 +419,14 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   if (type_words > 0 && (r.punct(k, '=') || r.punct(k, ';') || r.punct(k, ','))) {
     return item(ItemKind::variable, label);
   }
-  // A record's compact constructor, `Pair {` (a name in capitals followed
-  // by a body is an enum constant's).
-  if (k == i + 1 && r.punct(k, '{') && !r.t[k].line_break_before &&
-      w.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string_view::npos) {
-    return item(ItemKind::function, std::string(w));
+  // A record's compact constructor: `Pair {` in the body of `record Pair(…)`.
+  if (k == i + 1 && r.punct(k, '{') && !r.t[k].line_break_before) {
+    const grammar::Enclosure e = code.enclosure(r.t[0].begin, 16);
+    const std::size_t kw = e.bracket == '{' ? grammar::opening_keyword(code, e, kRecord)
+                                            : grammar::kNoBracket;
+    if (kw != grammar::kNoBracket && kw + 1 < e.head.size() && code.of(e.head[kw + 1]) == w) {
+      return item(ItemKind::function, std::string(w), "the compact constructor");
+    }
   }
   return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
 }

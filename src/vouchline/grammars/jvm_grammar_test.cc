@@ -79,8 +79,10 @@ const PlacementCase kJavaCases[] = {
      "record Pair(int a, int b) {\n  // [impl->A]\n  Pair {\n    if (a > b) throw new "
      "IllegalArgumentException();\n  }\n}\nrecord Range(int lo, int hi) {\n  // [impl->A]\n"
      "  public Range {\n  }\n}\nclass Table {\n  // [impl->A]\n  static {\n    load();\n  }\n}\n"
-     "enum Api {\n  // [impl->A]\n  GSON_STREAM {\n  },\n}\n",
-     {ok, ok, ok, bad({"`GSON_STREAM", "(line 20)"})}},
+     "enum Api {\n  // [impl->A]\n  GSON_STREAM {\n  },\n}\n"
+     "record Point(int x, int y) {\n  // [unit->A]\n  Point {\n  }\n}\n",
+     {ok, ok, ok, bad({"`GSON_STREAM", "(line 20)"}),
+      bad({"the compact constructor `Point` (line 25)", "no test annotation"})}},
     {"impl_above_other_things_names_them",
      "// [impl->A]\npackage app;\n// [impl->A]\nimport java.util.List;\nclass T {\n"
      "  // [impl->A]\n  private final Store store = new Store();\n  void f() {\n"
