@@ -163,39 +163,24 @@ bool is_kotest(const Reader& r) {
   return r.punct(k, '{') && !r.t[k].line_break_before;
 }
 
-// JUnit 3: a class of the file extends TestCase (or any class whose name
-// ends so, such as AndroidTestCase): `extends TestCase` in Java,
-// `: TestCase()` in Kotlin. Its methods named test… are then tests.
-struct JUnit3 {
-  bool test_case = false;
-};
-
-JUnit3 read_junit3(const Code& code) {
-  constexpr std::string_view kBase = "TestCase";
-  const std::string_view text = code.text();
-  JUnit3 facts;
-  for (std::size_t at = text.find(kBase); at != std::string_view::npos;
-       at = text.find(kBase, at + 1)) {
-    const std::size_t end = at + kBase.size();
-    if ((end < text.size() && is_word_char(text[end])) || code.in_span(at)) continue;
-    // Back over the rest of the qualified name (junit.framework.TestCase).
-    std::size_t begin = at;
-    while (begin > 0 && at - begin < 128 &&
-           (is_word_char(text[begin - 1]) || text[begin - 1] == '.')) {
-      --begin;
-    }
-    while (begin > 0 && is_space(text[begin - 1])) --begin;
-    std::size_t after = end;
-    while (after < text.size() && is_space(text[after])) ++after;
-    const bool extends = text.substr(0, begin).ends_with("extends");
-    const bool supertype = begin > 0 && (text[begin - 1] == ':' || text[begin - 1] == ',') &&
-                           after < text.size() && text[after] == '(';
-    if (extends || supertype) {
-      facts.test_case = true;
-      break;
-    }
+// JUnit 3: whether the class whose body holds `at` extends TestCase or a
+// class whose name ends so (AndroidTestCase): `extends TestCase` in Java,
+// `: TestCase()` in Kotlin. Its methods named test… are tests.
+bool in_test_case(const Code& code, std::size_t at) {
+  constexpr std::array<std::string_view, 1> kClass = {"class"};
+  const grammar::Enclosure e = code.enclosure(at, 32);
+  if (e.bracket != '{') return false;
+  const std::size_t kw = grammar::opening_keyword(code, e, kClass);
+  if (kw == grammar::kNoBracket) return false;
+  const Reader h{code, e.head};
+  for (std::size_t k = kw + 1; k < h.t.size(); ++k) {
+    if (!h.word(k).ends_with("TestCase")) continue;
+    std::size_t first = k;  // the qualified name's first word
+    while (first >= 2 && h.punct(first - 1, '.') && !h.word(first - 2).empty()) first -= 2;
+    if (h.is(first - 1, "extends")) return true;
+    if ((h.punct(first - 1, ':') || h.punct(first - 1, ',')) && h.punct(k + 1, '(')) return true;
   }
-  return facts;
+  return false;
 }
 
 // A Kotlin property: code when it has an accessor with a body (`get() = …`,
@@ -349,8 +334,8 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   if (r.punct(i, '@') && r.is(i + 1, "interface")) return item(ItemKind::type_like, named(i));
   // JUnit 3: in a TestCase subclass, a method test…() without parameters.
   const auto junit3 = [&](std::string_view name, std::size_t open) {
-    return name.starts_with("test") && r.punct(open, '(') && code.memo(read_junit3).test_case &&
-           r.punct(open + 1, ')');
+    return name.starts_with("test") && r.punct(open, '(') && r.punct(open + 1, ')') &&
+           in_test_case(code, r.t[0].begin);
   };
   if (kotlin && w == "fun") {
     if (r.is(i + 1, "interface")) return item(ItemKind::type_like, named(i));
@@ -422,8 +407,8 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   // A record's compact constructor: `Pair {` in the body of `record Pair(…)`.
   if (k == i + 1 && r.punct(k, '{') && !r.t[k].line_break_before) {
     const grammar::Enclosure e = code.enclosure(r.t[0].begin, 16);
-    const std::size_t kw = e.bracket == '{' ? grammar::opening_keyword(code, e, kRecord)
-                                            : grammar::kNoBracket;
+    const std::size_t kw =
+        e.bracket == '{' ? grammar::opening_keyword(code, e, kRecord) : grammar::kNoBracket;
     if (kw != grammar::kNoBracket && kw + 1 < e.head.size() && code.of(e.head[kw + 1]) == w) {
       return item(ItemKind::function, std::string(w), "the compact constructor");
     }

@@ -59,9 +59,12 @@ const PlacementCase kJavaCases[] = {
      {ok, bad({"`void testWith` (line 6)", "no test annotation"}), bad({"`void setUp` (line 8)"}),
       bad({"the test `void testAccepts`"})}},
     {"test_named_methods_outside_a_test_case",
-     "class Parser {\n  // [unit->A]\n  public void testInput() {}\n"
+     "class LoginTest extends TestCase {\n  static class Helper {\n    // [unit->A]\n"
+     "    public void testInput() {}\n  }\n}\nclass Parser {\n  // [unit->A]\n"
+     "  public void testInput() {}\n"
      "  // names the base in a string and a comment only: \"extends TestCase\"\n}\n",
-     {bad({"`void testInput` (line 3)", "no test annotation"})}},
+     {bad({"`void testInput` (line 4)", "no test annotation"}),
+      bad({"`void testInput` (line 9)", "no test annotation"})}},
     {"blank_line_ends_the_reach",
      "class T {\n  // [unit->A]\n\n  @Test\n  void t() {}\n}\n",
      {bad({"a blank line (line 3) ends the tag's reach before `void t` (line 5)"})}},
