@@ -318,7 +318,11 @@ ItemKind value_kind(const Tokens& t, std::size_t k, int wraps = 0) {
   }
   if (t.is(k, "async") && !t.punct(k + 1, '.')) ++k;
   if (t.is(k, "function")) return ItemKind::function;
-  if ((t.is(k, "require") || t.is(k, "import")) && t.punct(k + 1, '(')) return ItemKind::import;
+  // require('x') and import('x') import; require('debug')('app') calls
+  // what they import, and holds the result.
+  if ((t.is(k, "require") || t.is(k, "import")) && t.punct(k + 1, '(')) {
+    return t.punct(t.past_group(k + 1), '(') ? ItemKind::variable : ItemKind::import;
+  }
   k = past_type_arguments(t, k);  // generic arrow: <T,>(x: T) => x
   if (!t.word(k).empty() && t.arrow(k + 1)) return ItemKind::function;
   if (t.punct(k, '(')) {

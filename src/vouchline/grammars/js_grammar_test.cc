@@ -169,6 +169,10 @@ const PlacementCase kJsCases[] = {
      "/**\n * Logs a user in.\n * [doc->A]\n */\nexport function login() {}\n"
      "/** [doc->A] */\n@Injectable()\nexport class Auth {}\n",
      {ok, ok}},
+    {"require_imports_a_call_on_it_holds_a_value",
+     "'use strict';\n/** [doc->A] */\nconst fs = require('fs');\n/** [doc->A] */\n"
+     "const debug = require('debug')('app:server');\n",
+     {bad({"`const fs` (line 3)"}), ok}},
     {"doc_in_plain_comments_or_above_no_item",
      "// [doc->A]\nfunction f() {}\n/// [doc->A]\nfunction g() {}\n"
      "/** [doc->A] */\nf();\n",
