@@ -155,7 +155,9 @@ Item read_scala(const Code& code, std::size_t at) {
         break;
       }
     }
-    return grammar::joined(code, r.t, from, k - from, "");
+    // Up to the stop, so an operator's name (`def +`) is no cut.
+    const bool stop = k < r.t.size() && !r.t[k].line_break_before && r.t[k].kind == TokKind::punct;
+    return grammar::joined(code, r.t, from, k - from + (stop ? 1 : 0), "([:={");
   };
   // An enum's case (Scala 3): `case Red`, `case Red, Green`, `case Rgb(r: Int)
   // extends Color`; a pattern's case has "=>" on its line.

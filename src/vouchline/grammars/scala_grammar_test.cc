@@ -60,6 +60,10 @@ const PlacementCase kScalaCases[] = {
      {bad({"`def helper` (line 3)", "which is not a test"}),
       bad({"the statement `behavior of \"login\"`"}), bad({"`val fixture` (line 7)"}),
       bad({"the statement `describe(\"a set\")`"}), bad({"the statement `\"a\" -> 1`"})}},
+    {"operators_are_named_whole",
+     "object O {\n  // [unit->A]\n  def +(that: User): User = that\n"
+     "  // [unit->A]\n  def unary_-(): O = this\n}\n",
+     {bad({"`def +` (line 3)"}), bad({"`def unary_-` (line 5)"})}},
     {"blank_line_ends_the_reach",
      "class S {\n  // [unit->A]\n\n  test(\"t\") {}\n}\n",
      {bad({"a blank line (line 3) ends the tag's reach before `test(\"t\")` (line 4)"})}},

@@ -139,7 +139,7 @@ Item read_swift(const Code& code, std::size_t at) {
     const bool no_parameters = r.punct(k, '(') && r.punct(k + 1, ')');
     const bool xctest = name.starts_with("test") && no_parameters;
     return item(annotated_test || xctest ? ItemKind::test : ItemKind::function,
-                grammar::joined(code, r.t, i, k - i, ""));
+                grammar::joined(code, r.t, i, k - i + 1, "(<{"));
   }
   if (w == "init" || w == "deinit" || w == "subscript")
     return item(ItemKind::function, std::string(w));

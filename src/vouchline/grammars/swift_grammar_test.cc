@@ -52,6 +52,11 @@ const PlacementCase kSwiftCases[] = {
      "  // [unit->A]\n  it(\"no body\")\n}\n",
      {ok, ok, ok, ok, ok, ok, ok, bad({"the test `struct Other`"}),
       bad({"the statement `it(\"no body\")` (line 28)"})}},
+    {"operators_and_long_names_are_named_whole",
+     "struct P {\n  // [unit->A]\n  static func == (l: P, r: P) -> Bool { true }\n"
+     "  // [impl->A]\n  func testSomethingVeryLongNamedThatGoesOnAndOnAndOnForever() {}\n}\n",
+     {bad({"`func ==` (line 3)"}),
+      bad({"the test `func testSomethingVeryLongNamedThatGoesOnAndO…` (line 5)"})}},
     {"blank_line_ends_the_reach",
      "struct T {\n  // [unit->A]\n\n  @Test func t() {}\n}\n",
      {bad({"a blank line (line 3) ends the tag's reach before `func t` (line 4)"})}},
