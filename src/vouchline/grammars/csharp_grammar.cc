@@ -1,6 +1,7 @@
 // C#: what a tag lands on, read from the code after it. Attributes and
 // preprocessor lines (#if, #region, #nullable…) are prefixes; a test
-// attribute of xUnit, NUnit or MSTest among them makes the method a test.
+// attribute of xUnit, NUnit, MSTest or FsCheck among them makes the method a
+// test ([TestFixture] and [TestClass] a class a suite).
 // `///` and `/** */` comments are the doc comments.
 
 #include <algorithm>

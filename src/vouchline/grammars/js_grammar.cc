@@ -1,7 +1,8 @@
 // JavaScript and TypeScript (with JSX and TSX): what a tag lands on, read from
 // the code after it. Decorators are prefixes; a statement calling test(…),
 // it(…) or describe(…) (or their .each, .only, .skip… forms) is a test, as
-// Jest, Vitest, Mocha, Jasmine and node:test write them. JSDoc `/** */`
+// Jest, Vitest, Mocha, Jasmine, node:test, Bun and Playwright write them, and
+// so is a call through a name the file binds to test.extend(…). JSDoc `/** */`
 // comments are the doc comments.
 
 #include <algorithm>

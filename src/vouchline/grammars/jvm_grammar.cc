@@ -1,7 +1,8 @@
 // Java and Kotlin: what a tag lands on, read from the code after it.
 // Annotations (with arguments, over several lines) are prefixes, and a test
-// annotation among them makes the method a test; /** */ comments (Javadoc,
-// KDoc) are the doc comments.
+// annotation among them makes the method a test (@Nested a class a suite); a
+// JUnit 3 TestCase's test…() methods and Kotest's spec calls are tests too.
+// /** */ comments (Javadoc, KDoc) are the doc comments.
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // Scala: what a tag lands on, read from the code after it. Annotations (with
 // type and value arguments, over several lines) are prefixes; modifiers are
 // part of the item. Tests are JUnit `@Test def`s and the test statements of
-// ScalaTest, MUnit, specs2 and utest (`test("…")`, `it should "…" in`,
-// `"…" should "…" in`, `"…" in`, `"…" - {`, `property("…")`); `/** */`
-// (Scaladoc) is the doc comment.
+// ScalaTest, MUnit, specs2, utest, ZIO Test and weaver (`test("…")`,
+// `files.test("…")`, `it should "…" in`, `"…" should "…" in`, `"…" in`,
+// `"…" - {`, `property("…")`); `/** */` (Scaladoc) is the doc comment.
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,9 @@
 // Swift: what a tag lands on, read from the code after it. Attributes
 // (`@MainActor`, `@available(…)` with arguments over several lines) and
 // `#if`/`#else`/`#endif` lines are prefixes; modifiers are part of the item.
-// Tests are swift-testing `@Test` functions and XCTest `func test…()`
-// methods; `///` and `/** */` are the doc comments.
+// Tests are swift-testing `@Test` functions and `@Suite` types, XCTest
+// `func test…()` methods and Quick's `it("…") { }`; `///` and `/** */` are
+// the doc comments.
 
 #include <algorithm>
 #include <array>
