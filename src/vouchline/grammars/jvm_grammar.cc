@@ -215,6 +215,12 @@ ItemKind kotlin_property(const Reader& r, std::size_t i) {
       ++k;  // `private set`: no body
       continue;
     }
+    // `get()` and `set(value)` (typed or not); a call such as Ktor's
+    // `get("/") { … }` on the next line is none.
+    const bool accessor =
+        r.is(k, "get") ? r.punct(k + 2, ')')
+                       : !r.word(k + 2).empty() && (r.punct(k + 3, ')') || r.punct(k + 3, ':'));
+    if (!accessor) break;
     std::size_t body = r.past_group(k + 1);
     if (r.punct(body, ':')) {
       while (body < r.t.size() && !r.punct(body, '=') && !r.punct(body, '{') &&

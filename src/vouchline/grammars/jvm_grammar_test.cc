@@ -181,9 +181,12 @@ const PlacementCase kKotlinCases[] = {
      "  // [impl->A]\n  var count = 0\n    private set\n"
      "  // [impl->A]\n  val cache by lazy { load() }\n"
      "  // [impl->A]\n  val once = { 1 }()\n}\n"
-     "interface Store {\n  // [impl->A]\n  fun load(): Int\n  // [impl->A]\n  val size: Int\n}\n",
+     "interface Store {\n  // [impl->A]\n  fun load(): Int\n  // [impl->A]\n  val size: Int\n}\n"
+     "fun Application.routes() = routing {\n  // [impl->A]\n  val greeting = \"hi\"\n"
+     "  get(\"/\") { call.respondText(greeting) }\n}\n",
      {ok, ok, ok, ok, ok, bad({"`var count` (line 19)"}), bad({"`val cache` (line 22)"}),
-      bad({"`val once` (line 24)"}), ok, bad({"`val size` (line 30)"})}},
+      bad({"`val once` (line 24)"}), ok, bad({"`val size` (line 30)"}),
+      bad({"`val greeting` (line 34)"})}},
     {"kotlin_junit3_and_backquoted_names",
      "class LoginTest : TestCase() {\n  // [unit->A]\n  fun testRejectsEmpty() {}\n"
      "  // [unit->A]\n  fun `reads a name`() {}\n  // [impl->A]\n  fun helper() {}\n}\n",
