@@ -69,6 +69,9 @@ vouchline::CheckReport plain_copy(const vouchline::CheckReport& r,
     out.unjudged_files.push_back(
         vouchline::UnjudgedFile{std::string(plain(file.path)), file.language, file.tags});
   }
+  for (const vouchline::UnknownType& type : r.unknown_types) {
+    out.unknown_types.push_back(vouchline::UnknownType{std::string(plain(type.kind)), type.files});
+  }
   for (const vouchline::SkippedLink& link : r.skipped_links) {
     out.skipped_links.push_back(
         vouchline::SkippedLink{std::string(plain(link.path)), std::string(plain(link.reason))});

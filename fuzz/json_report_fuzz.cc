@@ -40,9 +40,15 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
   }
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  const std::vector<std::string> order = {"tool",         "passed",        "findings",
-                                          "requirements", "unjudgedFiles", "skippedLinks",
-                                          "settings",     "summary"};
+  const std::vector<std::string> order = {"tool",
+                                          "passed",
+                                          "findings",
+                                          "requirements",
+                                          "unjudgedFiles",
+                                          "skippedLinks",
+                                          "skippedUnknownTypes",
+                                          "settings",
+                                          "summary"};
   FUZZ_CHECK(keys == order, "top-level keys out of order");
   FUZZ_CHECK(json["passed"] == r.findings.empty(), "passed is {}", json["passed"].dump());
   FUZZ_CHECK(json["findings"].size() == r.findings.size(), "{} findings out of {}",
@@ -85,6 +91,14 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
     check_text(json["skippedLinks"][i]["reason"], r.skipped_links[i].reason, "skipped link reason");
   }
   FUZZ_CHECK(json["summary"]["linksSkipped"] == r.summary.links_skipped, "links skipped count");
+  FUZZ_CHECK(json["skippedUnknownTypes"].size() == r.unknown_types.size(), "unknown types dropped");
+  for (std::size_t i = 0; i < r.unknown_types.size(); ++i) {
+    check_text(json["skippedUnknownTypes"][i]["kind"], r.unknown_types[i].kind, "unknown type");
+    FUZZ_CHECK(json["skippedUnknownTypes"][i]["files"] == r.unknown_types[i].files,
+               "files of an unknown type");
+  }
+  FUZZ_CHECK(json["summary"]["filesSkippedUnknownType"] == r.summary.files_unknown_type,
+             "files of no known type count");
   FUZZ_CHECK(r.changed_since ? json["summary"]["filesChanged"] == r.summary.files_changed
                              : json["summary"]["filesChanged"].is_null(),
              "files changed is {}", json["summary"]["filesChanged"].dump());

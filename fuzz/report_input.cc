@@ -82,6 +82,10 @@ vouchline::CheckReport report_from(ByteReader& in) {
   // --ids names only declared requirements, whose ids are tag-shaped.
   for (std::size_t n = in.byte() % 3; n > 0; --n)
     r.scoped_ids.push_back("REQ-" + std::to_string(n));
+  for (std::size_t n = in.byte() % 8; n > 0; --n) {
+    r.unknown_types.push_back(vouchline::UnknownType{std::string(in.text(20)), number(in) + 1});
+    r.summary.files_unknown_type += r.unknown_types.back().files;
+  }
   return r;
 }
 

@@ -3,11 +3,14 @@
 # name is in the page and offered by the completion (which offers nothing
 # else), and the page names every manifest section and key, finding code and
 # exit code that the sources declare.
-# cmake -DCHECKER=... -DMANPAGE=... -DCOMPLETION=... -DCOMPLETE=... -DSOURCES=src/vouchline
-#   -P manual_test.cmake
+# The page and the README name the judged and unjudged languages as the rows
+# do, and no text line of the page's source starts with a dot.
+# cmake -DCHECKER=... -DMANPAGE=... -DMANPAGE_SOURCE=... -DREADME=... -DCOMPLETION=...
+#   -DCOMPLETE=... -DSOURCES=src/vouchline -P manual_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 vl_render_manual(page ${MANPAGE})
+set(raw_page "${page}")
 string(REGEX REPLACE "[ \t\n]+" " " page " ${page} ")
 
 # True in <out> when <word> stands in the page as a whole word (not inside a
@@ -82,7 +85,16 @@ foreach(subcommand IN LISTS subcommands)
   vl_completions(offered ${COMPLETION} "" vouchline ${subcommand})
   vl_expect_same_set("completions of `vouchline ${subcommand} <TAB>` and its --help options"
     "${offered}" "${options}")
+  # -C before the subcommand changes nothing of what is offered after it.
+  vl_completions(offered ${COMPLETION} "" vouchline -C check ${subcommand})
+  vl_expect_same_set("completions of `vouchline -C check ${subcommand} <TAB>`"
+    "${offered}" "${options}")
 endforeach()
+if("-C" IN_LIST top_options)
+  vl_completions(offered ${COMPLETION} "" vouchline -C dir)
+  vl_expect_same_set("completions of `vouchline -C dir <TAB>` and the commands of --help"
+    "${offered}" "${top_options};${subcommands}")
+endif()
 
 # Manifest sections and keys: the arrays of allowed names in manifest.cc.
 file(READ ${SOURCES}/manifest.cc manifest_source)
@@ -146,3 +158,89 @@ if(missing)
   list(JOIN missing "\n  " shown)
   message(FATAL_ERROR "the manual page ${MANPAGE} does not name:\n  ${shown}")
 endif()
+
+# A text line of the page's source that starts with "." is a roff request to
+# scdoc's output, and its words vanish (".git/info/exclude" showed as
+# "git/info/exclude"); lines in literal blocks are escaped.
+file(STRINGS ${MANPAGE_SOURCE} source_lines)
+set(in_literal FALSE)
+set(dotted "")
+foreach(line IN LISTS source_lines)
+  if(line MATCHES "^```")
+    if(in_literal)
+      set(in_literal FALSE)
+    else()
+      set(in_literal TRUE)
+    endif()
+  elseif(NOT in_literal AND line MATCHES "^[ \t]*\\.")
+    list(APPEND dotted "${line}")
+  endif()
+endforeach()
+if(dotted)
+  list(JOIN dotted "\n  " shown)
+  message(FATAL_ERROR "lines of ${MANPAGE_SOURCE} start with a dot, which roff drops "
+    "(wrap the word in *...*):\n  ${shown}")
+endif()
+
+# The languages, as `vouchline languages` prints the rows: the page and the
+# README say which are judged and which are not, and the page's PLACEMENT
+# section has a part for each judged language and no other.
+vl_run(table 0 COMMAND ${CHECKER} languages)
+string(REGEX MATCHALL "\n[^ \n][^\n]* \\((judged|not judged)\\)\n" headings "\n${table}\n")
+set(judged "")
+set(unjudged "")
+foreach(heading IN LISTS headings)
+  string(REGEX MATCH "\n([^\n]*) \\((judged|not judged)\\)\n" _ "${heading}")
+  if(CMAKE_MATCH_2 STREQUAL "judged")
+    list(APPEND judged "${CMAKE_MATCH_1}")
+  else()
+    list(APPEND unjudged "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT judged OR NOT unjudged)
+  message(FATAL_ERROR "no judged and unjudged languages read from `vouchline languages`:\n${table}")
+endif()
+
+# The names listed after `lead` up to the sentence's end, "a, b and c".
+function(listed_after out text lead where)
+  string(FIND "${text}" "${lead}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${where} has no sentence starting \"${lead}\"")
+  endif()
+  string(LENGTH "${lead}" lead_length)
+  math(EXPR at "${at} + ${lead_length}")
+  string(SUBSTRING "${text}" ${at} -1 rest)
+  string(FIND "${rest}" ". " end)
+  string(SUBSTRING "${rest}" 0 ${end} names)
+  string(REPLACE " and " ", " names "${names}")
+  string(REPLACE ", " ";" names "${names}")
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+file(READ ${README} readme)
+string(REGEX REPLACE "[ \t\n]+" " " readme " ${readme} ")
+string(REPLACE "`" "" readme "${readme}")
+foreach(document page readme)
+  listed_after(named_judged "${${document}}" "Judged languages: " "the ${document}")
+  listed_after(named_unjudged "${${document}}" "Languages scanned but not judged: "
+    "the ${document}")
+  vl_expect_same_set("judged languages the ${document} names and `vouchline languages`"
+    "${named_judged}" "${judged}")
+  vl_expect_same_set("unjudged languages the ${document} names and `vouchline languages`"
+    "${named_unjudged}" "${unjudged}")
+endforeach()
+
+string(FIND "${raw_page}" "\nPLACEMENT\n" placement_at)
+string(FIND "${raw_page}" "\nFINDINGS\n" findings_at)
+if(placement_at LESS 0 OR findings_at LESS placement_at)
+  message(FATAL_ERROR "no PLACEMENT section before FINDINGS in the manual page")
+endif()
+math(EXPR placement_length "${findings_at} - ${placement_at}")
+string(SUBSTRING "${raw_page}" ${placement_at} ${placement_length} placement)
+string(REGEX MATCHALL "\n   [^ \n][^\n]*" parts "${placement}")
+set(part_names "")
+foreach(part IN LISTS parts)
+  string(STRIP "${part}" part)
+  list(APPEND part_names "${part}")
+endforeach()
+vl_expect_same_set("the parts of PLACEMENT and the judged languages" "${part_names}" "${judged}")

@@ -105,7 +105,7 @@ vl_expect_match("${report}" "src/lib.rs:[0-9]+: error\\[unknown_requirement\\]: 
   "the packaged binary's report on an undeclared requirement")
 
 vl_render_manual(manual ${root}/usr/share/man/man1/vouchline.1)
-vl_expect_match("${manual}" "NAME\n +vouchline - [^\n]+\n.*SYNOPSIS\n +vouchline check"
+vl_expect_match("${manual}" "NAME\n +vouchline - [^\n]+\n.*SYNOPSIS\n +vouchline [^\n]*check"
   "`man -l` on the packaged manual page")
 
 vl_completions(offered ${root}/usr/share/bash-completion/completions/vouchline --j vouchline check)

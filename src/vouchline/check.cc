@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -20,19 +21,62 @@
 namespace vouchline {
 namespace {
 
+// Files of no known type, counted by kind.
+using KindCounts = std::map<std::string, std::size_t, std::less<>>;
+
 // What one worker gathers: the files that hold tags (nothing is kept of the
-// others) and how many files it scanned.
+// others), how many files it scanned, and the files of no known type it passed over.
 struct WorkerScan {
   ReadBuffer buffer;
   std::vector<ScannedFile> tagged;
   std::size_t files = 0;
+  KindCounts unknown;
 };
 
 struct ScanResult {
   std::vector<ScannedFile> tagged;  // path order
   std::size_t files = 0;
   std::vector<SkippedLink> skipped_links;  // path order
+  std::vector<UnknownType> unknown_types;  // most files first, then by kind
+  std::size_t unknown_files = 0;
 };
+
+// The kind a file of no known type is counted under: its extension as
+// written, or its name when it has none (".gitignore" names a hidden file).
+std::string_view file_kind(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(dot);
+}
+
+void count_kind(KindCounts& counts, std::string_view path) {
+  const std::string_view kind = file_kind(path);
+  const auto at = counts.find(kind);
+  if (at != counts.end()) {
+    ++at->second;
+  } else {
+    counts.emplace(std::string(kind), 1);
+  }
+}
+
+// The kinds of every worker together, most files first, then by kind.
+std::vector<UnknownType> merge_kinds(std::vector<WorkerScan>& scans, std::size_t& files) {
+  KindCounts all;
+  for (WorkerScan& scan : scans) {
+    for (auto& [kind, n] : scan.unknown) all[kind] += n;
+  }
+  std::vector<UnknownType> out;
+  out.reserve(all.size());
+  files = 0;
+  for (auto& [kind, n] : all) {
+    files += n;
+    out.push_back(UnknownType{kind, n});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const UnknownType& a, const UnknownType& b) { return a.files > b.files; });
+  return out;
+}
 
 // Whether the project-relative `path` is a file root or lies below a root.
 bool under_roots(const std::vector<std::string>& roots, std::string_view path) {
@@ -85,6 +129,11 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
   if (!exclude.empty()) {
     enter = [&](std::string_view dir) { return !is_excluded(exclude, dir, true); };
   }
+  // A file no row claims is counted, so it is never skipped in silence; an
+  // excluded one was left out on purpose.
+  const PassedOver passed_over = [&](unsigned worker, std::string_view path) {
+    if (!is_excluded(exclude, path, false)) count_kind(scans[worker].unknown, path);
+  };
   WalkOutcome walk;
   if (manifest.git) {
     auto listed = git_listed_files(root);
@@ -114,18 +163,22 @@ Result<ScanResult> scan_roots(const std::filesystem::path& root, const Manifest&
     }
     std::vector<std::string> files;
     for (std::string& path : listed.value()) {
-      if (under_roots(manifest.roots, path) && wanted(path) && !in_excluded_dir(exclude, path)) {
+      if (!under_roots(manifest.roots, path) || in_excluded_dir(exclude, path)) continue;
+      if (wanted(path)) {
         files.push_back(std::move(path));
+      } else if (language_for_path(path) == nullptr && !is_excluded(exclude, path, false)) {
+        count_kind(scans[0].unknown, path);
       }
     }
     walk = visit_listed_files(root, files, workers, visit);
   } else {
-    walk = walk_files(root, manifest.roots, wanted, workers, visit, enter);
+    walk = walk_files(root, manifest.roots, wanted, workers, visit, enter, passed_over);
   }
   if (walk.error) return *std::move(walk.error);
 
   ScanResult out;
   out.skipped_links = std::move(walk.skipped_links);
+  out.unknown_types = merge_kinds(scans, out.unknown_files);
   std::size_t tagged = 0;
   for (const WorkerScan& scan : scans) tagged += scan.tagged.size();
   out.tagged.reserve(tagged);
@@ -373,6 +426,8 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   summary.files_scanned = scanned.value().files;
   report.skipped_links = std::move(scanned.value().skipped_links);
   summary.links_skipped = report.skipped_links.size();
+  report.unknown_types = std::move(scanned.value().unknown_types);
+  summary.files_unknown_type = scanned.value().unknown_files;
   for (const ScannedFile& file : files) {
     if (file.scan.tags.empty()) continue;  // it holds near-misses only
     ++summary.tagged_files;

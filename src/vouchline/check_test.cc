@@ -43,6 +43,35 @@ CheckReport check_ok(const test_support::TempTree& tree, std::vector<std::string
   return std::move(result).value();
 }
 
+// Files under a directory root that no row reads are counted by kind (an
+// extension as written, or a name without one), most files first, the same on
+// any number of threads; excluded files and hidden directories are not.
+TEST(Check, FilesOfNoKnownTypeAreCountedByKind) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml", manifest("exclude = [\"*.log\", \"build/\"]\n"));
+  tree.write("src/a_test.rs", kWellPlaced);
+  for (const char* path :
+       {"docs/a.txt", "docs/b.txt", "docs/c.TXT", "src/d.txt", "LICENSE", "src/deep/LICENSE",
+        ".gitignore", "logo.svg", "x.log", "build/y.txt", ".git/config", "README.MD"}) {
+    tree.write(path, "");
+  }
+  const std::vector<UnknownType> expected = {
+      {".txt", 3}, {"LICENSE", 2}, {".TXT", 1}, {".gitignore", 1}, {".svg", 1}};
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    auto result = check_project(CheckOptions{tree.root(), {}, threads});
+    ASSERT_TRUE(result.ok()) << describe(result.error());
+    const CheckReport& report = result.value();
+    EXPECT_EQ(report.summary.files_unknown_type, 8u);
+    EXPECT_EQ(report.summary.files_scanned, 3u);  // the manifest, the test, README.MD
+    ASSERT_EQ(report.unknown_types.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(report.unknown_types[i].kind, expected[i].kind) << i;
+      EXPECT_EQ(report.unknown_types[i].files, expected[i].files) << i;
+    }
+  }
+}
+
 TEST(Check, ProjectIsFoundInTheNearestDirectoryAboveThatHoldsAManifest) {
   test_support::TempTree tree;
   tree.write("vouchline.toml", manifest());

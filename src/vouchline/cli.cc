@@ -9,16 +9,18 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "vouchline/languages.h"
 #include "vouchline/report.h"
 #include "vouchline/report_file.h"
 
 namespace vouchline {
 namespace {
 
-constexpr std::string_view kCommandsAllowed = "\"check\", --help, --version";
+constexpr std::string_view kCommandsAllowed = "\"check\", \"languages\", -C DIR, --help, --version";
 constexpr std::string_view kCheckAllowed =
     "-C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], --changed-since REV, "
     "--help";
+constexpr std::string_view kLanguagesAllowed = "--help";
 constexpr std::string_view kIdsAllowed =
     "requirement ids separated by commas, such as REQ-A-001,REQ-B-001";
 
@@ -60,23 +62,25 @@ std::string house_style(std::string_view text) {
   return out;
 }
 
-// The parser's complaint reworded: each names what was found and what is allowed.
-Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const CLI::App& check) {
-  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && !check.parsed()) {
+// The parser's complaint reworded: each names what was found and what is
+// allowed. `command` is the subcommand given, if any.
+Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const CLI::App* command) {
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && command == nullptr) {
     const std::vector<std::string> extra = app.remaining();
     return usage_error(fmt::format("command: found {}; allowed: {}",
                                    extra.empty() ? "none" : unexpected(extra, "an unknown command"),
                                    kCommandsAllowed));
   }
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    if (app.remaining_size() > 0) {
+    if (app.remaining_size() > 0 || command == nullptr) {
       return usage_error(fmt::format("command: found {}; allowed: {}",
                                      unexpected(app.remaining(), "an unknown command"),
                                      kCommandsAllowed));
     }
-    return usage_error(fmt::format("check: found {}; allowed: {}",
-                                   unexpected(check.remaining(), "an unexpected argument"),
-                                   kCheckAllowed));
+    return usage_error(
+        fmt::format("{}: found {}; allowed: {}", command->get_name(),
+                    unexpected(command->remaining(), "an unexpected argument"),
+                    command->get_name() == "check" ? kCheckAllowed : kLanguagesAllowed));
   }
   const std::string_view text = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && text.starts_with("--ids:")) {
@@ -176,12 +180,22 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
                    "Colour the human report: auto (default: when standard output is a terminal "
                    "and NO_COLOR is unset), always, never")
       ->type_name("WHEN");
-  std::string directory;
-  check
-      ->add_option("-C", directory,
-                   "Run as if started in DIR; without it, the project is the nearest directory "
-                   "from here upwards that holds vouchline.toml")
-      ->type_name("DIR");
+  // -C stands before the subcommand (as git has it) or among its options; each
+  // occurrence, in order, moves on from the last as `cd` would.
+  std::vector<std::string> directories;
+  const auto add_directory = [&directories](CLI::App& to, std::string_view help) {
+    to.add_option_function<std::string>(
+          "-C", [&directories](const std::string& dir) { directories.push_back(dir); },
+          std::string(help))
+        ->type_name("DIR")
+        ->trigger_on_parse()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  };
+  add_directory(app,
+                "Run as if started in DIR (before check, as git has it, or among its options)");
+  add_directory(*check,
+                "Run as if started in DIR; without it, the project is the nearest directory "
+                "from here upwards that holds vouchline.toml");
   std::string changed_since;
   check
       ->add_option("--changed-since", changed_since,
@@ -195,6 +209,11 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
                    "misplaced tags of every requirement are still reported")
       ->type_name("ID[,ID...]");
 
+  CLI::App* languages = app.add_subcommand(
+      "languages",
+      "List every language vouchline reads: its files, its comments, whether the place of its "
+      "tags is judged, and what counts as a test.");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -204,8 +223,15 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   } catch (const CLI::CallForVersion& e) {
     return Outcome{.out = std::string(e.what()) + "\n"};
   } catch (const CLI::ParseError& e) {
-    return parse_failure(e, app, *check);
+    const CLI::App* command = check->parsed() ? check : languages->parsed() ? languages : nullptr;
+    return parse_failure(e, app, command);
   }
+  std::filesystem::path directory;
+  for (const std::string& dir : directories) {
+    if (dir.empty()) return usage_error("-C: found an empty argument; allowed: a directory");
+    directory /= dir;  // an absolute one starts afresh
+  }
+  if (languages->parsed()) return Outcome{.out = language_table()};
   auto split = split_ids(ids);
   if (auto* failure = std::get_if<Outcome>(&split)) return std::move(*failure);
   invocation.check.ids = std::move(std::get<std::vector<std::string>>(split));
@@ -230,13 +256,12 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   if (check->count("--output") > 0 && invocation.output_file.empty()) {
     return usage_error("--output: found an empty file name; allowed: a file name");
   }
-  if (check->count("-C") > 0) {
-    if (directory.empty()) return usage_error("-C: found an empty directory; allowed: a directory");
+  if (!directories.empty()) {
     invocation.check.project_root = directory;
     // As if started there: a report file named relative to it lands there.
     if (!invocation.output_file.empty() &&
         std::filesystem::path(invocation.output_file).is_relative())
-      invocation.output_file = (std::filesystem::path(directory) / invocation.output_file).string();
+      invocation.output_file = (directory / invocation.output_file).string();
   }
   invocation.check.search_parents = true;
   if (check->count("--changed-since") > 0) {

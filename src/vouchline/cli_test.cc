@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "vouchline/languages.h"
+
 namespace vouchline {
 namespace {
 
@@ -45,17 +47,36 @@ TEST(CommandLine, DashCNamesTheDirectoryToStartIn) {
   const Invocation plain = std::get<Invocation>(parse({"check"}));
   EXPECT_EQ(plain.check.project_root, ".");
   EXPECT_TRUE(plain.check.search_parents);
-  for (const auto& args :
-       std::vector<std::vector<const char*>>{{"check", "-C", "sub/dir"},
-                                             {"check", "-Csub/dir"},
-                                             {"check", "--json", "-C", "sub/dir"}}) {
-    const Invocation moved = std::get<Invocation>(parse(args));
-    EXPECT_EQ(moved.check.project_root, "sub/dir");
+  struct Row {
+    std::vector<const char*> args;
+    std::string root;
+  };
+  const Row rows[] = {
+      {{"check", "-C", "sub/dir"}, "sub/dir"},
+      {{"check", "-Csub/dir"}, "sub/dir"},
+      {{"check", "--json", "-C", "sub/dir"}, "sub/dir"},
+      // before the subcommand, as git has it
+      {{"-C", "sub/dir", "check"}, "sub/dir"},
+      {{"-Csub/dir", "check", "--json"}, "sub/dir"},
+      // each -C moves on from the one before, as `cd` would; an absolute one starts afresh
+      {{"-C", "sub", "check", "-C", "dir"}, "sub/dir"},
+      {{"-C", "a", "-C", "b", "check"}, "a/b"},
+      {{"-C", "sub", "check", "-C", "/abs"}, "/abs"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(
+        testing::PrintToString(std::vector<std::string>(row.args.begin(), row.args.end())));
+    auto parsed = parse(row.args);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(parsed)) << std::get<Outcome>(parsed).err;
+    const Invocation& moved = std::get<Invocation>(parsed);
+    EXPECT_EQ(moved.check.project_root, row.root);
     EXPECT_TRUE(moved.check.search_parents);
   }
   // As if started in DIR: a relative report file lands there, an absolute one where it says.
   EXPECT_EQ(std::get<Invocation>(parse({"check", "-o", "r.html", "-C", "sub/dir"})).output_file,
             "sub/dir/r.html");
+  EXPECT_EQ(std::get<Invocation>(parse({"-C", "sub", "check", "-o", "r.html"})).output_file,
+            "sub/r.html");
   EXPECT_EQ(
       std::get<Invocation>(parse({"check", "-C", "sub/dir", "-o", "/tmp/r.html"})).output_file,
       "/tmp/r.html");
@@ -92,7 +113,7 @@ TEST(CommandLine, UsageErrorsExitTwoWithAMessageOnStandardError) {
 TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
   const std::string ids_allowed =
       "allowed: requirement ids separated by commas, such as REQ-A-001,REQ-B-001\n";
-  const std::string commands = "allowed: \"check\", --help, --version\n";
+  const std::string commands = "allowed: \"check\", \"languages\", -C DIR, --help, --version\n";
   const std::string options =
       "allowed: -C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], "
       "--changed-since REV, --help\n";
@@ -120,7 +141,18 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
       {{"check", "--ids", "X,"}, head + "--ids: found an empty id in \"X,\"; " + ids_allowed},
       {{"check", "--ids", ",X"}, head + "--ids: found an empty id in \",X\"; " + ids_allowed},
       {{"check", "-C"}, head + "-C: found no value; allowed: a directory\n"},
-      {{"check", "-C", ""}, head + "-C: found an empty directory; allowed: a directory\n"},
+      {{"check", "-C", ""}, head + "-C: found an empty argument; allowed: a directory\n"},
+      {{"-C", "", "check"}, head + "-C: found an empty argument; allowed: a directory\n"},
+      {{"-C", "a", "check", "-C", ""},
+       head + "-C: found an empty argument; allowed: a directory\n"},
+      {{"-C"}, head + "-C: found no value; allowed: a directory\n"},
+      {{"-C", "proj"}, head + "command: found none; " + commands},
+      {{"-C", "proj", "chek"}, head + "command: found an unknown command \"chek\"; " + commands},
+      {{"languages", "x"},
+       head + "languages: found an unexpected argument \"x\"; allowed: --help\n"},
+      {{"languages", "-C", "x"},
+       head + "languages: found an unknown option \"-C\", an unexpected argument \"x\"; "
+              "allowed: --help\n"},
       {{"check", "--changed-since"},
        head + "--changed-since: found no value; allowed: a revision git understands, such as "
               "main, v1.2, HEAD~3 or a commit id\n"},
@@ -212,8 +244,8 @@ TEST(CommandLine, ColourOnlyWhenAskedOrOnATerminalWithoutNoColor) {
 }
 
 TEST(CommandLine, HelpAndVersionPrintToStandardOutput) {
-  for (const auto& args :
-       std::vector<std::vector<const char*>>{{"--help"}, {"check", "--help"}, {"--version"}}) {
+  for (const auto& args : std::vector<std::vector<const char*>>{
+           {"--help"}, {"check", "--help"}, {"languages", "--help"}, {"--version"}}) {
     auto parsed = parse(args);
     ASSERT_TRUE(std::holds_alternative<Outcome>(parsed));
     const Outcome& o = std::get<Outcome>(parsed);
@@ -223,6 +255,20 @@ TEST(CommandLine, HelpAndVersionPrintToStandardOutput) {
   const Outcome sub = std::get<Outcome>(parse({"check", "--help"}));
   for (const char* option : {"--ids", "--format", "--output", "--color", "--json"}) {
     EXPECT_NE(sub.out.find(option), std::string::npos) << option << sub.out;
+  }
+}
+
+// `vouchline languages` prints the table of language rows, wherever -C points.
+TEST(CommandLine, LanguagesPrintsTheTableOfRows) {
+  for (const auto& args :
+       std::vector<std::vector<const char*>>{{"languages"}, {"-C", "nowhere", "languages"}}) {
+    auto parsed = parse(args);
+    ASSERT_TRUE(std::holds_alternative<Outcome>(parsed));
+    const Outcome& o = std::get<Outcome>(parsed);
+    EXPECT_EQ(o.exit_code, kExitPass);
+    EXPECT_TRUE(o.err.empty()) << o.err;
+    EXPECT_EQ(o.out, language_table());
+    EXPECT_FALSE(o.report.has_value());
   }
 }
 

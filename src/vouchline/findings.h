@@ -138,6 +138,14 @@ struct UnjudgedFile {
   std::size_t tags = 0;
 };
 
+// Files under a directory root whose type no language row knows, of one kind:
+// the extension as written (".rst"), or for a name without one the name itself
+// ("LICENSE", ".gitignore").
+struct UnknownType {
+  std::string kind;
+  std::size_t files = 0;
+};
+
 struct Summary {
   std::size_t files_scanned = 0;
   std::size_t tagged_files = 0;
@@ -146,6 +154,7 @@ struct Summary {
   std::size_t requirements_complete = 0;
   std::size_t links_skipped = 0;  // wanted file links not followed
   std::size_t files_changed = 0;  // with --changed-since: files that differ from the revision
+  std::size_t files_unknown_type = 0;  // files under a directory root of no known type, not read
 };
 
 // One scanned file that holds tags: its project-relative path and what the
@@ -175,6 +184,7 @@ struct CheckReport {
   std::vector<RequirementStatus> requirements;  // manifest order
   std::vector<UnjudgedFile> unjudged_files;     // path order
   std::vector<SkippedLink> skipped_links;       // file links not followed, path order
+  std::vector<UnknownType> unknown_types;       // most files first, then by kind
   Summary summary;
   PlacementRules placement;
   std::vector<std::string> scoped_ids;       // --ids, empty when unscoped

@@ -98,6 +98,7 @@ TEST(GitScan, CheckWithGitOnScansWhatGitWouldCommitAndWritesNothingUnderGit) {
   tree.write("src/a_test.rs", kWellPlaced);
   test_support::git_init_and_commit(tree.root());
   tree.write("target/package/a_test.rs", kWellPlaced);  // would be a second copy
+  tree.write("target/notes.txt", "");                   // ignored: not counted either
   tree.write("src/untracked.rs", kDisplaced);           // untracked, not ignored: scanned
   tree.write("src/a_test.rs", std::string(kWellPlaced) + "// edited\n");  // unstaged edit
   const auto before = test_support::snapshot_tree(tree.root() / ".git");
@@ -112,6 +113,10 @@ TEST(GitScan, CheckWithGitOnScansWhatGitWouldCommitAndWritesNothingUnderGit) {
   for (const auto& f : report["findings"]) paths.push_back(f["path"]);
   EXPECT_EQ(paths, std::vector<std::string>{"src/untracked.rs"}) << report.dump(2);
   EXPECT_EQ(report["summary"]["filesScanned"], 3) << report.dump(2);  // manifest, a_test, untracked
+  // What git would commit but no row reads is counted, never dropped in silence.
+  EXPECT_EQ(report["summary"]["filesSkippedUnknownType"], 1) << report.dump(2);
+  EXPECT_EQ(report["skippedUnknownTypes"],
+            nlohmann::json::parse(R"([{"kind": ".gitignore", "files": 1}])"));
   EXPECT_EQ(changed.exit_code, 1) << changed.stderr_bytes;
 }
 

@@ -1,11 +1,14 @@
 #include "vouchline/languages.h"
 
+#include <algorithm>
 #include <array>
 
+#include "vouchline/asciidoc.h"
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/rust_grammar.h"
 #include "vouchline/lexer.h"
 #include "vouchline/markdown.h"
+#include "vouchline/restructuredtext.h"
 
 namespace vouchline {
 
@@ -41,8 +44,11 @@ constexpr std::array<Quote, 3> kRustQuotes = {
     Quote{.not_after_word = true, .prefixes = kRustCharPrefixes, .kind = QuoteKind::rust_char},
 };
 
-// Markdown
+// Markdown, reStructuredText, AsciiDoc: documents, each with a reader of its
+// own (".asc" is left to armoured PGP files, ".rest" to HTTP request files).
 constexpr std::array<Names, 3> kMarkdownExt = {".md", ".markdown", ".mdx"};
+constexpr std::array<Names, 1> kRstExt = {".rst"};
+constexpr std::array<Names, 2> kAsciiDocExt = {".adoc", ".asciidoc"};
 
 // TLA+
 constexpr std::array<Names, 1> kTlaExt = {".tla"};
@@ -169,17 +175,39 @@ constexpr std::array<BlockComment, 1> kHaskellBlock = {BlockComment{"{-", "-}", 
 constexpr std::array<Quote, 2> kHaskellQuotes = {
     kDouble, Quote{.open = "'", .close = "'", .multiline = false, .not_after_word = true}};
 
-constexpr std::array<Language, 22> kLanguages = {{
+// What a documentation language's row says of tests.
+constexpr std::string_view kNoTests = "none: a document holds doc tags only";
+
+constexpr std::array<Language, 24> kLanguages = {{
     {.name = "Rust",
      .extensions = kRustExt,
      .syntax = {.block_comments = kSlashStarNested,
                 .line_comments = kSlashSlash,
                 .quotes = kRustQuotes},
-     .grammar = judge_rust},
+     .grammar = judge_rust,
+     .tests = "a fn with #[test], #[tokio::test], #[rstest] or another test attribute"},
     {.name = "Markdown",
      .extensions = kMarkdownExt,
      .reader = read_markdown,
-     .grammar = judge_markdown},
+     .grammar = judge_markdown,
+     .any_case = true,
+     .comments = "<!-- -->",
+     .tests = kNoTests},
+    {.name = "reStructuredText",
+     .extensions = kRstExt,
+     .reader = read_rst,
+     .grammar = judge_rst,
+     .any_case = true,
+     .comments = ".. that opens no directive, target, footnote or citation, with its indented "
+                 "lines",
+     .tests = kNoTests},
+    {.name = "AsciiDoc",
+     .extensions = kAsciiDocExt,
+     .reader = read_asciidoc,
+     .grammar = judge_asciidoc,
+     .any_case = true,
+     .comments = "// at the start of a line, //// ... //// around a block",
+     .tests = kNoTests},
     {.name = "TLA+",
      .extensions = kTlaExt,
      .syntax = {.block_comments = kTlaBlock, .line_comments = kTlaLine, .quotes = kTlaQuotes}},
@@ -189,47 +217,64 @@ constexpr std::array<Language, 22> kLanguages = {{
                 .line_comments = kSlashSlash,
                 .line_comment_splices = true,
                 .quotes = kCQuotes},
-     .grammar = judge_c_cpp},
+     .grammar = judge_c_cpp,
+     .any_case = true,
+     .tests = "TEST(...), TEST_F(...), TEST_CASE(...), BOOST_AUTO_TEST_CASE(...) and the other "
+              "test macros of GoogleTest, Catch2, doctest and Boost.Test"},
     {.name = "Python",
      .extensions = kPythonExt,
      .syntax = {.line_comments = kHash, .quotes = kPythonQuotes},
-     .grammar = judge_python},
+     .grammar = judge_python,
+     .tests = "def test... or async def test..., at module level or in a class"},
     {.name = "Go",
      .extensions = kGoExt,
      .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kGoQuotes},
-     .grammar = judge_go},
+     .grammar = judge_go,
+     .tests = "func TestXxx, BenchmarkXxx, FuzzXxx or ExampleXxx, and t.Run subtests"},
     {.name = "Java",
      .extensions = kJavaExt,
      .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kJavaQuotes},
-     .grammar = judge_java},
+     .grammar = judge_java,
+     .tests = "a method annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
+              "@TestTemplate"},
     {.name = "Kotlin",
      .extensions = kKotlinExt,
      .syntax = {.block_comments = kSlashStarNested,
                 .line_comments = kSlashSlash,
                 .quotes = kKotlinQuotes},
-     .grammar = judge_kotlin},
+     .grammar = judge_kotlin,
+     .tests = "a fun annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
+              "@TestTemplate"},
     {.name = "C#",
      .extensions = kCSharpExt,
      .syntax = {.block_comments = kSlashStar,
                 .line_comments = kSlashSlash,
                 .quotes = kCSharpQuotes},
-     .grammar = judge_csharp},
+     .grammar = judge_csharp,
+     .tests = "a method with [Fact], [Theory], [Test], [TestCase(...)], [TestMethod] or another "
+              "test attribute of xUnit, NUnit or MSTest"},
     {.name = "Swift",
      .extensions = kSwiftExt,
      .syntax = {.block_comments = kSlashStarNested,
                 .line_comments = kSlashSlash,
                 .quotes = kSwiftQuotes},
-     .grammar = judge_swift},
+     .grammar = judge_swift,
+     .tests = "a func with @Test, or an XCTest func test...() without parameters"},
     {.name = "Scala",
      .extensions = kScalaExt,
      .syntax = {.block_comments = kSlashStarNested,
                 .line_comments = kSlashSlash,
                 .quotes = kJavaQuotes},
-     .grammar = judge_scala},
+     .grammar = judge_scala,
+     .tests = "test(\"...\"), it(\"...\"), \"...\" should/in/when ... and the other test "
+              "statements of ScalaTest, MUnit, specs2 and utest, or a def annotated @Test"},
     {.name = "JavaScript/TypeScript",
      .extensions = kJsExt,
      .syntax = {.block_comments = kSlashStar, .line_comments = kJsLine, .quotes = kJsQuotes},
-     .grammar = judge_js},
+     .grammar = judge_js,
+     .comments = "//, /* */, #! on the first line",
+     .tests = "a statement calling test(...), it(...), describe(...) or Deno.test(...), also "
+              "with .each, .only, .skip and the like"},
     {.name = "Shell", .extensions = kShellExt, .syntax = kShellSyntax},
     {.name = "TOML",
      .extensions = kTomlExt,
@@ -248,7 +293,8 @@ constexpr std::array<Language, 22> kLanguages = {{
      .extensions = kMakeExt,
      .file_names = kMakeNames,
      .syntax = kShellSyntax,  // of recipe lines
-     .reader = read_make},
+     .reader = read_make,
+     .comments = "# (in a recipe line, outside its quotes)"},
     {.name = "Dockerfile",
      .extensions = kDockerExt,
      .file_names = kDockerNames,
@@ -269,6 +315,13 @@ constexpr std::array<Language, 22> kLanguages = {{
                 .quotes = kHaskellQuotes}},
 }};
 
+// ASCII letters compared without case: extensions are ASCII.
+bool same_in_any_case(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 }  // namespace
 
 std::span<const Language> languages() {
@@ -288,7 +341,7 @@ const Language* language_for_path(std::string_view path) {
     }
     if (ext.empty()) continue;
     for (std::string_view e : language.extensions) {
-      if (ext == e) return &language;
+      if (ext == e || (language.any_case && same_in_any_case(ext, e))) return &language;
     }
   }
   return nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -38,6 +39,29 @@ TEST(Languages, PathsMapToTheirRow) {
       {"src/lib.rs.orig", ""},
       {"lib.RS", ""},
       {"dir.rs/file", ""},
+      // Extensions in any case where the tools that read them take any case:
+      // documents, and C and C++ as gcc reads .C and .H (C++).
+      {"README.MD", "Markdown"},
+      {"docs/index.rst", "reStructuredText"},
+      {"docs/INDEX.RST", "reStructuredText"},
+      {"guide.adoc", "AsciiDoc"},
+      {"guide.asciidoc", "AsciiDoc"},
+      {"key.asc", ""},
+      {"api.rest", ""},
+      {"docs/Guide.Markdown", "Markdown"},
+      {"x.CPP", "C/C++"},
+      {"x.C", "C/C++"},
+      {"x.H", "C/C++"},
+      {"x.Hpp", "C/C++"},
+      // Elsewhere the case is the language's own: modules are found by exact names.
+      {"tool.PY", ""},
+      {"Main.JAVA", ""},
+      {"main.Go", ""},
+      // File names are matched exactly: make and docker look for these spellings.
+      {"MAKEFILE", ""},
+      {"dockerfile", ""},
+      {"cmakelists.txt", ""},
+      {"rules.MK", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -48,8 +72,8 @@ TEST(Languages, PathsMapToTheirRow) {
 
 TEST(Languages, GrammarsAreCarriedByTheJudgedLanguagesOnly) {
   const std::set<std::string_view> judged = {
-      "Rust", "Markdown", "C/C++", "Python", "Go", "Java", "Kotlin", "C#", "JavaScript/TypeScript",
-      "Swift", "Scala"};
+      "Rust",   "Markdown", "reStructuredText",      "AsciiDoc", "C/C++", "Python", "Go", "Java",
+      "Kotlin", "C#",       "JavaScript/TypeScript", "Swift",    "Scala"};
   for (const Language& language : languages()) {
     const bool expected = judged.contains(language.name);
     EXPECT_EQ(has_grammar(language), expected) << language.name;
@@ -85,6 +109,31 @@ TEST(Languages, ExtensionsAndFileNamesAreUnique) {
     for (std::string_view e : language.extensions) EXPECT_TRUE(seen.insert(e).second) << e;
     for (std::string_view f : language.file_names) EXPECT_TRUE(seen.insert(f).second) << f;
   }
+  // A row matched in any case must not claim, folded, another row's extension.
+  for (const Language& language : languages()) {
+    if (!language.any_case) continue;
+    for (std::string_view e : language.extensions) {
+      std::string upper(e);
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const Language* found = language_for_path("x" + upper);
+      EXPECT_EQ(found, &language) << upper;
+    }
+  }
+}
+
+// What `vouchline languages` prints comes from the rows: every row says how
+// it writes comments, and every judged row, and only those, what a test is.
+TEST(Languages, EveryRowDescribesItselfForTheLanguageTable) {
+  const std::string table = language_table();
+  for (const Language& language : languages()) {
+    SCOPED_TRACE(std::string(language.name));
+    EXPECT_FALSE(comment_forms(language).empty());
+    EXPECT_EQ(language.tests.empty(), !has_grammar(language));
+    const std::string heading = "\n" + std::string(language.name) +
+                                (has_grammar(language) ? " (judged)\n" : " (not judged)\n");
+    EXPECT_NE(table.find(heading), std::string::npos) << table;
+  }
+  EXPECT_NE(table.find("\n  comments: //, /* */ (nesting)\n"), std::string::npos) << table;
 }
 
 }  // namespace

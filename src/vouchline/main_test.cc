@@ -159,7 +159,9 @@ TEST(EndToEnd, UsageErrorsAreOneHouseStyleLine) {
        "declare; allowed: REQ-A-001\n"},
       {{"chek"},
        "vouchline: usage_error: command: found an unknown command \"chek\"; allowed: \"check\", "
-       "--help, --version\n"},
+       "\"languages\", -C DIR, --help, --version\n"},
+      {{"-C", "", "check"},
+       "vouchline: usage_error: -C: found an empty argument; allowed: a directory\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.args));
@@ -175,6 +177,34 @@ std::string file_text(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// -C before the subcommand, as git has it, runs as -C after it does: the same
+// report, and a report file named relative to it lands in that directory.
+TEST(EndToEnd, DashCBeforeTheSubcommandRunsAsAfterIt) {
+  test_support::TempTree tree;
+  tree.write("proj/vouchline.toml", kManifest);
+  tree.write("proj/src/lib.rs", "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n");
+  const auto before = run(tree, {"-C", "proj", "check", "--json"});
+  const auto after = run(tree, {"check", "-C", "proj", "--json"});
+  EXPECT_EQ(before.exit_code, 1) << before.stderr_bytes;
+  EXPECT_EQ(before.stdout_bytes, after.stdout_bytes);
+  EXPECT_EQ(nlohmann::json::parse(before.stdout_bytes)["findings"][0]["path"], "src/lib.rs");
+  // -C proj then -C src: the search starts in proj/src and finds proj upwards.
+  const auto nested = run(tree, {"-C", "proj", "check", "-C", "src", "-o", "r.json", "--json"});
+  EXPECT_EQ(nested.exit_code, 1) << nested.stderr_bytes;
+  EXPECT_EQ(file_text(tree.root() / "proj/src/r.json"), before.stdout_bytes);
+}
+
+// `vouchline languages` lists every row and exits 0; it needs no project.
+TEST(EndToEnd, LanguagesListsEveryRowWithoutAProject) {
+  test_support::TempTree tree;
+  const auto r = run(tree, {"languages"});
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_bytes;
+  EXPECT_TRUE(r.stderr_bytes.empty()) << r.stderr_bytes;
+  for (const char* line : {"\nRust (judged)\n", "\nTLA+ (not judged)\n", "\nC/C++ (judged)\n"}) {
+    EXPECT_NE(r.stdout_bytes.find(line), std::string::npos) << line << r.stdout_bytes;
+  }
 }
 
 // Every form of the report, on a passing and on a failing project: the same
@@ -228,7 +258,8 @@ TEST(EndToEnd, ColourOnlyWhenAskedForAndNeverInAFile) {
   EXPECT_EQ(run(tree, {"check", "--color", "always", "-o", "r.txt"}).exit_code, 1);
   EXPECT_NE(file_text(tree.root() / "r.txt").find('\x1b'), std::string::npos);
   EXPECT_EQ(run(tree, {"check", "-o", "r.txt"}).exit_code, 1);
-  EXPECT_EQ(file_text(tree.root() / "r.txt"), plain.stdout_bytes);
+  // (r.txt lies under the scan root now, a file of no known type to both runs.)
+  EXPECT_EQ(file_text(tree.root() / "r.txt"), run(tree, {"check"}).stdout_bytes);
   // The JSON report never carries colour.
   EXPECT_EQ(run(tree, {"check", "--json", "--color", "always"}).stdout_bytes,
             run(tree, {"check", "--json"}).stdout_bytes);

@@ -562,10 +562,15 @@ class BlockReader {
 };
 
 // What each line kind is called in messages, in the order of MdLine.
-constexpr std::array<std::string_view, 11> kLineNames = {
-    "a blank line",  "a comment",     "a heading",    "a paragraph",
-    "a list",        "a block quote", "a code block", "a thematic break",
-    "an HTML block", "a table",       "front matter"};
+constexpr std::array<std::string_view, 13> kLineNames = {
+    "a blank line",  "a comment",       "a heading",        "a paragraph",   "a list",
+    "a block quote", "a code block",    "a thematic break", "an HTML block", "a table",
+    "front matter",  "attribute lines", "a directive"};
+
+// Lines a tag reaches over to its heading.
+bool passed_over(MdLine kind) {
+  return kind == MdLine::comment || kind == MdLine::attribute;
+}
 
 std::string describe(MdLine kind, std::size_t line) {
   return fmt::format("{} (line {})", kLineNames[static_cast<std::size_t>(kind)], line);
@@ -582,27 +587,35 @@ std::vector<Span> read_markdown(const Syntax& /*syntax*/, std::string_view text)
 }
 
 std::vector<Verdict> judge_markdown(const GrammarInput& input) {
+  if (input.tags.empty()) return {};
+  return judge_document(input, read_markdown_blocks(input.text).lines,
+                        DocumentRules{.document = "a Markdown document"});
+}
+
+std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector<MdLine>& lines,
+                                    const DocumentRules& rules) {
   std::vector<Verdict> verdicts(input.tags.size());
   if (input.tags.empty()) return verdicts;
-  const std::vector<MdLine> lines = read_markdown_blocks(input.text).lines;
   const std::size_t count = lines.size();
-  // For each line index, the first line at or after it that is not a comment,
-  // and the first that is neither a comment nor blank (count when none).
+  // For each line index, the first line at or after it that the tag does not
+  // reach over (comments, attribute lines, and blank lines where they pass),
+  // and the first that is no comment, attribute line or blank (count when none).
   std::vector<std::size_t> next_uncommented(count + 1, count);
   std::vector<std::size_t> next_content(count + 1, count);
   for (std::size_t l = count; l-- > 0;) {
-    next_uncommented[l] = lines[l] == MdLine::comment ? next_uncommented[l + 1] : l;
-    next_content[l] =
-        lines[l] == MdLine::comment || lines[l] == MdLine::blank ? next_content[l + 1] : l;
+    const bool blank = lines[l] == MdLine::blank;
+    next_uncommented[l] =
+        passed_over(lines[l]) || (blank && rules.blank_lines_pass) ? next_uncommented[l + 1] : l;
+    next_content[l] = passed_over(lines[l]) || blank ? next_content[l + 1] : l;
   }
   for (std::size_t t = 0; t < input.tags.size(); ++t) {
     const FoundTag& found = input.tags[t];
     const std::optional<Stage> stage = parse_stage(found.tag.stage);
     if (!stage) continue;
     if (is_code_stage(*stage)) {
-      verdicts[t] = Verdict{false, fmt::format("{} tag in a Markdown document; code-stage tags "
-                                               "belong in source files",
-                                               stage_name(*stage))};
+      verdicts[t] =
+          Verdict{false, fmt::format("{} tag in {}; code-stage tags belong in source files",
+                                     stage_name(*stage), rules.document)};
       continue;
     }
     // A comment that opens on a heading line belongs to the heading, even
@@ -614,7 +627,7 @@ std::vector<Verdict> judge_markdown(const GrammarInput& input) {
         input.lines.line_of(span.end > span.begin ? span.end - 1 : span.begin) - 1;
     if (last < count && lines[last] == MdLine::heading) continue;
     std::string message;
-    if (last < count && lines[last] != MdLine::comment) {
+    if (last < count && !passed_over(lines[last])) {
       message = fmt::format("doc tag stands in {}; doc tags belong directly above a heading",
                             describe(lines[last], last + 1));
     } else {

@@ -8,7 +8,8 @@
 
 namespace vouchline {
 
-// What a Markdown line is, as far as placement cares.
+// What a line of a document (Markdown, reStructuredText, AsciiDoc) is, as far
+// as placement cares.
 enum class MdLine : std::uint8_t {
   blank,
   comment,  // only HTML comments (or the inside of one) and whitespace
@@ -21,13 +22,33 @@ enum class MdLine : std::uint8_t {
   html,
   table,
   front_matter,  // YAML or TOML front matter at the top, its delimiters included
+  // Lines that attach to the block after them, passed over like comments: an
+  // AsciiDoc anchor or attribute list, a reStructuredText hyperlink target.
+  attribute,
+  directive,  // a reStructuredText directive or substitution definition
 };
 
-// The HTML comments of a Markdown text (outside code) and the kind of every line.
+// The comments of a document (outside code) and the kind of every line.
 struct MarkdownBlocks {
   std::vector<Span> comments;
   std::vector<MdLine> lines;  // index 0 is line 1; no entry past a final line end
 };
+
+// How judge_document reads a documentation language.
+struct DocumentRules {
+  std::string_view document;  // "a Markdown document", named when a code-stage tag stands in one
+  // Blank lines pass between a tag and its heading, where the language wants
+  // one after a comment (reStructuredText); otherwise a blank line ends the
+  // tag's reach.
+  bool blank_lines_pass = false;
+};
+
+// The placement rule of every documentation language: a doc tag is in place
+// in a comment that opens or ends on a heading line, or directly above a
+// heading with only comments and attribute lines between; code-stage tags
+// never belong in a document. `lines` are the text's line kinds.
+std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector<MdLine>& lines,
+                                    const DocumentRules& rules);
 
 // Reads the block structure that placement needs: front matter, block quotes
 // and list items (nested, with lazy continuation lines), and inside them fenced

@@ -232,6 +232,18 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
     w.flush();
   }
   w.end_array();
+  w.key("skippedUnknownTypes");
+  w.begin_array();
+  for (const UnknownType& type : report.unknown_types) {
+    w.begin_object();
+    w.key("kind");
+    w.value(type.kind);
+    w.key("files");
+    w.value(type.files);
+    w.end_object();
+    w.flush();
+  }
+  w.end_array();
   w.key("settings");
   w.begin_object();
   w.key("enforce");
@@ -256,6 +268,8 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   w.value(s.files_scanned);
   w.key("linksSkipped");
   w.value(s.links_skipped);
+  w.key("filesSkippedUnknownType");
+  w.value(s.files_unknown_type);
   w.key("taggedFiles");
   w.value(s.tagged_files);
   w.key("tags");

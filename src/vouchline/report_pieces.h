@@ -55,12 +55,19 @@ struct SummaryFacts {
   // How many findings of each code, in code order.
   std::vector<std::pair<std::string_view, std::size_t>> findings_by_code;
   // Short clauses in a fixed order, as the project wrote them (not escaped):
-  // "2 file links skipped", "coverage scoped to A, B", "tags judged in 3
-  // files changed since main", "placement enforcement off".
+  // "2 file links skipped", "14 files of no known type skipped (3 kinds:
+  // .txt, .png, LICENSE)", "coverage scoped to A, B", "tags judged in 3 files
+  // changed since main", "placement enforcement off".
   std::vector<std::string> notes;
 };
 
 SummaryFacts summary_facts(const CheckReport& report);
+
+// What the summaries (and the SARIF run's note) say of files of no known
+// type: "14 files of no known type skipped (3 kinds: .txt, .png, LICENSE)",
+// the kinds with most files first and at most five of them, then "…"; empty
+// when there were none. The kinds are as found: escape the text for its output.
+std::string unknown_types_note(const CheckReport& report);
 
 // "1 file", "2 files".
 std::string plural(std::size_t n, std::string_view one, std::string_view many);

@@ -154,6 +154,25 @@ bool write_sarif(const CheckReport& report, const TextSink& sink) {
     pieces.flush();
   }
   out += first ? "]" : "\n      ]";
+  if (report.summary.files_unknown_type != 0) {
+    // Not a result: a note on the run, that some files were not read.
+    Json kinds = Json::array();
+    for (const UnknownType& type : report.unknown_types) {
+      kinds.push_back({{"kind", type.kind}, {"files", type.files}});
+    }
+    const Json notification = {
+        {"level", "note"},
+        {"message", text(unknown_types_note(report))},
+        {"properties",
+         {{"filesSkippedUnknownType", report.summary.files_unknown_type},
+          {"skippedUnknownTypes", std::move(kinds)}}},
+    };
+    out += ",\n      \"invocations\": [";
+    out += dump(Json{{"executionSuccessful", true},
+                     {"toolExecutionNotifications", Json::array({notification})}},
+                -1);
+    out += "]";
+  }
   out += ",\n      \"columnKind\": \"unicodeCodePoints\"\n    }\n  ]\n}\n";
   return pieces.flush(true);
 }

@@ -85,6 +85,59 @@ TEST(Reports, ListAndCountSkippedFileLinks) {
   EXPECT_EQ(nlohmann::json::parse(render_json(sample()))["skippedLinks"], nlohmann::json::array());
 }
 
+// Files of no known type are counted in every form: the human summary names
+// at most five kinds, most files first; JSON and SARIF list them all; the
+// HTML summary says what the human report says.
+TEST(Reports, CountFilesOfNoKnownTypeInEveryForm) {
+  CheckReport r = sample();
+  r.unknown_types = {{".txt", 4},  {".png", 3},  {"LICENSE", 1},
+                     {".json", 1}, {".yml~", 1}, {"odd\x1bname", 1}};
+  r.summary.files_unknown_type = 11;
+  const std::string human = render_human(r);
+  EXPECT_NE(human.find("2 tags in 2 of 3 files scanned; 11 files of no known type skipped (6 "
+                       "kinds: .txt, .png, LICENSE, .json, .yml~, \u2026)\n"),
+            std::string::npos)
+      << human;
+
+  const std::string text = render_json(r);
+  const auto json = nlohmann::json::parse(text);
+  EXPECT_EQ(json["summary"]["filesSkippedUnknownType"], 11);
+  ASSERT_EQ(json["skippedUnknownTypes"].size(), 6u);
+  EXPECT_EQ(json["skippedUnknownTypes"][0],
+            nlohmann::json::parse(R"({"kind": ".txt", "files": 4})"));
+  EXPECT_EQ(json["skippedUnknownTypes"][5]["kind"], "odd\x1bname");
+  EXPECT_LT(text.find("\"skippedLinks\""), text.find("\"skippedUnknownTypes\""));
+  EXPECT_LT(text.find("\"skippedUnknownTypes\""), text.find("\"settings\""));
+  EXPECT_LT(text.find("\"linksSkipped\""), text.find("\"filesSkippedUnknownType\""));
+  EXPECT_LT(text.find("\"filesSkippedUnknownType\""), text.find("\"taggedFiles\""));
+
+  const std::string html = render_html(r);
+  EXPECT_NE(html.find("<li>11 files of no known type skipped (6 kinds: "
+                      ".txt, .png, LICENSE, .json, .yml~, \u2026)</li>"),
+            std::string::npos)
+      << html;
+
+  const auto sarif = nlohmann::json::parse(render_sarif(r));
+  const auto& note = sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"][0];
+  EXPECT_EQ(note["level"], "note");
+  EXPECT_EQ(note["message"]["text"].get<std::string>().rfind("11 files of no known type", 0), 0u);
+  EXPECT_EQ(note["properties"]["skippedUnknownTypes"].size(), 6u);
+  EXPECT_EQ(sarif["runs"][0]["invocations"][0]["executionSuccessful"], true);
+
+  // One file of one kind reads as such; none gives no note anywhere.
+  r.unknown_types = {{".rst~", 1}};
+  r.summary.files_unknown_type = 1;
+  EXPECT_NE(render_human(r).find("; 1 file of no known type skipped (1 kind: .rst~)\n"),
+            std::string::npos);
+  const CheckReport none = sample();
+  EXPECT_EQ(render_human(none).find("no known type"), std::string::npos);
+  EXPECT_EQ(render_html(none).find("no known type"), std::string::npos);
+  EXPECT_FALSE(nlohmann::json::parse(render_sarif(none))["runs"][0].contains("invocations"));
+  const auto empty = nlohmann::json::parse(render_json(none));
+  EXPECT_EQ(empty["skippedUnknownTypes"], nlohmann::json::array());
+  EXPECT_EQ(empty["summary"]["filesSkippedUnknownType"], 0);
+}
+
 // The human summary line and the HTML summary state the same facts: findings
 // by code, skipped links, the --ids scope, the --changed-since narrowing and
 // enforcement off; the JSON summary counts the files judged as changed.

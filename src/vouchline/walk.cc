@@ -112,8 +112,12 @@ constexpr std::size_t kBatch = 64;
 class Walker {
  public:
   Walker(int root_fd, const std::function<bool(std::string_view)>& wanted, const FileVisitor& visit,
-         const std::function<bool(std::string_view)>& enter)
-      : root_fd_(root_fd), wanted_(wanted), visit_(visit), enter_(enter) {}
+         const std::function<bool(std::string_view)>& enter, const PassedOver& passed_over)
+      : root_fd_(root_fd),
+        wanted_(wanted),
+        visit_(visit),
+        enter_(enter),
+        passed_over_(passed_over) {}
 
   // `real` is the root's real path from the project root; `rel` as written.
   void add_root(std::string rel, std::string real) {
@@ -127,7 +131,7 @@ class Walker {
     while (std::optional<Task> task = queue_.next(finished_one)) {
       try {
         if (auto* list = std::get_if<ListDir>(&*task)) {
-          if (auto batch = list_dir(*list)) run(worker, *batch);
+          if (auto batch = list_dir(worker, *list)) run(worker, *batch);
         } else {
           run(worker, std::get<FileBatch>(*task));
         }
@@ -172,7 +176,7 @@ class Walker {
 
   // Lists one directory: queues its subdirectories and all but the first
   // batch of its wanted files, and returns that first batch.
-  std::optional<FileBatch> list_dir(const ListDir& task) {
+  std::optional<FileBatch> list_dir(unsigned worker, const ListDir& task) {
     const std::string& rel = task.rel;
     // From its parent's descriptor, or for a root by its real path beneath the
     // project root: a directory swapped for a link makes this fail, never
@@ -222,7 +226,7 @@ class Walker {
       } else if (type == DT_REG || type == DT_LNK) {
         std::string child = join(rel, name);
         if (!wanted_(child)) {
-          // not a file to scan
+          if (type == DT_REG && passed_over_) passed_over_(worker, child);
         } else if (type == DT_REG) {
           files.push_back(FileEntry{std::string(name), std::move(child)});
         } else {
@@ -249,6 +253,7 @@ class Walker {
   const std::function<bool(std::string_view)>& wanted_;
   const FileVisitor& visit_;
   const std::function<bool(std::string_view)>& enter_;
+  const PassedOver& passed_over_;
   TaskQueue queue_;
   ErrorLog errors_;
   std::mutex links_mutex_;
@@ -396,8 +401,8 @@ std::string normalize_root(std::string_view root) {
 WalkOutcome walk_files(const std::filesystem::path& project_root,
                        const std::vector<std::string>& roots,
                        const std::function<bool(std::string_view)>& wanted, unsigned threads,
-                       const FileVisitor& visit,
-                       const std::function<bool(std::string_view)>& enter) {
+                       const FileVisitor& visit, const std::function<bool(std::string_view)>& enter,
+                       const PassedOver& passed_over) {
   WalkOutcome outcome;
   const std::string root = project_root.string();
   const std::string real_root = real_path(root);
@@ -413,7 +418,7 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
     return outcome;
   }
 
-  Walker walker(root_fd.get(), wanted, visit, enter);
+  Walker walker(root_fd.get(), wanted, visit, enter, passed_over);
   std::vector<RootPlace> places;
   std::vector<RootPlace> file_roots;
   for (std::string& rel : distinct_roots(roots)) {

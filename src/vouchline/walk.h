@@ -40,6 +40,10 @@ struct WalkOutcome {
 // walk goes on.
 using FileVisitor = std::function<std::optional<Error>(unsigned worker, const WalkedFile& file)>;
 
+// Called once per regular file below a directory root that `wanted` refuses,
+// with its project-relative path, from `worker`; such a file is not opened.
+using PassedOver = std::function<void(unsigned worker, std::string_view path)>;
+
 // Visits the regular files under the project-relative `roots` (directories,
 // or regular files visited under their path as written) whose
 // project-relative path satisfies `wanted`, each once even when roots overlap,
@@ -52,12 +56,14 @@ using FileVisitor = std::function<std::optional<Error>(unsigned worker, const Wa
 // anything fails (an unreadable directory, a missing root, a visit), the error
 // whose place sorts first is kept, so the outcome does not depend on timing.
 // A directory below a root whose project-relative path `enter` (when given)
-// refuses is neither listed nor entered.
+// refuses is neither listed nor entered. Each regular file listed that
+// `wanted` refuses goes to `passed_over` (when given).
 WalkOutcome walk_files(const std::filesystem::path& project_root,
                        const std::vector<std::string>& roots,
                        const std::function<bool(std::string_view)>& wanted, unsigned threads,
                        const FileVisitor& visit,
-                       const std::function<bool(std::string_view)>& enter = {});
+                       const std::function<bool(std::string_view)>& enter = {},
+                       const PassedOver& passed_over = {});
 
 // The wanted files' project-relative paths, sorted; see walk_files. The
 // skipped links go to `skipped` when it is given.

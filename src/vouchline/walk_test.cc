@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 
 #include "support/temp_tree.h"
@@ -220,6 +222,45 @@ TEST(Walk, UnreadableDirectoryIsAnErrorNamingIt) {
   chmod((tree.root() / "src/locked").c_str(), 0755);
   if (status < 0) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_EQ(status, 0) << "expected an error naming src/locked";
+}
+
+// Every regular file a directory walk lists and `wanted` refuses is handed to
+// `passed_over`, on any number of threads; links, hidden and unentered
+// directories and file roots are not.
+TEST(Walk, RefusedFilesArePassedOverNotDropped) {
+  test_support::TempTree tree;
+  tree.write("src/a.rs", "");
+  tree.write("src/notes.txt", "");
+  tree.write("src/deep/LICENSE", "");
+  tree.write("src/.cache/c.txt", "");
+  tree.write("src/target/t.txt", "");
+  tree.write("docs/x.txt", "");
+  std::filesystem::create_symlink("notes.txt", tree.root() / "src/link.txt");
+  for (int i = 0; i < 150; ++i) tree.write("src/many/f" + std::to_string(i) + ".png", "");
+  const auto enter = [](std::string_view dir) { return dir != "src/target"; };
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    std::mutex mutex;
+    std::multiset<std::string> passed;
+    std::set<unsigned> workers;
+    const WalkOutcome walk = walk_files(
+        tree.root(), {"src", "docs/x.txt"}, is_source, threads,
+        [](unsigned, const WalkedFile&) { return std::optional<Error>(); }, enter,
+        [&](unsigned worker, std::string_view path) {
+          const std::lock_guard lock(mutex);
+          passed.emplace(path);
+          EXPECT_LT(worker, threads);
+        });
+    ASSERT_FALSE(walk.error.has_value()) << describe(*walk.error);
+    EXPECT_EQ(passed.size(), 152u);
+    EXPECT_EQ(passed.count("src/notes.txt"), 1u);
+    EXPECT_EQ(passed.count("src/deep/LICENSE"), 1u);
+    EXPECT_EQ(passed.count("src/many/f149.png"), 1u);
+    for (const char* never :
+         {"src/a.rs", "src/.cache/c.txt", "src/target/t.txt", "src/link.txt", "docs/x.txt"}) {
+      EXPECT_EQ(passed.count(never), 0u) << never;
+    }
+  }
 }
 
 TEST(Walk, NormalizeRoot) {

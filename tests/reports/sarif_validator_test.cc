@@ -98,6 +98,9 @@ TEST(SarifValidator, RealReportsPassWithNoError) {
   tree.write("src/bad\xff\xfe utf8.rs", rust);
   tree.write("src/a:b#c?d%e.rs", rust);
   tree.write("docs/guide.md", "Some text.\n<!-- [doc->REQ-A-001] -->\n\nMore text.\n");
+  // Files no row reads: a note on the run, beside the results.
+  tree.write("docs/notes.txt", "");
+  tree.write("src/odd <name>", "");
   const auto checked =
       launch(VOUCHLINE_EXE, {"check", "--format", "sarif", "-o", "r.sarif"}, tree.root());
   ASSERT_EQ(checked.exit_code, 1) << checked.stderr_bytes;
@@ -106,6 +109,7 @@ TEST(SarifValidator, RealReportsPassWithNoError) {
   for (const auto& result : sarif["runs"][0]["results"]) codes.insert(result["ruleId"]);
   ASSERT_EQ(codes, (std::set<std::string>{"misplaced_tag", "incomplete_stage", "unknown_stage",
                                           "unknown_requirement"}));
+  ASSERT_EQ(sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"].size(), 1u);
   EXPECT_EQ(validator_errors(tree.root() / "r.sarif"), std::vector<std::string>{});
 
   // A passing run has no result at all, and is valid too.
