@@ -61,10 +61,12 @@ constexpr std::array<std::string_view, 8> kTypeWords = {"class", "object", "trai
 
 // Calls that open a test in ScalaTest (FunSuite, FunSpec, PropSpec,
 // FeatureSpec, registerTest), MUnit, utest, ZIO Test, weaver-test
-// (pureTest, loggedTest) and ScalaCheck properties.
-constexpr std::array<std::string_view, 10> kTestCalls = {
-    "test",     "it",       "they",     "ignore",     "property",
-    "scenario", "Scenario", "pureTest", "loggedTest", "registerTest"};
+// (pureTest, loggedTest) and ScalaCheck properties, and the calls that group
+// tests into a suite (FunSpec's describe, FeatureSpec's feature, ZIO's
+// suite), which take unit and int tags as a JavaScript describe(…) does.
+constexpr std::array<std::string_view, 14> kTestCalls = {
+    "test",     "it",         "they",         "ignore",   "property", "scenario", "Scenario",
+    "pureTest", "loggedTest", "registerTest", "describe", "suite",    "feature",  "Feature"};
 
 // A test through a fixture, MUnit's `files.test("…") { … }` or
 // `FunFixture.map2(a, b)\n  .test("…")(…)`: a chain of names and calls

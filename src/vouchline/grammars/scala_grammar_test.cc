@@ -46,20 +46,24 @@ const PlacementCase kScalaCases[] = {
      "  // [unit->A]\n  suite(\"zio\")(\n    // [unit->A]\n    test(\"zio test\") { "
      "assertTrue(true) }\n"
      "  )\n}\n",
-     {ok, ok, ok, ok, bad({"the statement `files.check(\"x\")` (line 14)"}),
-      bad({"the statement `suite(\"zio\")", "(line 16)"}), ok}},
+     {ok, ok, ok, ok, bad({"the statement `files.check(\"x\")` (line 14)"}), ok, ok}},
     {"junit_annotated_defs",
      "class LoginTest {\n  // [unit->A]\n  @Test def rejectsEmpty(): Unit = {}\n  // [unit->A]\n"
      "  @Test\n  @throws[IOException](\"on read\")\n  @deprecated(\n    \"old\",\n    \"1.0\")\n"
      "  def reads(): Unit = ()\n  @Test\n  // [unit->A]\n  def below(): Unit = ()\n}\n",
      {ok, ok, ok}},
-    {"unit_above_plain_defs_and_groups",
+    {"unit_above_plain_defs_and_suites",
      "class S extends AnyFunSpec {\n  // [unit->A]\n  def helper(x: Int): Int = x\n"
      "  // [unit->A]\n  behavior of \"login\"\n  // [unit->A]\n  val fixture = new Fixture\n"
      "  // [unit->A]\n  describe(\"a set\") {\n    // [unit->A]\n    \"a\" -> 1\n  }\n}\n",
      {bad({"`def helper` (line 3)", "which is not a test"}),
       bad({"the statement `behavior of \"login\"`"}), bad({"`val fixture` (line 7)"}),
-      bad({"the statement `describe(\"a set\")`"}), bad({"the statement `\"a\" -> 1`"})}},
+      ok, bad({"the statement `\"a\" -> 1`"})}},
+    {"feature_spec_groups_are_suites",
+     "class LoginSpec extends AnyFeatureSpec {\n  // [int->A]\n  Feature(\"login\") {\n"
+     "    // [int->A]\n    Scenario(\"wrong password\") {}\n  }\n  // [int->A]\n"
+     "  feature(\"logout\") {}\n}\n",
+     {ok, ok, ok}},
     {"operators_are_named_whole",
      "object O {\n  // [unit->A]\n  def +(that: User): User = that\n"
      "  // [unit->A]\n  def unary_-(): O = this\n}\n",
