@@ -1,6 +1,7 @@
 // C#: what a tag lands on, read from the code after it. Attributes and
 // preprocessor lines (#if, #region, #nullable…) are prefixes; a test
-// attribute of xUnit, NUnit or MSTest among them makes the method a test.
+// attribute of xUnit, NUnit, MSTest or FsCheck among them makes the method a
+// test ([TestFixture] and [TestClass] a class a suite).
 // `///` and `/** */` comments are the doc comments.
 
 #include <algorithm>
@@ -32,18 +33,26 @@ CommentKind comment_kind(std::string_view c) {
   return doc ? CommentKind::item_doc : CommentKind::plain;
 }
 
-// xUnit, NUnit and MSTest attributes that make a method a test, written with
-// or without the "Attribute" suffix.
+// Attributes that make a method a test, written with or without the
+// "Attribute" suffix: xUnit (Fact, Theory), NUnit (Test, TestCase,
+// TestCaseSource, Theory), MSTest (TestMethod, DataTestMethod), FsCheck and
+// Hedgehog (Property); and a class a test suite: NUnit's TestFixture, MSTest's
+// TestClass.
 constexpr std::array<std::string_view, 9> kTestAttributes = {
-    "Fact",       "Theory",         "Test",          "TestCase",       "TestCaseSource",
-    "TestMethod", "DataTestMethod", "SkippableFact", "SkippableTheory"};
+    "Fact",           "Theory",   "Test",        "TestCase", "TestCaseSource",
+    "DataTestMethod", "Property", "TestFixture", "TestClass"};
+
+// xUnit's own test attributes derive from FactAttribute and are named so
+// (SkippableFact, ConditionalTheory, WpfFact, StaFact), MSTest's from
+// TestMethodAttribute (UITestMethod): any name ending so marks a test.
+constexpr std::array<std::string_view, 3> kTestSuffixes = {"Fact", "Theory", "TestMethod"};
 
 bool is_test_attribute(std::string_view name) {
   constexpr std::string_view kSuffix = "Attribute";
-  if (name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix) {
-    name.remove_suffix(kSuffix.size());
-  }
-  return one_of(name, kTestAttributes);
+  if (name.size() > kSuffix.size() && name.ends_with(kSuffix)) name.remove_suffix(kSuffix.size());
+  if (one_of(name, kTestAttributes)) return true;
+  return std::any_of(kTestSuffixes.begin(), kTestSuffixes.end(),
+                     [name](std::string_view suffix) { return name.ends_with(suffix); });
 }
 
 constexpr std::array<std::string_view, 23> kModifiers = {
@@ -172,6 +181,16 @@ bool has_accessor_body(const Tokens& t, std::size_t open) {
   return false;
 }
 
+// A lambda or anonymous method at k: `x => …`, `(a, b) => …`, `async () =>
+// …`, `static x => …`, `delegate (int n) { … }`; a field or variable holding
+// one is a function to its readers.
+bool holds_lambda(const Tokens& t, std::size_t k) {
+  while (t.is(k, "async") || t.is(k, "static")) ++k;
+  if (t.is(k, "delegate")) return true;
+  if (t.punct(k, '(')) return t.arrow(t.past_group(k));
+  return !t.word(k).empty() && t.arrow(k + 1);
+}
+
 Item read_tokens(const Tokens& t) {
   if (t.t.empty()) return item(ItemKind::nothing, "");
   if (t.punct(0, '}')) return item(ItemKind::closing_brace, "}");
@@ -197,7 +216,13 @@ Item read_tokens(const Tokens& t) {
   if (w == "delegate" && !t.punct(i + 1, '(') && !t.punct(i + 1, '{')) {
     return item(ItemKind::type_like, t.line(i, 8, "(<;"));
   }
-  if (w == "const" || w == "event") return item(ItemKind::variable, t.line(i, 8, "=;{"));
+  if (w == "event") {
+    // With add and remove bodies an event is code; field-like, a field.
+    const std::size_t name = t.past_type(i + 1);
+    const bool body = name != kNone && t.punct(name + 1, '{') && has_accessor_body(t, name + 1);
+    return item(body ? ItemKind::function : ItemKind::variable, t.line(i, 8, "=;{"));
+  }
+  if (w == "const") return item(ItemKind::variable, t.line(i, 8, "=;{"));
   if (w == "operator") return item(ItemKind::function, t.line(i, 3, "("));
   if (one_of(w, kStatementWords)) {
     return item(ItemKind::statement, statement);
@@ -237,6 +262,9 @@ Item read_tokens(const Tokens& t) {
   if (t.punct(k, '{')) {
     return item(has_accessor_body(t, k) ? ItemKind::function : ItemKind::variable, label);
   }
+  if (t.punct(k, '=') && !t.arrow(k) && holds_lambda(t, k + 1)) {
+    return item(ItemKind::function, label);
+  }
   if (t.punct(k, '=') || t.punct(k, ';') || t.punct(k, ',')) {
     return item(ItemKind::variable, label);
   }
@@ -261,11 +289,11 @@ constexpr grammar::LanguageRules kRules{
     .skip_prefix = skip_prefix,
     .read_item = read_item,
     .test_name =
-        "a test method ([Fact], [Theory], [Test], [TestCase(…)], [TestMethod] or "
-        "[DataTestMethod])",
+        "a test method ([Fact], [Theory], [Test], [TestCase(…)], [TestMethod], "
+        "[DataTestMethod] or [Property])",
     .not_test_hint =
-        "which is not a test: it has no [Fact], [Theory], [Test], [TestCase(…)], [TestMethod] "
-        "or [DataTestMethod] attribute",
+        "which is not a test: it has no [Fact], [Theory], [Test], [TestCase(…)], [TestMethod], "
+        "[DataTestMethod] or [Property] attribute",
     .doc_hint =
         "doc tags belong in a /// or /** */ doc comment attached to an item, or a Markdown "
         "heading",

@@ -53,11 +53,22 @@ const PlacementCase kCSharpCases[] = {
     {"unit_above_what_is_no_test",
      "public class LoginTests\n{\n    // [unit->A]\n    public void Helper() { }\n"
      "    // [unit->A]\n    [InlineData(1)]\n    public void Data(int n) { }\n"
-     "    // [unit->A]\n    [TestFixture]\n    public class Nested { }\n"
+     "    // [unit->A]\n    [Category(\"slow\")]\n    public class Nested { }\n"
      "    // [unit->A]\n    private readonly Server _server = new();\n}\n",
      {bad({"`void Helper` (line 4)", "it has no [Fact]"}), bad({"`void Data` (line 7)"}),
       bad({"`class Nested` (line 10)", "not above a test method"}),
       bad({"`Server _server` (line 12)"})}},
+    {"custom_facts_property_tests_and_suites",
+     "// [int->A]\n[TestFixture]\npublic class LoginTests\n{\n"
+     "    // [unit->A]\n    [ConditionalFact(typeof(Env), nameof(Env.IsLinux))]\n    void A() { }\n"
+     "    // [unit->A]\n    [WpfTheory, InlineData(1)]\n    void B(int n) { }\n"
+     "    // [unit->A]\n    [Property(Arbitrary = new[] { typeof(Gens) })]\n"
+     "    public bool Reverses(int[] xs) => true;\n"
+     "    // [unit->A]\n    [UITestMethod]\n    void C() { }\n"
+     "    // [unit->A]\n    [Artifact]\n    void D() { }\n}\n"
+     "// [unit->A]\n[TestClass]\nclass MsTests { }\n// [impl->A]\n[TestFixture]\nclass Other { }\n",
+     {ok, ok, ok, ok, ok, bad({"`void D` (line 19)", "it has no [Fact]"}), ok,
+      bad({"the test `class Other`"})}},
     {"blank_line_ends_the_reach",
      "class T\n{\n    // [unit->A]\n\n    [Fact]\n    void A() { }\n}\n",
      {bad({"a blank line (line 4) ends the tag's reach before `void A` (line 6)"})}},
@@ -89,6 +100,18 @@ const PlacementCase kCSharpCases[] = {
      "    // [impl->A]\n    public int this[int i] => _items[i];\n"
      "    // [impl->A]\n    public string Email { get; init; } = \"\";\n}\n",
      {ok, ok, ok, bad({"`string Email` (line 14)", "not above a function or type"})}},
+    {"events_with_accessor_bodies_and_fields_holding_lambdas",
+     "class Button\n{\n    // [impl->A]\n    public event EventHandler Clicked\n    {\n"
+     "        add { _clicked += value; }\n        remove { _clicked -= value; }\n    }\n"
+     "    // [impl->A]\n    private readonly Func<int, int> _twice = x => 2 * x;\n"
+     "    // [impl->A]\n    static Action<string> Log = async (s) => await Write(s);\n"
+     "    // [impl->A]\n    Comparison<int> _cmp = delegate (int a, int b) { return a - b; };\n"
+     "    // [impl->A]\n    private int _count = Count(x => x > 1);\n"
+     "    // [impl->A]\n    public event EventHandler Changed;\n}\n"
+     "interface IStore\n{\n    // [impl->A]\n    int Count { get; }\n    // [impl->A]\n"
+     "    void Save(Item item);\n}\n",
+     {ok, ok, ok, ok, bad({"`int _count` (line 16)"}), bad({"`event EventHandler Changed`"}),
+      bad({"`int Count` (line 23)"}), ok}},
     {"impl_above_other_things_names_them",
      "// [impl->A]\nusing System.Linq;\n"
      "class T\n{\n    // [impl->A]\n    private const int Limit = 10;\n"

@@ -29,30 +29,36 @@ std::vector<Verdict> judge_python(const GrammarInput& input);
 std::vector<Verdict> judge_go(const GrammarInput& input);
 
 // Java and Kotlin: tests are methods annotated @Test, @ParameterizedTest,
-// @RepeatedTest, @TestFactory or @TestTemplate; annotations are prefixes;
-// /** */ comments are the doc comments.
+// @RepeatedTest, @TestFactory, @TestTemplate, @Theory, @Property or @Example,
+// JUnit 3 test…() methods of a TestCase subclass, @Nested suites and (Kotlin)
+// Kotest's tests and containers; annotations are prefixes; /** */ comments
+// are the doc comments.
 std::vector<Verdict> judge_java(const GrammarInput& input);
 std::vector<Verdict> judge_kotlin(const GrammarInput& input);
 
-// Swift: tests are @Test functions (swift-testing) and XCTest `func test…()`
-// methods without parameters; attributes and #if lines are prefixes; /// and
-// /** */ comments are the doc comments.
+// Swift: tests are @Test functions and @Suite types (swift-testing), XCTest
+// `func test…()` methods without parameters and Quick's it/describe/context;
+// attributes and #if lines are prefixes; /// and /** */ comments are the doc
+// comments.
 std::vector<Verdict> judge_swift(const GrammarInput& input);
 
-// Scala: tests are @Test defs and the test statements of ScalaTest, MUnit,
-// specs2 and utest; annotations are prefixes; /** */ (Scaladoc) comments are
-// the doc comments.
+// Scala: tests are @Test defs and the test statements of ScalaTest, MUnit
+// (fixtures too), specs2, utest, ZIO Test and weaver; annotations are
+// prefixes; /** */ (Scaladoc) comments are the doc comments.
 std::vector<Verdict> judge_scala(const GrammarInput& input);
 
-// C#: tests are methods with an xUnit, NUnit or MSTest test attribute
-// ([Fact], [Theory], [Test], [TestCase(…)], [TestMethod], [DataTestMethod]);
-// attributes and preprocessor lines are prefixes; /// and /** */ are doc
-// comments.
+// C#: tests are methods with an xUnit, NUnit, MSTest or FsCheck test
+// attribute ([Fact], [Theory], [Test], [TestCase(…)], [TestMethod],
+// [DataTestMethod], [Property], and xUnit's and MSTest's derived …Fact,
+// …Theory, …TestMethod), and [TestFixture] or [TestClass] suites; attributes
+// and preprocessor lines are prefixes; /// and /** */ are doc comments.
 std::vector<Verdict> judge_csharp(const GrammarInput& input);
 
-// JavaScript and TypeScript: tests are statements calling test(…), it(…) or
-// describe(…) and their chained forms; decorators are prefixes; JSDoc /** */
-// comments are the doc comments.
+// JavaScript and TypeScript: tests are statements calling test(…), it(…),
+// describe(…) (and Mocha's, Playwright's and node:test's other forms), a
+// context's t.test(…), or a name the file binds to test.extend(…), with their
+// chained forms; decorators are prefixes; JSDoc /** */ comments are the doc
+// comments.
 std::vector<Verdict> judge_js(const GrammarInput& input);
 
 }  // namespace vouchline

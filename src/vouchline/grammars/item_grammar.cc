@@ -402,8 +402,8 @@ Verdict judge(Stage stage, const Group& where, const Landing& at, const Placemen
                                  : stage == Stage::impl ? "a function or type"
                                                         : "a documented item"));
   }
-  const ItemKind kind =
-      at.test && at.item.kind == ItemKind::function ? ItemKind::test : at.item.kind;
+  const bool marked = at.item.kind == ItemKind::function || at.item.kind == ItemKind::type_like;
+  const ItemKind kind = at.test && marked ? ItemKind::test : at.item.kind;
   switch (stage) {
     case Stage::unit:
     case Stage::int_:

@@ -237,6 +237,8 @@ std::size_t opening_keyword(const Code& code, const Enclosure& e,
 struct LanguageRules {
   // Prefixes may make an item a test (annotations), also those standing
   // above the tag: the lines of prefixes directly above a tag are read too.
+  // A prefix that marks a test makes a function a test and a type a test
+  // suite (`@Suite struct`), which takes unit and int tags as a test does.
   bool marks_tests = false;
   CommentKind (*comment_kind)(std::string_view comment) = nullptr;
   // Past the prefix of an item standing at `at` (an attribute, a decorator,

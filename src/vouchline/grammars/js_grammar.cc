@@ -1,7 +1,8 @@
 // JavaScript and TypeScript (with JSX and TSX): what a tag lands on, read from
 // the code after it. Decorators are prefixes; a statement calling test(…),
 // it(…) or describe(…) (or their .each, .only, .skip… forms) is a test, as
-// Jest, Vitest, Mocha, Jasmine and node:test write them. JSDoc `/** */`
+// Jest, Vitest, Mocha, Jasmine, node:test, Bun and Playwright write them, and
+// so is a call through a name the file binds to test.extend(…). JSDoc `/** */`
 // comments are the doc comments.
 
 #include <algorithm>
@@ -50,12 +51,21 @@ std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, boo
   return std::min(k, limit);
 }
 
-// Functions that declare tests, and the forms chained on them.
-constexpr std::array<std::string_view, 10> kTestCalls = {
-    "test", "it", "describe", "suite", "xit", "xtest", "xdescribe", "fit", "fdescribe", "bench"};
-constexpr std::array<std::string_view, 13> kTestForms = {
-    "each",  "only",   "skip",  "todo",    "concurrent", "failing", "sequential",
-    "fails", "skipIf", "runIf", "shuffle", "for",        "serial"};
+// Functions that declare tests, and the forms chained on them: Jest, Vitest,
+// Mocha (BDD and TDD), Jasmine, node:test, Bun and Playwright.
+constexpr std::array<std::string_view, 14> kTestCalls = {
+    "test",      "it",  "describe", "suite",   "xit",     "xtest",    "xdescribe",
+    "fdescribe", "fit", "bench",    "context", "specify", "xcontext", "xspecify"};
+constexpr std::array<std::string_view, 21> kTestForms = {
+    "each",   "only",     "skip",  "todo",    "concurrent", "failing", "sequential",
+    "fails",  "skipIf",   "runIf", "shuffle", "for",        "serial",  "if",
+    "todoIf", "describe", "step",  "fixme",   "fail",       "slow",    "parallel"};
+// Forms that also mark a test from inside its body when called without a
+// name (Playwright's `test.skip()`, `test.fixme(isMobile, 'why')`,
+// `test.slow()`): a test only when a string names it.
+constexpr std::array<std::string_view, 4> kAnnotationForms = {"skip", "fixme", "fail", "slow"};
+// The names a test is declared through, to which `test.extend(…)` binds more.
+constexpr std::array<std::string_view, 2> kExtended = {"test", "it"};
 
 // Words before an item that do not change what it is.
 constexpr std::array<std::string_view, 13> kModifiers = {
@@ -66,6 +76,10 @@ constexpr std::array<std::string_view, 24> kStatementWords = {
     "return", "if",       "else",   "for",  "while", "do",      "switch", "case",
     "break",  "continue", "throw",  "try",  "catch", "finally", "yield",  "await",
     "new",    "delete",   "typeof", "void", "this",  "super",   "with",   "debugger"};
+
+// Statement words followed by `(…) {` as a statement opens a block.
+constexpr std::array<std::string_view, 6> kBlockStatements = {"if",     "for",   "while",
+                                                              "switch", "catch", "with"};
 
 struct Tokens {
   const Code& code;
@@ -160,15 +174,120 @@ std::size_t template_end(const Code& code, std::size_t at) {
   return code.text().size();
 }
 
+// Past the type arguments opening at k (`<[number, number]>`), arrows in
+// function types passed over; k itself when none open there.
+std::size_t past_type_arguments(const Tokens& t, std::size_t k) {
+  if (!t.punct(k, '<')) return k;
+  std::size_t angles = 0;
+  for (; t.has(k); ++k) {
+    if (t.arrow(k)) ++k;
+    if (t.punct(k, '<')) ++angles;
+    if (t.punct(k, '>') && --angles == 0) return k + 1;
+  }
+  return k;
+}
+
+// The names the file binds to test functions (views into its text), read
+// once per file on first use.
+struct TestNames {
+  std::vector<std::string_view> names;
+};
+
+// The names the file binds to test functions: `const myTest =
+// test.extend({…})` (Vitest, Jest, Playwright fixtures, also extending a
+// name bound so before), and `test as base` in an import. Read from each
+// ".extend" and " as " in the code, a few tokens each.
+TestNames read_test_names(const Code& code) {
+  constexpr std::size_t kMaxNames = 64;
+  const std::string_view text = code.text();
+  TestNames bound;
+  std::vector<std::string_view>& names = bound.names;
+  const auto known = [&](std::string_view w) {
+    return one_of(w, kExtended) || std::find(names.begin(), names.end(), w) != names.end();
+  };
+  // The last of `stops` within `reach` bytes before `at`, or npos: each
+  // look back is bounded, so the pass stays linear on a long line.
+  const auto back_to = [&](std::size_t at, std::string_view stops, std::size_t reach) {
+    const std::size_t from = at > reach ? at - reach : 0;
+    const std::size_t found = text.substr(from, at - from).find_last_of(stops);
+    if (found != std::string_view::npos) return from + found;
+    return from == 0 ? 0 : std::string_view::npos;  // the file's first line
+  };
+  for (std::size_t at = text.find(" as "); at != std::string_view::npos && names.size() < kMaxNames;
+       at = text.find(" as ", at + 1)) {
+    const std::size_t from = back_to(at, "{,\n", 16);
+    if (from == std::string_view::npos || code.in_span(at)) continue;
+    const Tokens t{code, code.tokens(from, 5)};
+    const std::size_t k = t.punct(0, '{') || t.punct(0, ',') ? 1 : 0;
+    if ((k == 1 || from == 0 || text[from] == '\n') && one_of(t.word(k), kExtended) &&
+        t.is(k + 1, "as") && !t.word(k + 2).empty()) {
+      names.push_back(t.word(k + 2));
+    }
+  }
+  for (std::size_t at = text.find(".extend");
+       at != std::string_view::npos && names.size() < kMaxNames;
+       at = text.find(".extend", at + 1)) {
+    const std::size_t line = back_to(at, "\n", 256);
+    if (line == std::string_view::npos || code.in_span(at)) continue;
+    const Tokens t{code, code.tokens(line, 24)};
+    std::size_t k = t.is(0, "export") ? 1 : 0;
+    if (!(t.is(k, "const") || t.is(k, "let") || t.is(k, "var")) || t.word(k + 1).empty()) continue;
+    std::size_t v = k + 2;
+    if (t.punct(v, ':')) v = t.past_annotation(v + 1);
+    if (!t.assign(v) || !known(t.word(v + 1)) || !t.punct(v + 2, '.') || !t.is(v + 3, "extend")) {
+      continue;
+    }
+    // Called, or given type arguments first (over any number of lines).
+    if (t.t[v + 3].begin == at + 1 && (t.punct(v + 4, '(') || t.punct(v + 4, '<'))) {
+      names.push_back(t.word(k + 1));
+    }
+  }
+  return bound;
+}
+
+bool bound_to_tests(const Code& code, std::string_view w) {
+  const std::vector<std::string_view>& names = code.memo(read_test_names).names;
+  return std::find(names.begin(), names.end(), w) != names.end();
+}
+
+// Whether the name at k declares tests: a test function, a name the file
+// binds to `test.extend(…)`, or a test context's `t.test` (node:test, tap)
+// called with a string name and a body. Sets `end` past the name.
+bool is_test_name(const Tokens& t, std::size_t k, std::size_t& end) {
+  const std::string_view w = t.word(k);
+  if (w.empty()) return false;
+  if (one_of(w, kTestCalls) || bound_to_tests(t.code, w)) {
+    end = k + 1;
+    return true;
+  }
+  if (!t.punct(k + 1, '.') || !t.is(k + 2, "test") || !t.punct(k + 3, '(')) return false;
+  if (w == "Deno") {  // Deno.test(…), its name in the call or in an object
+    end = k + 3;
+    return true;
+  }
+  if (!t.literal(k + 4)) return false;
+  const std::size_t close = t.past_group(k + 3);
+  for (std::size_t a = k + 5; a + 1 < close; ++a) {
+    if (t.punct(a, '(') || t.punct(a, '[') || t.punct(a, '{')) a = t.past_group(a) - 1;
+    if (t.punct(a, ',')) {
+      end = k + 3;
+      return true;
+    }
+  }
+  return false;
+}
+
 // test(…), it.each`table`(…), describe.skip.each([…])(…), test.skipIf(c)(…),
-// Deno.test(…): the call's name and forms up to its first call.
+// test.each<[number, number]>([…])(…), await t.test(…), test.describe(…),
+// await test.step(…): the call's name and forms up to its first call.
 bool is_test_call(const Tokens& t, std::size_t& end) {
-  std::size_t k = 0;
-  if (t.is(0, "Deno") && t.punct(1, '.') && t.is(2, "test")) k = 2;
-  if (k == 0 && !one_of(t.word(0), kTestCalls)) return false;
-  ++k;
+  std::size_t k = t.is(0, "await") ? 1 : 0;
+  if (!is_test_name(t, k, k)) return false;
+  std::string_view last_form;
+  k = past_type_arguments(t, k);
   while (t.punct(k, '.') && one_of(t.word(k + 1), kTestForms)) {
-    k += 2;
+    last_form = t.word(k + 1);
+    k = past_type_arguments(t, k + 2);
     if (t.literal(k) && t.code.text()[t.t[k].begin] == '`') {
       // A table: called when "(" follows its end.
       end = k;
@@ -179,26 +298,42 @@ bool is_test_call(const Tokens& t, std::size_t& end) {
     if (t.punct(k, '(') && t.punct(t.past_group(k), '(')) k = t.past_group(k);
   }
   end = k;
-  return t.punct(k, '(');
+  if (!t.punct(k, '(')) return false;
+  // A method named so, `test(val) { … }` or `context(): Context { … }`, is
+  // no call, and a test always has a name.
+  if (t.punct(k + 1, ')')) return false;
+  std::size_t body = t.past_group(k);
+  if (t.punct(body, ':')) body = t.past_annotation(body + 1);
+  if (t.punct(body, '{') && !t.t[body].line_break_before) return false;
+  return !one_of(last_form, kAnnotationForms) || t.literal(k + 1);
 }
 
-// After "=" at k: a function (arrow or function expression), a require() or
-// import(), or any other value.
-ItemKind value_kind(const Tokens& t, std::size_t k) {
-  if (t.is(k, "async")) ++k;
-  if (t.is(k, "function")) return ItemKind::function;
-  if ((t.is(k, "require") || t.is(k, "import")) && t.punct(k + 1, '(')) return ItemKind::import;
-  if (t.punct(k, '<')) {  // generic arrow: <T,>(x: T) => x
-    std::size_t angles = 0;
-    for (; t.has(k); ++k) {
-      if (t.punct(k, '<')) ++angles;
-      if (t.punct(k, '>') && --angles == 0) break;
-    }
-    ++k;
+// After "=" at k (or `export default`): a function (arrow or function
+// expression, also wrapped by React's memo(…) or forwardRef(…) into a
+// component), a require() or import(), or any other value.
+ItemKind value_kind(const Tokens& t, std::size_t k, int wraps = 0) {
+  if (t.is(k, "React") && t.punct(k + 1, '.')) k += 2;
+  if ((t.is(k, "memo") || t.is(k, "forwardRef")) && wraps < 4) {
+    const std::size_t open = past_type_arguments(t, k + 1);
+    if (t.punct(open, '(')) return value_kind(t, open + 1, wraps + 1);
   }
+  if (t.is(k, "async") && !t.punct(k + 1, '.')) ++k;
+  if (t.is(k, "function")) return ItemKind::function;
+  // require('x') and import('x') import; require('debug')('app') calls
+  // what they import, and holds the result.
+  if ((t.is(k, "require") || t.is(k, "import")) && t.punct(k + 1, '(')) {
+    return t.punct(t.past_group(k + 1), '(') ? ItemKind::variable : ItemKind::import;
+  }
+  k = past_type_arguments(t, k);  // generic arrow: <T,>(x: T) => x
   if (!t.word(k).empty() && t.arrow(k + 1)) return ItemKind::function;
   if (t.punct(k, '(')) {
-    k = t.past_group(k);
+    const std::size_t close = t.past_group(k);
+    // ((value) => { … }) as T: a function in parentheses, not called.
+    if (close < t.t.size() && !t.punct(close, '(') && wraps < 4 &&
+        value_kind(t, k + 1, wraps + 1) == ItemKind::function) {
+      return ItemKind::function;
+    }
+    k = close;
     if (t.punct(k, ':')) k = t.past_annotation(k + 1, true);
     if (t.arrow(k)) return ItemKind::function;
   }
@@ -228,6 +363,11 @@ Item read_tokens(const Tokens& t) {
   }
   const std::string_view w = t.word(i);
   if (w == "default" && t.punct(i + 1, ':')) return item(ItemKind::statement, statement);
+  // export default async (req, res) => {…}, export default memo(function …)
+  if (i > 0 && t.is(i - 1, "default") && w != "function" && w != "class" &&
+      value_kind(t, i) == ItemKind::function) {
+    return item(ItemKind::function, t.line(0, i + 8, "{="));
+  }
   if (w == "function")
     return item(ItemKind::function, t.line(i, t.punct(i + 1, '*') ? 3 : 2, "(<"));
   if (w == "class" || w == "interface" || w == "enum") {
@@ -258,13 +398,24 @@ Item read_tokens(const Tokens& t) {
   if (i > 0 && w.empty() && !t.punct(i, '*') && !t.punct(i, '#') && !t.punct(i, '[')) {
     return item(ItemKind::statement, statement);  // export default { … }
   }
-  if (one_of(w, kStatementWords)) return item(ItemKind::statement, statement);
+  // A statement; a method named like one (`async delete(id) {`,
+  // `with(type): Zone {`) is read on.
+  if (one_of(w, kStatementWords) &&
+      (!t.punct(i + 1, '(') ||
+       (one_of(w, kBlockStatements) && !t.punct(t.past_group(i + 1), ':')))) {
+    return item(ItemKind::statement, statement);
+  }
   // A member or an assignment: name, a.b.c, #private, [computed], *gen,
   // get/set name, then "(" (a method), "=" (a field or an assigned function)
   // or ":" (a typed field).
   std::size_t k = i;
   if (t.punct(k, '*')) ++k;
-  if ((t.is(k, "get") || t.is(k, "set")) && (!t.word(k + 1).empty() || t.punct(k + 1, '#'))) ++k;
+  // get name(), set #name(v), get [Symbol.toStringTag]()
+  if ((t.is(k, "get") || t.is(k, "set")) &&
+      (!t.word(k + 1).empty() || t.punct(k + 1, '#') ||
+       (t.punct(k + 1, '[') && t.t[k + 1].begin > t.t[k].end))) {
+    ++k;
+  }
   const std::size_t name = k;
   if (t.punct(k, '#')) ++k;
   if (t.punct(k, '[')) {
@@ -296,7 +447,13 @@ Item read_tokens(const Tokens& t) {
     if (t.punct(after, '{') && !t.t[after].line_break_before) {
       return item(ItemKind::function, label);
     }
-    if (member && after != close && t.punct(after, ';')) return item(ItemKind::function, label);
+    // A method without a body (an interface or abstract method, an
+    // overload): a return type after its parameters, which a call never
+    // has, or a modifier before its name; then the member ends.
+    const bool ends = !t.has(after) || t.punct(after, ';') || t.punct(after, ',') ||
+                      t.punct(after, '}') || t.t[after].line_break_before;
+    const bool declared = after != close || (i > 0 && !t.is(i - 1, "default"));
+    if (member && ends && declared) return item(ItemKind::function, label);
     return item(ItemKind::statement, statement);
   }
   if (t.punct(k, ':') && name == i) {

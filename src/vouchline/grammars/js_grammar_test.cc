@@ -44,6 +44,34 @@ const PlacementCase kJsCases[] = {
      "// [unit->A]\nsuite('tdd', () => {});\n// [unit->A]\ntest.for([1])('n %i', () => {});\n"
      "// [unit->A]\nbench('sort', () => {});\n",
      {ok, ok, ok, ok, ok}},
+    {"node_test_playwright_and_mocha_forms",
+     "import { test } from 'node:test';\n// [unit->A]\ntest('top level', async (t) => {\n"
+     "  // [unit->A]\n  await t.test('subtest', () => {});\n  // [unit->A]\n"
+     "  t.test(`a ${1} b`, { skip: true }, () => {});\n  // [unit->A]\n  await test.step('log in', "
+     "async () => {});\n});\n"
+     "// [int->A]\ntest.describe('checkout', () => {\n  // [unit->A]\n  test.describe.serial('in "
+     "order', () => {});\n  // [unit->A]\n  test.fixme('broken', async ({ page }) => {});\n});\n"
+     "// [unit->A]\ncontext('when empty', () => {\n  // [unit->A]\n  specify('is empty', () => "
+     "{});\n});\n"
+     "// [unit->A]\ntest.each<[number, number]>([[1, 2]])('adds %i', (a, b) => {});\n"
+     "// [unit->A]\nQUnit.test('qunit', (assert) => {});\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"annotations_and_settings_are_no_tests",
+     "x();\n// [unit->A]\ntest.skip();\n// [unit->A]\ntest.fixme(isMobile, 'not on phones');\n"
+     "// [unit->A]\ntest.describe.configure({ mode: 'serial' });\n// [unit->A]\n"
+     "test.use({ locale: 'de' });\n// [unit->A]\npattern.test('abc');\n",
+     {bad({"the statement `test.skip()` (line 3)", "not above a test call"}), bad({"(line 5)"}),
+      bad({"(line 7)"}), bad({"(line 9)"}), bad({"(line 11)"})}},
+    {"fixtures_bound_by_test_extend",
+     "import { test as base, expect } from '@playwright/test';\n"
+     "export const test = base.extend<{ page: Page }>({ page: async ({}, use) => {} });\n"
+     "const myTest = test.extend({\n  todos: async ({}, use) => use([]),\n});\n"
+     "let slowTest = myTest.extend({});\nconst merged = _.extend({}, defaults);\n"
+     "// [unit->A]\nmyTest('adds a todo', ({ todos }) => {});\n"
+     "// [unit->A]\nslowTest.skip('later', () => {});\n"
+     "// [unit->A]\nbase('plain', () => {});\n"
+     "// [unit->A]\nmerged('x', () => {});\n",
+     {ok, ok, ok, bad({"the statement `merged(", "(line 15)"})}},
     {"unit_above_what_is_no_test",
      "// [unit->A]\nfunction helper() {}\n// [unit->A]\nbeforeEach(() => {});\n"
      "// [unit->A]\nconst cases = [1, 2];\n// [unit->A]\nexpect(login()).toBe(true);\n"
@@ -72,6 +100,34 @@ const PlacementCase kJsCases[] = {
      "// [impl->A]\nexport namespace Auth {}\n"
      "// [impl->A]\nmodule.exports = function middleware(req, res) {};\n",
      {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"default_exports_components_and_computed_members",
+     "// [impl->A]\nexport default async (req, res) => {\n  res.end();\n};\n"
+     "// [impl->A]\nexport const Row = React.memo(function Row({ item }) {\n  return <li />;\n});\n"
+     "// [impl->A]\nconst List = memo((props: Props) => <ul />);\n"
+     "// [impl->A]\nexport const Input = React.forwardRef<HTMLInputElement, Props>(\n"
+     "  (props, ref) => <input ref={ref} />,\n);\n"
+     "// [impl->A]\nconst Both = memo(forwardRef(function Both(p, r) { return null; }));\n"
+     "class Tag {\n  // [impl->A]\n  get [Symbol.toStringTag]() {\n    return 'Tag';\n  }\n"
+     "  // [impl->A]\n  static *[Symbol.iterator]() {}\n}\n"
+     "// [impl->A]\nconst Wrapped = React.memo(Row);\n"
+     "// [impl->A]\nexport default connect(state)(Row);\n",
+     {ok, ok, ok, ok, ok, ok, ok, bad({"`const Wrapped` (line 26)"}),
+      bad({"the statement `export default connect(", "(line 28)"})}},
+    {"methods_named_like_test_calls_or_keywords",
+     "class Page {\n  // [impl->A]\n  context(): BrowserContext {\n    return this._context;\n  }\n"
+     "  // [impl->A]\n  describe(text: string) {}\n  // [impl->A]\n  async delete(id: string): "
+     "Promise<void> {}\n  // [impl->A]\n  with(type: ZoneType): Zone {}\n}\n"
+     "const serializer = {\n  // [impl->A]\n  test(val) {\n    return !!val;\n  },\n};\n"
+     "// [unit->A]\ndescribe();\n",
+     {ok, ok, ok, ok, ok, bad({"the statement `describe()` (line 20)"})}},
+    {"interface_methods_are_functions_properties_are_fields",
+     "export interface Store<T> {\n  // [impl->A]\n  save(item: T): void\n"
+     "  // [impl->A]\n  load?(id: string): Promise<T>;\n  // [impl->A]\n  find<U>(q: U): T[],\n"
+     "  // [impl->A]\n  name: string;\n  // [impl->A]\n  onChange: (item: T) => void;\n}\n"
+     "abstract class Base {\n  // [impl->A]\n  protected abstract render();\n}\n"
+     "function f() {\n  // [impl->A]\n  save(item)\n}\n",
+     {ok, ok, ok, bad({"`name` (line 9)"}), bad({"`onChange` (line 11)"}), ok,
+      bad({"the statement `save(item)` (line 19)"})}},
     {"classes_decorators_and_members",
      "// [impl->A]\n@Component({\n  selector: 'app-login',\n  template: '<p></p>',\n})\n"
      "export abstract class LoginComponent<T> extends Base {\n"
@@ -113,6 +169,10 @@ const PlacementCase kJsCases[] = {
      "/**\n * Logs a user in.\n * [doc->A]\n */\nexport function login() {}\n"
      "/** [doc->A] */\n@Injectable()\nexport class Auth {}\n",
      {ok, ok}},
+    {"require_imports_a_call_on_it_holds_a_value",
+     "'use strict';\n/** [doc->A] */\nconst fs = require('fs');\n/** [doc->A] */\n"
+     "const debug = require('debug')('app:server');\n",
+     {bad({"`const fs` (line 3)"}), ok}},
     {"doc_in_plain_comments_or_above_no_item",
      "// [doc->A]\nfunction f() {}\n/// [doc->A]\nfunction g() {}\n"
      "/** [doc->A] */\nf();\n",

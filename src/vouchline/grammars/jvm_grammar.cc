@@ -1,7 +1,8 @@
 // Java and Kotlin: what a tag lands on, read from the code after it.
 // Annotations (with arguments, over several lines) are prefixes, and a test
-// annotation among them makes the method a test; /** */ comments (Javadoc,
-// KDoc) are the doc comments.
+// annotation among them makes the method a test (@Nested a class a suite); a
+// JUnit 3 TestCase's test…() methods and Kotest's spec calls are tests too.
+// /** */ comments (Javadoc, KDoc) are the doc comments.
 
 #include <algorithm>
 #include <array>
@@ -29,9 +30,32 @@ CommentKind comment_kind(std::string_view c) {
   return doc ? CommentKind::item_doc : CommentKind::plain;
 }
 
-// JUnit 4 and 5, TestNG, kotlin.test.
-constexpr std::array<std::string_view, 5> kTestAnnotations = {
-    "Test", "ParameterizedTest", "RepeatedTest", "TestFactory", "TestTemplate"};
+// Annotations that make a method a test: JUnit 4 and 5, TestNG, kotlin.test
+// (@Test…), JUnit 4 theories (@Theory), jqwik (@Property, @Example); and a
+// class a test suite: JUnit 5's @Nested.
+constexpr std::array<std::string_view, 9> kTestAnnotations = {
+    "Test",   "ParameterizedTest", "RepeatedTest", "TestFactory", "TestTemplate",
+    "Theory", "Property",          "Example",      "Nested"};
+
+// Kotest's test and container functions, in all its spec styles: FunSpec
+// (test, context), ShouldSpec (should), DescribeSpec (describe, it),
+// BehaviorSpec (given, when, then, and), FeatureSpec (feature, scenario),
+// ExpectSpec (expect), also capitalised, and each with an x (disabled) or f
+// (focused) in front; and data tests (withData).
+constexpr std::array<std::string_view, 21> kKotestCalls = {
+    "test", "context", "Context", "should",  "Should",   "describe", "Describe",
+    "it",   "given",   "Given",   "when",    "When",     "then",     "Then",
+    "and",  "And",     "feature", "Feature", "scenario", "Scenario", "expect"};
+
+bool is_kotest_call(std::string_view name) {
+  if (one_of(name, kKotestCalls) || name == "withData" || name == "Expect") return true;
+  return (name.starts_with('x') || name.starts_with('f')) && one_of(name.substr(1), kKotestCalls);
+}
+
+// Words between a Kotest name and its block: WordSpec's `"…" should { }`,
+// `"…" When { }`.
+constexpr std::array<std::string_view, 6> kKotestInfix = {"should", "Should", "xshould",
+                                                          "When",   "when",   "xwhen"};
 
 struct Reader : grammar::TokenReader {
   bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
@@ -65,7 +89,150 @@ struct Reader : grammar::TokenReader {
   std::string label(std::size_t from, std::size_t to) const {
     return grammar::joined(code, t, from, to > from ? to - from : 1, "");
   }
+  // A name at k, backquoted (`rejects empty password`, `when`) or not; sets
+  // `name` to it (backquotes included) and returns past it, or k when none.
+  std::size_t past_name(std::size_t k, std::string_view* name) const {
+    if (!word(k).empty()) {
+      *name = word(k);
+      return k + 1;
+    }
+    if (!punct(k, '`')) return k;
+    for (std::size_t end = k + 1; end < t.size() && !t[end].line_break_before; ++end) {
+      if (punct(end, '`')) {
+        *name = code.text().substr(t[k].begin, t[end].end - t[k].begin);
+        return end + 1;
+      }
+    }
+    return k;
+  }
+  // Past a string literal at k, read in pieces around its ${…} holes (the
+  // first piece opens it, the last closes it); k itself when none starts there.
+  std::size_t past_string(std::size_t k) const {
+    std::size_t depth = 0;
+    for (std::size_t at = k; at < t.size(); ++at) {
+      if (t[at].kind != TokKind::literal) {
+        if (depth == 0) return at;
+        continue;
+      }
+      const std::string_view piece = code.of(t[at]);
+      const bool opens = piece.front() == '"' || piece.front() == '\'';
+      const bool closes = (piece.back() == '"' || piece.back() == '\'') &&
+                          piece.find_first_not_of('"') != std::string_view::npos;
+      if (opens && !closes) ++depth;
+      if (closes && !opens && depth > 0) --depth;
+      if (at == k && !opens) return k;
+      if (depth == 0) return at + 1;
+    }
+    return t.size();
+  }
 };
+
+// Past a test's `.config(…)` at k, or k itself.
+std::size_t past_config(const Reader& r, std::size_t k) {
+  if (!r.punct(k, '.') || !r.is(k + 1, "config")) return k;
+  return r.punct(k + 2, '(') ? r.past_group(k + 2) : k + 2;
+}
+
+// A Kotest test or container: `test("…") { }`, `"…" { }`, `"…" should { }`,
+// `"…" - { }`, `` `when`("…") { } ``, `"…".config(…) { }`, with a string name
+// and its block opening on the same line.
+bool is_kotest(const Reader& r) {
+  std::size_t k = 0;
+  std::string_view name;
+  if (r.t[0].kind == TokKind::literal) {
+    k = r.past_string(0);
+    if (k == 0) return false;
+    k = past_config(r, k);
+    std::string_view infix;
+    const std::size_t past = r.past_name(k, &infix);
+    if (past > k && one_of(infix.substr(infix.front() == '`' ? 1 : 0,
+                                        infix.size() - (infix.front() == '`' ? 2 : 0)),
+                           kKotestInfix)) {
+      k = past;
+    } else if (r.punct(k, '-')) {
+      ++k;
+    }
+  } else {
+    k = r.past_name(0, &name);
+    if (name.size() > 2 && name.front() == '`') name = name.substr(1, name.size() - 2);
+    if (k == 0 || !is_kotest_call(name) || !r.punct(k, '(')) return false;
+    if (name != "withData" && !(k + 1 < r.t.size() && r.t[k + 1].kind == TokKind::literal)) {
+      return false;
+    }
+    k = past_config(r, r.past_group(k));
+  }
+  return r.punct(k, '{') && !r.t[k].line_break_before;
+}
+
+// JUnit 3: whether the class whose body holds `at` extends TestCase or a
+// class whose name ends so (AndroidTestCase): `extends TestCase` in Java,
+// `: TestCase()` in Kotlin. Its methods named test… are tests.
+bool in_test_case(const Code& code, std::size_t at) {
+  constexpr std::array<std::string_view, 1> kClass = {"class"};
+  const grammar::Enclosure e = code.enclosure(at, 32);
+  if (e.bracket != '{') return false;
+  const std::size_t kw = grammar::opening_keyword(code, e, kClass);
+  if (kw == grammar::kNoBracket) return false;
+  const Reader h{code, e.head};
+  for (std::size_t k = kw + 1; k < h.t.size(); ++k) {
+    if (!h.word(k).ends_with("TestCase")) continue;
+    std::size_t first = k;  // the qualified name's first word
+    while (first >= 2 && h.punct(first - 1, '.') && !h.word(first - 2).empty()) first -= 2;
+    if (h.is(first - 1, "extends")) return true;
+    if ((h.punct(first - 1, ':') || h.punct(first - 1, ',')) && h.punct(k + 1, '(')) return true;
+  }
+  return false;
+}
+
+// A Kotlin property: code when it has an accessor with a body (`get() = …`,
+// `get() { … }`, `set(value) { … }`, on its line or the next) or holds a
+// function literal (`= { x -> … }`, `= fun(…)`); otherwise a field.
+ItemKind kotlin_property(const Reader& r, std::size_t i) {
+  std::size_t k = i + 1;
+  for (; k < r.t.size(); ++k) {
+    if (k > i + 1 && r.t[k].line_break_before) break;
+    if (r.punct(k, '=') && !r.punct(k + 1, '>') && !r.punct(k - 1, '=') && !r.punct(k - 1, '!')) {
+      if (r.punct(k + 1, '{') || (r.is(k + 1, "fun") && r.punct(k + 2, '('))) {
+        const std::size_t close = r.past_group(k + 1);
+        // A lambda called at once holds its result.
+        if (r.punct(k + 1, '{') && r.punct(close, '(') && !r.t[close].line_break_before) break;
+        return ItemKind::function;
+      }
+    }
+    if (r.is(k, "by")) return ItemKind::variable;  // a delegate: by lazy { … }
+    if (r.punct(k, '(') || r.punct(k, '[') || r.punct(k, '{')) k = r.past_group(k) - 1;
+    if ((r.is(k, "get") || r.is(k, "set")) && r.punct(k + 1, '(')) break;
+  }
+  // The accessors: on this line, or opening the lines after it.
+  for (int accessors = 0; k < r.t.size() && accessors < 2; ++accessors) {
+    while (r.is(k, "private") || r.is(k, "protected") || r.is(k, "internal") || r.is(k, "public") ||
+           r.is(k, "override") || r.is(k, "inline") || r.punct(k, '@')) {
+      std::string_view ignored;
+      k = r.punct(k, '@') ? r.past_annotation(k, &ignored) : k + 1;
+    }
+    if (!(r.is(k, "get") || r.is(k, "set"))) break;
+    if (!r.punct(k + 1, '(')) {
+      ++k;  // `private set`: no body
+      continue;
+    }
+    // `get()` and `set(value)` (typed or not); a call such as Ktor's
+    // `get("/") { … }` on the next line is none.
+    const bool accessor =
+        r.is(k, "get") ? r.punct(k + 2, ')')
+                       : !r.word(k + 2).empty() && (r.punct(k + 3, ')') || r.punct(k + 3, ':'));
+    if (!accessor) break;
+    std::size_t body = r.past_group(k + 1);
+    if (r.punct(body, ':')) {
+      while (body < r.t.size() && !r.punct(body, '=') && !r.punct(body, '{') &&
+             !r.t[body].line_break_before) {
+        ++body;
+      }
+    }
+    if (r.punct(body, '=') || r.punct(body, '{')) return ItemKind::function;
+    k = body;
+  }
+  return ItemKind::variable;
+}
 
 std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& test) {
   if (code.text()[at] != '@') return at;
@@ -94,11 +261,12 @@ constexpr std::array<std::string_view, 20> kStatementWords = {
     "return", "if",  "else",  "for",     "while", "do",     "switch", "case", "break", "continue",
     "throw",  "try", "catch", "finally", "yield", "assert", "when",   "this", "super", "new"};
 
-Item item(ItemKind kind, std::string label) {
-  return Item{kind, std::move(label), 0};
+Item item(ItemKind kind, std::string label, std::string_view noun = {}) {
+  return Item{kind, std::move(label), 0, noun};
 }
 
 constexpr std::array<std::string_view, 1> kEnum = {"enum"};
+constexpr std::array<std::string_view, 1> kRecord = {"record"};
 constexpr std::array<std::string_view, 9> kKotlinMemberWords = {
     "fun", "val", "var", "constructor", "init", "object", "class", "interface", "typealias"};
 
@@ -134,6 +302,7 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   if (Item constant; read_enum_constant(code, at, r, kotlin, constant)) return constant;
   if (r.is(0, "package")) return item(ItemKind::package, grammar::joined(code, r.t, 0, 12, ";"));
   if (r.is(0, "import")) return item(ItemKind::import, grammar::joined(code, r.t, 0, 16, ";"));
+  if (kotlin && is_kotest(r)) return item(ItemKind::test, grammar::joined(code, r.t, 0, 6, "{"));
   std::size_t i = 0;
   bool annotated_test = false;
   while (i < r.t.size()) {
@@ -170,20 +339,34 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
     return item(ItemKind::type_like, named(i));
   }
   if (r.punct(i, '@') && r.is(i + 1, "interface")) return item(ItemKind::type_like, named(i));
+  // JUnit 3: in a TestCase subclass, a method test…() without parameters.
+  const auto junit3 = [&](std::string_view name, std::size_t open) {
+    return name.starts_with("test") && r.punct(open, '(') && r.punct(open + 1, ')') &&
+           in_test_case(code, r.t[0].begin);
+  };
   if (kotlin && w == "fun") {
     if (r.is(i + 1, "interface")) return item(ItemKind::type_like, named(i));
     std::size_t k = i + 1;
     if (r.punct(k, '<')) k = r.past_angles(k);
-    std::size_t name = k;
+    // The name, after a receiver type (`fun List<T>.second()`), backquoted or not.
+    std::string_view name;
+    std::size_t name_at = k;
     while (k < r.t.size() && !r.punct(k, '(') && !r.punct(k, '{') && !r.punct(k, '=')) {
-      if (r.t[k].kind == TokKind::word) name = k;
-      ++k;
+      const std::size_t past = r.past_name(k, &name);
+      if (past > k) name_at = k;
+      k = past > k ? past : r.punct(k, '<') ? r.past_angles(k) : k + 1;
     }
-    const std::string label = "fun " + std::string(r.word(name));
-    return item(annotated_test ? ItemKind::test : ItemKind::function, label);
+    const bool test = annotated_test || junit3(name, k);
+    const std::string label = grammar::joined(code, r.t, name_at, k - name_at, "(<");
+    return item(test ? ItemKind::test : ItemKind::function, "fun " + label);
   }
   if (kotlin && w == "constructor") return item(ItemKind::function, "constructor");
-  if (kotlin && (w == "val" || w == "var")) return item(ItemKind::variable, r.label(i, i + 2));
+  // An initializer block is code, run as the class is made.
+  if (kotlin && w == "init" && r.punct(i + 1, '{')) return item(ItemKind::function, "init");
+  if (!kotlin && w == "static" && r.punct(i + 1, '{')) {
+    return item(ItemKind::function, "static initializer");
+  }
+  if (kotlin && (w == "val" || w == "var")) return item(kotlin_property(r, i), r.label(i, i + 2));
   if (one_of(w, kStatementWords) || r.t[i].kind != TokKind::word) {
     return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
   }
@@ -217,13 +400,25 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   }
   const std::string label = r.label(i, name + 1);
   if (r.punct(k, '(')) {
-    if (type_words > 0) return item(annotated_test ? ItemKind::test : ItemKind::function, label);
+    if (type_words > 0) {
+      const bool test = annotated_test || junit3(r.word(name), k);
+      return item(test ? ItemKind::test : ItemKind::function, label);
+    }
     const std::size_t close = r.past_group(k);
     if (r.punct(close, '{') || r.is(close, "throws")) return item(ItemKind::function, label);
     return item(ItemKind::statement, grammar::joined(code, r.t, i, 8, ";{"));
   }
   if (type_words > 0 && (r.punct(k, '=') || r.punct(k, ';') || r.punct(k, ','))) {
     return item(ItemKind::variable, label);
+  }
+  // A record's compact constructor: `Pair {` in the body of `record Pair(…)`.
+  if (k == i + 1 && r.punct(k, '{') && !r.t[k].line_break_before) {
+    const grammar::Enclosure e = code.enclosure(r.t[0].begin, 16);
+    const std::size_t kw =
+        e.bracket == '{' ? grammar::opening_keyword(code, e, kRecord) : grammar::kNoBracket;
+    if (kw != grammar::kNoBracket && kw + 1 < e.head.size() && code.of(e.head[kw + 1]) == w) {
+      return item(ItemKind::function, std::string(w), "the compact constructor");
+    }
   }
   return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
 }
@@ -236,9 +431,12 @@ Item read_kotlin(const Code& code, std::size_t at) {
 }
 
 constexpr std::string_view kTestName =
-    "a test method (annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
-    "@TestTemplate)";
+    "a test method (annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory, "
+    "@TestTemplate, @Theory, @Property or @Example, or a JUnit 3 test…() in a TestCase subclass)";
 constexpr std::string_view kNotTest = "which has no test annotation such as @Test";
+constexpr std::string_view kKotlinTestName =
+    "a test (a fun annotated @Test or the like, or a Kotest test such as test(\"…\") { }, "
+    "\"…\" { } or should(\"…\") { })";
 
 constexpr grammar::LanguageRules kJava{
     .marks_tests = true,
@@ -257,7 +455,7 @@ constexpr grammar::LanguageRules kKotlin{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_kotlin,
-    .test_name = kTestName,
+    .test_name = kKotlinTestName,
     .not_test_hint = kNotTest,
     .doc_hint =
         "doc tags belong in a KDoc comment (/** */) attached to an item or a Markdown "

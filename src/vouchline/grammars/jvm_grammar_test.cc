@@ -44,6 +44,27 @@ const PlacementCase kJavaCases[] = {
      "  private static final int CASES = 3;\n}\n",
      {bad({"`void setUp` (line 4)", "which has no test annotation such as @Test"}),
       bad({"`int CASES` (line 6)", "not above a test method"})}},
+    {"theories_property_tests_and_nested_suites",
+     "class T {\n  // [unit->A]\n  @Theory\n  public void holds(int x) {}\n  // [unit->A]\n"
+     "  @Property(tries = 100)\n  boolean reverses(@ForAll List<Integer> xs) { return true; }\n"
+     "  // [unit->A]\n  @Example\n  void oneCase() {}\n  // [int->A]\n  @Nested\n"
+     "  class WhenEmpty {}\n  // [unit->A]\n  @Test(groups = {\"slow\"}, timeOut = 5)\n"
+     "  public void testng() {}\n  // [impl->A]\n  @Nested\n  class Other {}\n}\n",
+     {ok, ok, ok, ok, ok, bad({"the test `class Other`"})}},
+    {"junit3_test_methods_in_a_test_case",
+     "import junit.framework.TestCase;\npublic class LoginTest extends TestCase {\n"
+     "  // [unit->A]\n  public void testRejectsEmpty() {}\n  // [unit->A]\n"
+     "  public void testWith(int n) {}\n  // [unit->A]\n  protected void setUp() {}\n"
+     "  // [impl->A]\n  public void testAccepts() throws Exception {}\n}\n",
+     {ok, bad({"`void testWith` (line 6)", "no test annotation"}), bad({"`void setUp` (line 8)"}),
+      bad({"the test `void testAccepts`"})}},
+    {"test_named_methods_outside_a_test_case",
+     "class LoginTest extends TestCase {\n  static class Helper {\n    // [unit->A]\n"
+     "    public void testInput() {}\n  }\n}\nclass Parser {\n  // [unit->A]\n"
+     "  public void testInput() {}\n"
+     "  // names the base in a string and a comment only: \"extends TestCase\"\n}\n",
+     {bad({"`void testInput` (line 4)", "no test annotation"}),
+      bad({"`void testInput` (line 9)", "no test annotation"})}},
     {"blank_line_ends_the_reach",
      "class T {\n  // [unit->A]\n\n  @Test\n  void t() {}\n}\n",
      {bad({"a blank line (line 3) ends the tag's reach before `void t` (line 5)"})}},
@@ -57,6 +78,14 @@ const PlacementCase kJavaCases[] = {
      "// [impl->A]\nenum Color { RED }\n// [impl->A]\nrecord Point(int x, int y) {}\n"
      "// [impl->A]\npublic @interface Marker {}\n",
      {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"record_compact_constructors_and_initializers",
+     "record Pair(int a, int b) {\n  // [impl->A]\n  Pair {\n    if (a > b) throw new "
+     "IllegalArgumentException();\n  }\n}\nrecord Range(int lo, int hi) {\n  // [impl->A]\n"
+     "  public Range {\n  }\n}\nclass Table {\n  // [impl->A]\n  static {\n    load();\n  }\n}\n"
+     "enum Api {\n  // [impl->A]\n  GSON_STREAM {\n  },\n}\n"
+     "record Point(int x, int y) {\n  // [unit->A]\n  Point {\n  }\n}\n",
+     {ok, ok, ok, bad({"`GSON_STREAM", "(line 20)"}),
+      bad({"the compact constructor `Point` (line 25)", "no test annotation"})}},
     {"impl_above_other_things_names_them",
      "// [impl->A]\npackage app;\n// [impl->A]\nimport java.util.List;\nclass T {\n"
      "  // [impl->A]\n  private final Store store = new Store();\n  void f() {\n"
@@ -125,6 +154,43 @@ const PlacementCase kKotlinCases[] = {
      "// [impl->A]\nval limit = 3\n// [impl->A]\nimport kotlin.math.max\n",
      {bad({"`fun helper` (line 3)", "no test annotation"}), bad({"the test `fun t`"}),
       bad({"`val limit` (line 8)"}), bad({"`import kotlin.math.max`"})}},
+    {"kotest_spec_styles",
+     "class LoginSpec : FunSpec({\n  // [int->A]\n  context(\"login\") {\n    // [unit->A]\n"
+     "    test(\"rejects empty\") {}\n    // [unit->A]\n    test(\"slow\").config(enabled = false) "
+     "{}\n  }\n})\n"
+     "class S : StringSpec() {\n  init {\n    // [unit->A]\n    \"strings are ${kind}\" {}\n"
+     "    // [unit->A]\n    \"configured\".config(invocations = 3) {}\n  }\n}\n"
+     "class W : WordSpec({\n  // [unit->A]\n  \"a stack\" should {\n    // [unit->A]\n"
+     "    \"pop\" { }\n  }\n  // [unit->A]\n  \"an empty stack\" `when` {}\n})\n"
+     "class B : BehaviorSpec({\n  // [unit->A]\n  given(\"a user\") {\n    // [unit->A]\n"
+     "    `when`(\"it logs in\") {\n      // [unit->A]\n      then(\"it is welcomed\") {}\n"
+     "    }\n  }\n  // [unit->A]\n  xshould(\"later\") {}\n  // [unit->A]\n"
+     "  \"a free spec\" - {}\n  // [unit->A]\n  withData(1, 2, 3) { n -> }\n})\n",
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"kotest_lookalikes_are_statements",
+     "fun f() {\n  // [unit->A]\n  test(name)\n  // [unit->A]\n  \"a\" to 1\n"
+     "  // [unit->A]\n  withClue(\"why\") {}\n  // [unit->A]\n  test(\"x\")\n}\n",
+     {bad({"the statement `test(name)` (line 3)", "Kotest"}), bad({"(line 5)"}), bad({"(line 7)"}),
+      bad({"(line 9)"})}},
+    {"kotlin_properties_with_accessors_and_init_blocks",
+     "class User(val first: String) {\n  // [impl->A]\n  init {\n    require(first.isNotEmpty())\n"
+     "  }\n  // [impl->A]\n  val name: String\n    get() = first.uppercase()\n"
+     "  // [impl->A]\n  var age: Int = 0\n    private set(value) {\n      field = value\n    }\n"
+     "  // [impl->A]\n  val isEmpty get() = first.isEmpty()\n"
+     "  // [impl->A]\n  val onClick: () -> Unit = { println(first) }\n"
+     "  // [impl->A]\n  var count = 0\n    private set\n"
+     "  // [impl->A]\n  val cache by lazy { load() }\n"
+     "  // [impl->A]\n  val once = { 1 }()\n}\n"
+     "interface Store {\n  // [impl->A]\n  fun load(): Int\n  // [impl->A]\n  val size: Int\n}\n"
+     "fun Application.routes() = routing {\n  // [impl->A]\n  val greeting = \"hi\"\n"
+     "  get(\"/\") { call.respondText(greeting) }\n}\n",
+     {ok, ok, ok, ok, ok, bad({"`var count` (line 19)"}), bad({"`val cache` (line 22)"}),
+      bad({"`val once` (line 24)"}), ok, bad({"`val size` (line 30)"}),
+      bad({"`val greeting` (line 34)"})}},
+    {"kotlin_junit3_and_backquoted_names",
+     "class LoginTest : TestCase() {\n  // [unit->A]\n  fun testRejectsEmpty() {}\n"
+     "  // [unit->A]\n  fun `reads a name`() {}\n  // [impl->A]\n  fun helper() {}\n}\n",
+     {ok, bad({"`fun `reads a name`` (line 5)", "no test annotation"}), ok}},
     {"kdoc_and_nested_comments",
      "package app\n/** [doc->A] */\n/* outer /* inner */ still */\nfun f() {}\n// [doc->A]\nfun "
      "g() {}\n",

@@ -1,9 +1,9 @@
 // Scala: what a tag lands on, read from the code after it. Annotations (with
 // type and value arguments, over several lines) are prefixes; modifiers are
 // part of the item. Tests are JUnit `@Test def`s and the test statements of
-// ScalaTest, MUnit, specs2 and utest (`test("…")`, `it should "…" in`,
-// `"…" should "…" in`, `"…" in`, `"…" - {`, `property("…")`); `/** */`
-// (Scaladoc) is the doc comment.
+// ScalaTest, MUnit, specs2, utest, ZIO Test and weaver (`test("…")`,
+// `files.test("…")`, `it should "…" in`, `"…" should "…" in`, `"…" in`,
+// `"…" - {`, `property("…")`); `/** */` (Scaladoc) is the doc comment.
 
 #include <algorithm>
 #include <array>
@@ -60,9 +60,34 @@ constexpr std::array<std::string_view, 8> kTypeWords = {"class", "object", "trai
                                                         "type",  "given",  "extension", "package"};
 
 // Calls that open a test in ScalaTest (FunSuite, FunSpec, PropSpec,
-// FeatureSpec), MUnit, utest and ScalaCheck properties.
-constexpr std::array<std::string_view, 7> kTestCalls = {"test",     "it",       "they",    "ignore",
-                                                        "property", "scenario", "Scenario"};
+// FeatureSpec, registerTest), MUnit, utest, ZIO Test, weaver-test
+// (pureTest, loggedTest) and ScalaCheck properties, and the calls that group
+// tests into a suite (FunSpec's describe, FeatureSpec's feature, ZIO's
+// suite), which take unit and int tags as a JavaScript describe(…) does.
+constexpr std::array<std::string_view, 14> kTestCalls = {
+    "test",     "it",         "they",         "ignore",   "property", "scenario", "Scenario",
+    "pureTest", "loggedTest", "registerTest", "describe", "suite",    "feature",  "Feature"};
+
+// A test through a fixture, MUnit's `files.test("…") { … }` or
+// `FunFixture.map2(a, b)\n  .test("…")(…)`: a chain of names and calls
+// whose call of `test` takes a string first.
+bool is_fixture_test(const grammar::TokenReader& r) {
+  if (r.word(0).empty()) return false;
+  for (std::size_t k = 1; k < r.t.size();) {
+    if (r.punct(k, '(') && r.attached(k)) {
+      k = r.past_group(k);
+    } else if (r.punct(k, '.') && !r.word(k + 1).empty()) {
+      if (r.word(k + 1) == "test" && r.punct(k + 2, '(') && k + 3 < r.t.size() &&
+          r.t[k + 3].kind == TokKind::literal) {
+        return true;
+      }
+      k += 2;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
 
 // Words after `it`, `they`, `ignore` or a string that make the statement a
 // test: FlatSpec, WordSpec, FreeSpec, specs2.
@@ -87,6 +112,7 @@ Item read_scala(const Code& code, std::size_t at) {
   // Test statements.
   const std::string_view first = r.word(0);
   if (one_of(first, kTestCalls) && r.punct(1, '(')) return item(ItemKind::test, statement(0));
+  if (is_fixture_test(r)) return item(ItemKind::test, statement(0));
   if ((first == "it" || first == "they" || first == "ignore") && one_of(r.word(1), kTestVerbs)) {
     return item(ItemKind::test, statement(0));
   }
@@ -124,16 +150,16 @@ Item read_scala(const Code& code, std::size_t at) {
   const std::string_view w = r.word(i);
   // The declaring words and the name (an operator's too), from `from` on.
   const auto label = [&](std::size_t from, std::size_t k) {
-    std::string out = grammar::joined(code, r.t, from, k - from, "");
-    std::string name;
+    const std::size_t name = k;
     for (; k < r.t.size() && !r.t[k].line_break_before; ++k) {
       if (r.punct(k, '(') || r.punct(k, '[') || r.punct(k, ':') || r.punct(k, '=') ||
-          r.punct(k, '{') || (!name.empty() && r.t[k].begin > r.t[k - 1].end)) {
+          r.punct(k, '{') || (k > name && r.t[k].begin > r.t[k - 1].end)) {
         break;
       }
-      name += code.of(r.t[k]).substr(0, 40);
     }
-    return name.empty() ? out : out + " " + name.substr(0, 40);
+    // Up to the stop, so an operator's name (`def +`) is no cut.
+    const bool stop = k < r.t.size() && !r.t[k].line_break_before && r.t[k].kind == TokKind::punct;
+    return grammar::joined(code, r.t, from, k - from + (stop ? 1 : 0), "([:={");
   };
   // An enum's case (Scala 3): `case Red`, `case Red, Green`, `case Rgb(r: Int)
   // extends Color`; a pattern's case has "=>" on its line.

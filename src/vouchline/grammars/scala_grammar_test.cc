@@ -37,18 +37,37 @@ const PlacementCase kScalaCases[] = {
      "    \"empty\" in {}\n  }\n  // [unit->A]\n  \"utest case\" - {}\n  // [int->A]\n"
      "  \"the flow\" >> { ok }\n  // [unit->A]\n  ignore should \"pop\" in {}\n}\n",
      {ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"fixtures_and_other_runners",
+     "class FilesSuite extends munit.FunSuite {\n  val files = FunFixture[Path](setup, teardown)\n"
+     "  // [unit->A]\n  files.test(\"reads a file\") { file =>\n  }\n  // [unit->A]\n"
+     "  FunFixture.map2(files, db)\n    .test(\"both\") { case (f, d) => }\n"
+     "  // [unit->A]\n  pureTest(\"weaver\") { expect(true) }\n  // [unit->A]\n"
+     "  registerTest(\"dynamic\") {}\n  // [unit->A]\n  files.check(\"x\")\n"
+     "  // [unit->A]\n  suite(\"zio\")(\n    // [unit->A]\n    test(\"zio test\") { "
+     "assertTrue(true) }\n"
+     "  )\n}\n",
+     {ok, ok, ok, ok, bad({"the statement `files.check(\"x\")` (line 14)"}), ok, ok}},
     {"junit_annotated_defs",
      "class LoginTest {\n  // [unit->A]\n  @Test def rejectsEmpty(): Unit = {}\n  // [unit->A]\n"
      "  @Test\n  @throws[IOException](\"on read\")\n  @deprecated(\n    \"old\",\n    \"1.0\")\n"
      "  def reads(): Unit = ()\n  @Test\n  // [unit->A]\n  def below(): Unit = ()\n}\n",
      {ok, ok, ok}},
-    {"unit_above_plain_defs_and_groups",
+    {"unit_above_plain_defs_and_suites",
      "class S extends AnyFunSpec {\n  // [unit->A]\n  def helper(x: Int): Int = x\n"
      "  // [unit->A]\n  behavior of \"login\"\n  // [unit->A]\n  val fixture = new Fixture\n"
      "  // [unit->A]\n  describe(\"a set\") {\n    // [unit->A]\n    \"a\" -> 1\n  }\n}\n",
      {bad({"`def helper` (line 3)", "which is not a test"}),
       bad({"the statement `behavior of \"login\"`"}), bad({"`val fixture` (line 7)"}),
-      bad({"the statement `describe(\"a set\")`"}), bad({"the statement `\"a\" -> 1`"})}},
+      ok, bad({"the statement `\"a\" -> 1`"})}},
+    {"feature_spec_groups_are_suites",
+     "class LoginSpec extends AnyFeatureSpec {\n  // [int->A]\n  Feature(\"login\") {\n"
+     "    // [int->A]\n    Scenario(\"wrong password\") {}\n  }\n  // [int->A]\n"
+     "  feature(\"logout\") {}\n}\n",
+     {ok, ok, ok}},
+    {"operators_are_named_whole",
+     "object O {\n  // [unit->A]\n  def +(that: User): User = that\n"
+     "  // [unit->A]\n  def unary_-(): O = this\n}\n",
+     {bad({"`def +` (line 3)"}), bad({"`def unary_-` (line 5)"})}},
     {"blank_line_ends_the_reach",
      "class S {\n  // [unit->A]\n\n  test(\"t\") {}\n}\n",
      {bad({"a blank line (line 3) ends the tag's reach before `test(\"t\")` (line 4)"})}},

@@ -156,6 +156,16 @@ TEST(GrammarStress, HostileInputsEndWithOneVerdictPerTag) {
        "x();\n" + repeat("// [unit->A]\ntest.each`${\n", kDeep / 10), kDeep / 10, false},
       {"js_many_tags_trailing_one_line", "a.js",
        "it('a', () => { " + repeat("/* [unit->A] */ ", kDeep) + "});\n", kDeep, true},
+      {"js_extend_bindings_on_every_line", "a.ts",
+       repeat("const t = test.extend({});\n", kDeep) + "// [unit->A]\nt('x', () => {});\n", 1,
+       true},
+      {"js_extend_and_aliases_on_one_long_line", "a.ts",
+       "x();\n" + repeat("a.extend( { b as c, ", kDeep) + "\n// [unit->A]\nc('x', () => {});\n", 1,
+       false},
+      {"java_test_case_named_on_every_line", "A.java",
+       repeat("  TestCase x;\n", kDeep) + "class A extends TestCase {\n// [unit->A]\n"
+                                          "public void testA() {}\n}\n",
+       1, true},
       {"js_hundred_megabyte_line", "a.js",
        "x();\n// [impl->A]\nconst f = (" + std::string(100u << 20, 'x') + ") => 1;\n", 1, true},
   };

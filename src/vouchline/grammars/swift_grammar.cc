@@ -1,8 +1,9 @@
 // Swift: what a tag lands on, read from the code after it. Attributes
 // (`@MainActor`, `@available(…)` with arguments over several lines) and
 // `#if`/`#else`/`#endif` lines are prefixes; modifiers are part of the item.
-// Tests are swift-testing `@Test` functions and XCTest `func test…()`
-// methods; `///` and `/** */` are the doc comments.
+// Tests are swift-testing `@Test` functions and `@Suite` types, XCTest
+// `func test…()` methods and Quick's `it("…") { }`; `///` and `/** */` are
+// the doc comments.
 
 #include <algorithm>
 #include <array>
@@ -47,7 +48,7 @@ std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, boo
   std::string_view name;
   const std::size_t past = r.past_dotted_name(0, &name);
   if (past == 0) return at;
-  if (name == "Test") test = true;
+  if (name == "Test" || name == "Suite") test = true;
   // The arguments follow the name directly and may take several lines.
   if (r.punct(past, '(') && r.t[past].begin == r.t[past - 1].end) {
     return code.skip_group(r.t[past].begin, limit);
@@ -73,10 +74,36 @@ Item item(ItemKind kind, std::string label) {
   return Item{kind, std::move(label), 0};
 }
 
+// Quick's examples and groups: `it("…") { }`, `describe("…") { }`,
+// `context("…") { }`, with their f (focused) and x (disabled) forms.
+constexpr std::array<std::string_view, 9> kQuickCalls = {
+    "it", "fit", "xit", "describe", "fdescribe", "xdescribe", "context", "fcontext", "xcontext"};
+
+// A property's braces without code: a protocol's `{ get }`, `{ get set }`,
+// `{ get async throws }`.
+bool only_accessor_names(const Reader& r, std::size_t open) {
+  const std::size_t close = r.past_group(open);
+  for (std::size_t k = open + 1; k + 1 < close; ++k) {
+    const std::string_view w = r.word(k);
+    if (!(w == "get" || w == "set" || w == "async" || w == "throws" || w == "mutating" ||
+          w == "nonmutating")) {
+      return false;
+    }
+  }
+  return close <= r.t.size() && r.punct(close - 1, '}');
+}
+
 Item read_swift(const Code& code, std::size_t at) {
   const Reader r{code, code.tokens(at, 64)};
   if (r.t.empty()) return item(ItemKind::nothing, "");
   if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
+  if (one_of(r.word(0), kQuickCalls) && r.punct(1, '(') && r.t.size() > 2 &&
+      r.t[2].kind == TokKind::literal) {
+    const std::size_t body = r.past_group(1);
+    if (r.punct(body, '{') && !r.t[body].line_break_before) {
+      return item(ItemKind::test, grammar::joined(code, r.t, 0, 6, "{"));
+    }
+  }
   std::size_t i = 0;
   bool annotated_test = false;
   while (i < r.t.size()) {
@@ -85,7 +112,7 @@ Item read_swift(const Code& code, std::size_t at) {
       std::string_view name;
       const std::size_t past = r.past_dotted_name(i, &name);
       if (past == i) break;
-      annotated_test = annotated_test || name == "Test";
+      annotated_test = annotated_test || name == "Test" || name == "Suite";
       i = r.punct(past, '(') && r.t[past].begin == r.t[past - 1].end ? r.past_group(past) : past;
     } else if (one_of(w, kModifiers) && r.t.size() > i + 1 &&
                (r.t[i + 1].kind == TokKind::word || r.punct(i + 1, '@') || r.punct(i + 1, '('))) {
@@ -113,19 +140,28 @@ Item read_swift(const Code& code, std::size_t at) {
     const bool no_parameters = r.punct(k, '(') && r.punct(k + 1, ')');
     const bool xctest = name.starts_with("test") && no_parameters;
     return item(annotated_test || xctest ? ItemKind::test : ItemKind::function,
-                "func " + name.substr(0, 40));
+                grammar::joined(code, r.t, i, k - i + 1, "(<{"));
   }
   if (w == "init" || w == "deinit" || w == "subscript")
     return item(ItemKind::function, std::string(w));
   if (w == "macro") return item(ItemKind::function, label(i));
   if (w == "let" || w == "var") {
-    // A computed property (`var body: some View {`) is code; a stored one a field.
+    // A computed property (`var body: some View {`) is code, and so is one
+    // holding a closure (`let onTap = { … }`, not called at once); a stored
+    // one, or a protocol's requirement (`var id: ID { get }`), a field.
     for (std::size_t k = i + 2; k < r.t.size(); ++k) {
-      if (r.punct(k, '=') || r.punct(k, ';') || r.t[k].line_break_before) break;
+      if (r.punct(k, ';') || r.t[k].line_break_before) break;
+      if (r.punct(k, '=')) {
+        if (!r.punct(k + 1, '{') || r.t[k + 1].line_break_before) break;
+        const std::size_t close = r.past_group(k + 1);
+        const bool called = close < r.t.size() && r.punct(close, '(') && r.attached(close);
+        return item(called ? ItemKind::variable : ItemKind::function, label(i));
+      }
       if (r.punct(k, '(') || r.punct(k, '[')) {
         k = r.past_group(k) - 1;
       } else if (r.punct(k, '{')) {
-        return item(w == "var" ? ItemKind::function : ItemKind::variable, label(i));
+        const bool code_body = w == "var" && !only_accessor_names(r, k);
+        return item(code_body ? ItemKind::function : ItemKind::variable, label(i));
       }
     }
     return item(ItemKind::variable, label(i));
@@ -141,7 +177,9 @@ constexpr grammar::LanguageRules kSwift{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_swift,
-    .test_name = "a test function (@Test, or an XCTest `func test…()`)",
+    .test_name =
+        "a test (a @Test function, an XCTest `func test…()`, a @Suite type, or a Quick "
+        "`it(\"…\") { }`)",
     .not_test_hint = "which is not a test (@Test, or an XCTest `func test…()` without parameters)",
     .doc_hint =
         "doc tags belong in a doc comment (/// or /** */) attached to an item or a Markdown "

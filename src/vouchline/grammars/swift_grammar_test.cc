@@ -40,6 +40,23 @@ const PlacementCase kSwiftCases[] = {
     {"tag_between_attributes",
      "struct T {\n  @Test\n  // [unit->A]\n  @available(iOS 16, *)\n  func login() {}\n}\n",
      {ok}},
+    {"suites_quick_specs_and_async_xctests",
+     "// [int->A]\n@Suite(\"Login\", .serialized)\nstruct LoginTests {\n  // [unit->A]\n"
+     "  @Suite struct Nested {}\n}\n"
+     "final class LoginSpec: QuickSpec {\n  override class func spec() {\n    // [unit->A]\n"
+     "    describe(\"login\") {\n      // [unit->A]\n      context(\"when empty\") {\n"
+     "        // [unit->A]\n        it(\"fails\") { expect(1).to(equal(1)) }\n"
+     "        // [unit->A]\n        fit(\"focused\") {}\n      }\n    }\n  }\n}\n"
+     "final class AsyncTests: XCTestCase {\n  // [unit->A]\n  @MainActor\n"
+     "  func testLoads() async throws {}\n  // [impl->A]\n  @Suite struct Other {}\n"
+     "  // [unit->A]\n  it(\"no body\")\n}\n",
+     {ok, ok, ok, ok, ok, ok, ok, bad({"the test `struct Other`"}),
+      bad({"the statement `it(\"no body\")` (line 28)"})}},
+    {"operators_and_long_names_are_named_whole",
+     "struct P {\n  // [unit->A]\n  static func == (l: P, r: P) -> Bool { true }\n"
+     "  // [impl->A]\n  func testSomethingVeryLongNamedThatGoesOnAndOnAndOnForever() {}\n}\n",
+     {bad({"`func ==` (line 3)"}),
+      bad({"the test `func testSomethingVeryLongNamedThatGoesOnAndO…` (line 5)"})}},
     {"blank_line_ends_the_reach",
      "struct T {\n  // [unit->A]\n\n  @Test func t() {}\n}\n",
      {bad({"a blank line (line 3) ends the tag's reach before `func t` (line 4)"})}},
@@ -57,6 +74,15 @@ const PlacementCase kSwiftCases[] = {
      "// [impl->A]\nstruct Pair<A, B> {}\n// [impl->A]\nstatic func == (l: P, r: P) -> Bool {}\n"
      "// [impl->A]\n#if os(Linux)\nfunc linuxOnly() {}\n#endif\n",
      {ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    {"properties_with_code_are_functions_requirements_are_fields",
+     "protocol Store {\n  // [impl->A]\n  var count: Int { get }\n  // [impl->A]\n"
+     "  var name: String { get set }\n  // [impl->A]\n  func load() async throws -> Int\n}\n"
+     "struct S {\n  // [impl->A]\n  var total: Int {\n    get { 1 }\n    set { }\n  }\n"
+     "  // [impl->A]\n  let onTap: () -> Void = { print(\"tap\") }\n"
+     "  // [impl->A]\n  lazy var formatter: DateFormatter = {\n    DateFormatter()\n  }()\n"
+     "  // [impl->A]\n  var id = UUID()\n}\n",
+     {bad({"`var count` (line 3)"}), bad({"`var name` (line 5)"}), ok, ok, ok,
+      bad({"`var formatter` (line 18)"}), bad({"`var id` (line 22)"})}},
     {"impl_above_other_things_names_them",
      "// [impl->A]\nimport Foundation\nstruct T {\n  // [impl->A]\n  @State private var count = 0\n"
      "  // [impl->A]\n  let name: String\n  enum E {\n    // [impl->A]\n    case ready\n  }\n"
@@ -67,9 +93,8 @@ const PlacementCase kSwiftCases[] = {
       bad({"the statement `print(\"x\")`"}), bad({"a closing brace (line 16)"}),
       bad({"the test `func t`"}), bad({"the test `func testA`"})}},
     {"unit_above_types_and_nothing",
-     "// [unit->A]\n@Suite(\"Login\")\nstruct LoginTests {}\n// [unit->A]\n",
-     {bad({"`struct LoginTests` (line 3)", "not above a test function"}),
-      bad({"nothing follows the tag"})}},
+     "// [unit->A]\n@MainActor\nstruct LoginTests {}\n// [unit->A]\n",
+     {bad({"`struct LoginTests` (line 3)", "not above a test"}), bad({"nothing follows the tag"})}},
     // doc
     {"doc_in_doc_comments",
      "/// [doc->A]\nstruct S {\n  /**\n   * Logs in.\n   * [doc->A]\n   */\n  @objc\n"
