@@ -68,6 +68,30 @@ constexpr std::array<std::string_view, 14> kTestCalls = {
     "test",     "it",         "they",         "ignore",   "property", "scenario", "Scenario",
     "pureTest", "loggedTest", "registerTest", "describe", "suite",    "feature",  "Feature"};
 
+// Past the string at token k, or k when none stands there: a literal, or an
+// interpolated one (s"…", f"…", any interpolator) whose pieces stand around
+// the code of its holes: a piece ending in "${" opens a hole, one starting
+// with "}" goes on after it.
+std::size_t past_string(const Reader& r, std::size_t k) {
+  std::size_t j = k;
+  if (!r.word(j).empty() && r.attached(j + 1) && j + 1 < r.t.size() &&
+      r.t[j + 1].kind == TokKind::literal) {
+    ++j;  // the interpolator
+  }
+  std::size_t holes = 0;
+  for (; j < r.t.size(); ++j) {
+    if (r.t[j].kind != TokKind::literal) {
+      if (holes == 0) return k;
+      continue;
+    }
+    const std::string_view piece = r.code.of(r.t[j]);
+    if (piece.starts_with("}") && holes > 0) --holes;
+    if (piece.ends_with("${") && piece.size() > 1) ++holes;
+    if (holes == 0) return j + 1;
+  }
+  return k;
+}
+
 // A test through a fixture, MUnit's `files.test("…") { … }` or
 // `FunFixture.map2(a, b)\n  .test("…")(…)`: a chain of names and calls
 // whose call of `test` takes a string first.
@@ -77,8 +101,7 @@ bool is_fixture_test(const grammar::TokenReader& r) {
     if (r.punct(k, '(') && r.attached(k)) {
       k = r.past_group(k);
     } else if (r.punct(k, '.') && !r.word(k + 1).empty()) {
-      if (r.word(k + 1) == "test" && r.punct(k + 2, '(') && k + 3 < r.t.size() &&
-          r.t[k + 3].kind == TokKind::literal) {
+      if (r.word(k + 1) == "test" && r.punct(k + 2, '(') && past_string(r, k + 3) > k + 3) {
         return true;
       }
       k += 2;
@@ -116,11 +139,13 @@ Item read_scala(const Code& code, std::size_t at) {
   if ((first == "it" || first == "they" || first == "ignore") && one_of(r.word(1), kTestVerbs)) {
     return item(ItemKind::test, statement(0));
   }
-  // A string opening a statement names a test when a test verb follows it,
-  // or `- {` (FreeSpec, utest), `>>` or `!` (specs2); `"a" -> 1` is a pair.
-  if (r.t[0].kind == TokKind::literal && r.t.size() > 1 && !r.t[1].line_break_before &&
-      (one_of(r.word(1), kTestVerbs) || (r.punct(1, '-') && r.punct(2, '{')) ||
-       (r.punct(1, '>') && r.punct(2, '>')) || r.punct(1, '!'))) {
+  // A string opening a statement (also an interpolated one, s"adds $n")
+  // names a test when a test verb follows it, or `- {` (FreeSpec, utest),
+  // `>>` or `!` (specs2); `"a" -> 1` is a pair.
+  if (const std::size_t s = past_string(r, 0);
+      s > 0 && s < r.t.size() && !r.t[s].line_break_before &&
+      (one_of(r.word(s), kTestVerbs) || (r.punct(s, '-') && r.punct(s + 1, '{')) ||
+       (r.punct(s, '>') && r.punct(s + 1, '>')) || r.punct(s, '!'))) {
     return item(ItemKind::test, statement(0));
   }
 

@@ -57,8 +57,8 @@ const PlacementCase kScalaCases[] = {
      "  // [unit->A]\n  behavior of \"login\"\n  // [unit->A]\n  val fixture = new Fixture\n"
      "  // [unit->A]\n  describe(\"a set\") {\n    // [unit->A]\n    \"a\" -> 1\n  }\n}\n",
      {bad({"`def helper` (line 3)", "which is not a test"}),
-      bad({"the statement `behavior of \"login\"`"}), bad({"`val fixture` (line 7)"}),
-      ok, bad({"the statement `\"a\" -> 1`"})}},
+      bad({"the statement `behavior of \"login\"`"}), bad({"`val fixture` (line 7)"}), ok,
+      bad({"the statement `\"a\" -> 1`"})}},
     {"feature_spec_groups_are_suites",
      "class LoginSpec extends AnyFeatureSpec {\n  // [int->A]\n  Feature(\"login\") {\n"
      "    // [int->A]\n    Scenario(\"wrong password\") {}\n  }\n  // [int->A]\n"
@@ -127,6 +127,12 @@ const PlacementCase kScalaCases[] = {
      "class S extends munit.FunSuite {\n  val glob = s\"${root.resolve(\"src/*.scala\")}\"\n"
      "  // [unit->A]\n  test(\"reads\") {}\n  /** [doc->A] */\n  def next(): Unit = ()\n}\n",
      {ok, ok}},
+    {"interpolated_test_names",
+     "class S extends AnyWordSpec {\n  // [unit->A]\n  s\"spec ${x}\" should {\n"
+     "    // [unit->A]\n    s\"handles ${\"/*\"} $n\" in {}\n  }\n  // [unit->A]\n"
+     "  files.test(s\"reads ${f(\"a\")}\") { _ => }\n  // [unit->A]\n"
+     "  s\"$a\" -> 1\n}\n",
+     {ok, ok, ok, bad({"the statement `s\"$a\" -> 1` (line 10)"})}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScalaPlacement, testing::ValuesIn(kScalaCases),
