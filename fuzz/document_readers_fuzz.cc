@@ -8,9 +8,9 @@
 
 #include "check.h"
 #include "scan_properties.h"
-#include "vouchline/asciidoc.h"
-#include "vouchline/languages.h"
-#include "vouchline/restructuredtext.h"
+#include "vouchline/lex/asciidoc.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/lex/restructuredtext.h"
 
 namespace {
 

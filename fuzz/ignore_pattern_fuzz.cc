@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "vouchline/ignore_pattern.h"
+#include "vouchline/files/ignore_pattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vouchline_fuzz::ByteReader in(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -11,7 +11,7 @@
 
 #include "check.h"
 #include "scan_properties.h"
-#include "vouchline/languages.h"
+#include "vouchline/scan/languages.h"
 
 namespace {
 

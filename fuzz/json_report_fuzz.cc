@@ -15,9 +15,9 @@
 #include "check.h"
 #include "placement/runs/utf8.h"
 #include "report_input.h"
-#include "vouchline/findings.h"
-#include "vouchline/languages.h"
-#include "vouchline/report.h"
+#include "vouchline/trace/findings.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/report/report.h"
 
 namespace {
 

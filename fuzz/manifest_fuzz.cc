@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "vouchline/manifest.h"
+#include "vouchline/config/manifest.h"
 
 namespace {
 

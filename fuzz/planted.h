@@ -1,7 +1,7 @@
 #pragma once
 
 #include "check.h"
-#include "vouchline/languages.h"
+#include "vouchline/scan/languages.h"
 
 namespace vouchline_fuzz {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vouchline/languages.h"
+#include "vouchline/scan/languages.h"
 
 namespace vouchline_fuzz {
 namespace {

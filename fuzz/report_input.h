@@ -5,7 +5,7 @@
 // outlive the report.
 
 #include "check.h"
-#include "vouchline/findings.h"
+#include "vouchline/trace/findings.h"
 
 namespace vouchline_fuzz {
 

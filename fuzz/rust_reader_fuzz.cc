@@ -9,8 +9,8 @@
 
 #include "check.h"
 #include "scan_properties.h"
-#include "vouchline/languages.h"
-#include "vouchline/lexer.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/lex/lexer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "check.h"
-#include "vouchline/lexer.h"
-#include "vouchline/text_decode.h"
+#include "vouchline/lex/lexer.h"
+#include "vouchline/lex/text_decode.h"
 
 namespace vouchline_fuzz {
 

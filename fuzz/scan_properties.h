@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vouchline/languages.h"
-#include "vouchline/scan.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/scan/scan.h"
 
 namespace vouchline_fuzz {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corpus_text.h"
-#include "vouchline/error.h"
+#include "vouchline/core/error.h"
 
 namespace vouchline::bench {
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "vouchline/error.h"
+#include "vouchline/core/error.h"
 
 namespace vouchline::bench {
 

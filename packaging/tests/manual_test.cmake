@@ -97,7 +97,7 @@ if("-C" IN_LIST top_options)
 endif()
 
 # Manifest sections and keys: the arrays of allowed names in manifest.cc.
-file(READ ${SOURCES}/manifest.cc manifest_source)
+file(READ ${SOURCES}/config/manifest.cc manifest_source)
 string(REGEX MATCHALL "constexpr std::array<std::string_view, [0-9]+> k[A-Za-z]+ = {[^}]*}"
   name_arrays "${manifest_source}")
 set(manifest_names "")
@@ -121,16 +121,16 @@ endforeach()
 foreach(expected scan requirements placement roots git id title required_stages enforce
     module_banner)
   if(NOT expected IN_LIST manifest_names)
-    message(FATAL_ERROR "`${expected}` not read from the name arrays of ${SOURCES}/manifest.cc")
+    message(FATAL_ERROR "`${expected}` not read from the name arrays of ${SOURCES}/config/manifest.cc")
   endif()
 endforeach()
 
 # Finding codes, as findings.h declares them.
-file(READ ${SOURCES}/findings.h findings_source)
+file(READ ${SOURCES}/trace/findings.h findings_source)
 string(REGEX MATCHALL "inline constexpr std::string_view k[A-Za-z]+ = \"[a-z_]+\""
   declarations "${findings_source}")
 if(NOT declarations)
-  message(FATAL_ERROR "no finding code read from ${SOURCES}/findings.h")
+  message(FATAL_ERROR "no finding code read from ${SOURCES}/trace/findings.h")
 endif()
 foreach(declaration IN LISTS declarations)
   string(REGEX MATCH "\"([a-z_]+)\"" _ "${declaration}")

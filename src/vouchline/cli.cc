@@ -9,9 +9,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "vouchline/languages.h"
-#include "vouchline/report.h"
-#include "vouchline/report_file.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/report/report.h"
+#include "vouchline/report/report_file.h"
 
 namespace vouchline {
 namespace {

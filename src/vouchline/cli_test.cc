@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "vouchline/languages.h"
+#include "vouchline/scan/languages.h"
 
 namespace vouchline {
 namespace {

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "vouchline/cli.h"
-#include "vouchline/error.h"
+#include "vouchline/core/error.h"
 
 namespace {
 

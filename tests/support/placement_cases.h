@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vouchline/languages.h"
-#include "vouchline/scan.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/scan/scan.h"
 
 namespace test_support {
 

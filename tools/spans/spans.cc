@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vouchline/file_io.h"
-#include "vouchline/languages.h"
-#include "vouchline/lexer.h"
+#include "vouchline/files/file_io.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/lex/lexer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "support/temp_tree.h"
-#include "vouchline/git_scan.h"
-#include "vouchline/walk.h"
+#include "vouchline/files/git_scan.h"
+#include "vouchline/files/walk.h"
 
 namespace {
 

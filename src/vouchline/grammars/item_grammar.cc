@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vouchline/lexer.h"
+#include "vouchline/lex/lexer.h"
 
 namespace vouchline::grammar {
 

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vouchline/syntax.h"
+#include "vouchline/lex/syntax.h"
 
 namespace vouchline::grammar {
 

@@ -17,7 +17,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
-#include "vouchline/lexer.h"
+#include "vouchline/lex/lexer.h"
 
 namespace vouchline {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "vouchline/lexer.h"
+#include "vouchline/lex/lexer.h"
 
 namespace vouchline {
 

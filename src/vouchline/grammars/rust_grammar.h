@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "vouchline/syntax.h"
+#include "vouchline/lex/syntax.h"
 
 namespace vouchline {
 

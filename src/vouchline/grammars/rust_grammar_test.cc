@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "vouchline/languages.h"
-#include "vouchline/lexer.h"
-#include "vouchline/scan.h"
-#include "vouchline/tags.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/lex/lexer.h"
+#include "vouchline/scan/scan.h"
+#include "vouchline/lex/tags.h"
 
 namespace vouchline {
 namespace {

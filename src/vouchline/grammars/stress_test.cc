@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "vouchline/languages.h"
-#include "vouchline/scan.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/scan/scan.h"
 
 namespace vouchline {
 namespace {

@@ -1,0 +1,714 @@
+#include "vouchline/config/manifest.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <limits>
+#include <map>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
+#include "vouchline/files/beneath.h"
+#include "vouchline/files/file_io.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/files/walk.h"
+
+namespace vouchline {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kManifestError = "manifest_error";
+
+using Names = std::span<const std::string_view>;
+
+constexpr std::array<std::string_view, 3> kSections = {"scan", "requirements", "placement"};
+constexpr std::array<std::string_view, 3> kScanKeys = {"roots", "git", "exclude"};
+constexpr std::array<std::string_view, 3> kRequirementKeys = {"id", "title", "required_stages"};
+constexpr std::array<std::string_view, 2> kPlacementKeys = {"enforce", "module_banner"};
+
+constexpr std::string_view kRootsAllowed =
+    "a non-empty array of directories or files relative to the project root, such as [\".\"] or "
+    "[\"src\", \"README.md\"]";
+constexpr std::string_view kRootAllowed =
+    "a directory or file inside the project, relative to its root, with \"/\" separators";
+constexpr std::string_view kExcludeAllowed =
+    "an array of patterns in .gitignore syntax relative to the project root, such as "
+    "[\"target/\", \"vendor/**\", \"*.gen.rs\"]";
+constexpr std::string_view kIdAllowed =
+    "a string that starts with an ASCII letter or digit and goes on with letters, digits, "
+    "\"-\", \"_\", \".\" or \":\"";
+constexpr std::string_view kStagesAllowed =
+    "a non-empty array of \"doc\", \"impl\", \"unit\", \"int\"";
+
+// One fault in the manifest. All of them are gathered and reported together
+// in the order they stand in the file, so that one run names every fault.
+struct Problem {
+  SourcePosition at;
+  std::string message;
+};
+
+struct Problems {
+  std::vector<Problem> list;
+
+  // Records "<subject>: found <found>; allowed: <allowed>".
+  void add(SourcePosition at, std::string_view subject, std::string_view found,
+           std::string_view allowed) {
+    list.push_back({at, fmt::format("{}: found {}; allowed: {}", subject, found, allowed)});
+  }
+};
+
+SourcePosition position_of(const toml::source_region& region) {
+  return {region.begin.line, region.begin.column};
+}
+
+SourcePosition position_of(const toml::node& node) {
+  return position_of(node.source());
+}
+
+std::string location(std::string_view source_name, SourcePosition at) {
+  if (at.line == 0) return std::string(source_name);
+  return fmt::format("{}:{}:{}", source_name, at.line, at.column);
+}
+
+Error manifest_error(std::string_view source_name, SourcePosition at, std::string message) {
+  return Error{std::string(kManifestError), location(source_name, at), std::move(message)};
+}
+
+// Writes control characters as a TOML basic string would, so that what the
+// user wrote stays visible and a message stays one line. With `quoting`,
+// quotes and backslashes are escaped too, for text shown inside quotes.
+std::string escaped(std::string_view text, bool quoting) {
+  std::string out;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"':
+        out += quoting ? "\\\"" : "\"";
+        break;
+      case '\\':
+        out += quoting ? "\\\\" : "\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          out += fmt::format("\\u{:04X}", byte);
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
+}
+
+std::string quote(std::string_view text) {
+  return "\"" + escaped(text, true) + "\"";
+}
+
+std::string quoted_list(Names names) {
+  std::string out;
+  for (const std::string_view name : names) {
+    if (!out.empty()) out += ", ";
+    out += quote(name);
+  }
+  return out;
+}
+
+// A key as the user would write it: bare when TOML allows it, quoted otherwise.
+std::string key_text(std::string_view key) {
+  const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  });
+  return bare ? std::string(key) : quote(key);
+}
+
+template <class T>
+std::string streamed(const T& value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// What a value is, for the "found ..." part of a message.
+std::string found_text(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::string:
+      return quote(node.as_string()->get());
+    case toml::node_type::integer:
+      return "integer " + std::to_string(node.as_integer()->get());
+    case toml::node_type::floating_point:
+      return "float " + streamed(*node.as_floating_point());
+    case toml::node_type::boolean:
+      return node.as_boolean()->get() ? "boolean true" : "boolean false";
+    case toml::node_type::date:
+      return "date " + streamed(*node.as_date());
+    case toml::node_type::time:
+      return "time " + streamed(*node.as_time());
+    case toml::node_type::date_time:
+      return "date-time " + streamed(*node.as_date_time());
+    case toml::node_type::array:
+      return "an array";
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::none:
+      break;
+  }
+  return "nothing";
+}
+
+bool is_one_of(std::string_view name, Names names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Records every key of `table` not in `allowed`; true when there was none.
+bool check_known_keys(const toml::table& table, std::string_view section, Names allowed,
+                      Problems& problems) {
+  bool all_known = true;
+  for (auto&& [key, value] : table) {
+    if (is_one_of(key.str(), allowed)) continue;
+    problems.add(position_of(key.source()), fmt::format("{} {}", section, key_text(key.str())),
+                 "an unknown key", quoted_list(allowed));
+    all_known = false;
+  }
+  return all_known;
+}
+
+// The section's table, or nullptr when it is absent or is not a table (the
+// latter is recorded as a problem).
+const toml::table* section_table(const toml::table& root, std::string_view section,
+                                 Problems& problems) {
+  const toml::node* node = root.get(section);
+  if (node == nullptr) return nullptr;
+  if (const toml::table* table = node->as_table()) return table;
+  problems.add(position_of(*node), section, found_text(*node),
+               fmt::format("a table, written [{}]", section));
+  return nullptr;
+}
+
+// The components of a "/"-separated relative path with "." and empty parts
+// dropped and ".." applied; nothing when ".." climbs above the start.
+std::optional<std::vector<std::string_view>> lexical_components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+// Why a root cannot name a directory of the project by its text alone, or nothing.
+std::optional<std::string_view> root_text_fault(std::string_view root) {
+  if (root.empty()) return "an empty path";
+  if (root.front() == '/') return "an absolute path";
+  if (root.find('\\') != std::string_view::npos) return "a path with \"\\\" separators";
+  if (std::any_of(root.begin(), root.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    return "a path with control characters";
+  }
+  if (!lexical_components(root)) return "a path that leaves the project";
+  return std::nullopt;
+}
+
+struct AcceptedRoot {
+  std::string_view text;
+  std::vector<std::string_view> parts;
+  SourcePosition at;
+};
+
+bool starts_with(const std::vector<std::string_view>& whole,
+                 const std::vector<std::string_view>& prefix) {
+  return prefix.size() <= whole.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());
+}
+
+// Overlapping roots would scan the same files twice and report each finding twice.
+std::optional<std::string> overlap_fault(const AcceptedRoot& root,
+                                         const std::vector<AcceptedRoot>& earlier) {
+  for (const AcceptedRoot& other : earlier) {
+    if (root.parts == other.parts) {
+      return fmt::format("{} again, the same directory as {} on line {}", quote(root.text),
+                         quote(other.text), other.at.line);
+    }
+    if (starts_with(root.parts, other.parts)) {
+      return fmt::format("{}, which lies inside the root {}", quote(root.text), quote(other.text));
+    }
+    if (starts_with(other.parts, root.parts)) {
+      return fmt::format("{}, which contains the root {}", quote(root.text), quote(other.text));
+    }
+  }
+  return std::nullopt;
+}
+
+void read_roots(const toml::node* node, Manifest& manifest, Problems& problems) {
+  if (node == nullptr) {
+    manifest.roots = {"."};
+    manifest.root_positions = {SourcePosition{}};
+    return;
+  }
+  const toml::array* array = node->as_array();
+  if (array == nullptr || array->empty()) {
+    problems.add(position_of(*node), "scan roots",
+                 array == nullptr ? found_text(*node) : "an empty array", kRootsAllowed);
+    return;
+  }
+  std::vector<AcceptedRoot> accepted;
+  for (const toml::node& element : *array) {
+    const SourcePosition at = position_of(element);
+    const auto* text = element.as_string();
+    if (text == nullptr) {
+      problems.add(at, "scan roots", found_text(element), kRootAllowed);
+      continue;
+    }
+    const std::string_view root = text->get();
+    if (const auto fault = root_text_fault(root)) {
+      problems.add(at, "scan roots", fmt::format("{}, {}", quote(root), *fault), kRootAllowed);
+      continue;
+    }
+    AcceptedRoot candidate{root, *lexical_components(root), at};
+    if (const auto fault = overlap_fault(candidate, accepted)) {
+      problems.add(at, "scan roots", *fault, "each directory once, with no root inside another");
+      continue;
+    }
+    accepted.push_back(std::move(candidate));
+    manifest.roots.emplace_back(root);
+    manifest.root_positions.push_back(at);
+  }
+}
+
+void read_git(const toml::node* node, Manifest& manifest, Problems& problems) {
+  if (node == nullptr) return;
+  const auto* text = node->as_string();
+  manifest.git_position = position_of(*node);
+  if (text != nullptr && (text->get() == "off" || text->get() == "on")) {
+    manifest.git = text->get() == "on";
+    return;
+  }
+  problems.add(position_of(*node), "scan git", found_text(*node),
+               "\"off\" (walk the roots) or \"on\" (the files git would commit under them)");
+}
+
+void read_exclude(const toml::node* node, Manifest& manifest, Problems& problems) {
+  if (node == nullptr) return;
+  const toml::array* array = node->as_array();
+  if (array == nullptr) {
+    problems.add(position_of(*node), "scan exclude", found_text(*node), kExcludeAllowed);
+    return;
+  }
+  for (const toml::node& element : *array) {
+    const SourcePosition at = position_of(element);
+    const auto* text = element.as_string();
+    if (text == nullptr) {
+      problems.add(at, "scan exclude", found_text(element), kExcludeAllowed);
+      continue;
+    }
+    auto read = parse_ignore_pattern(text->get());
+    if (!read) {
+      problems.add(at, "scan exclude",
+                   fmt::format("{}, {}", quote(text->get()), read.error().message),
+                   kExcludeAllowed);
+    } else if (!read.value()) {
+      problems.add(
+          at, "scan exclude",
+          fmt::format("{}, a blank line or comment that excludes nothing", quote(text->get())),
+          kExcludeAllowed);
+    } else {
+      manifest.exclude.push_back(*std::move(read.value()));
+    }
+  }
+}
+
+void read_scan(const toml::table& root, Manifest& manifest, Problems& problems) {
+  const toml::table* scan = section_table(root, "scan", problems);
+  if (scan == nullptr) {
+    if (root.get("scan") == nullptr) read_roots(nullptr, manifest, problems);
+    return;
+  }
+  check_known_keys(*scan, "scan", kScanKeys, problems);
+  read_roots(scan->get("roots"), manifest, problems);
+  read_git(scan->get("git"), manifest, problems);
+  read_exclude(scan->get("exclude"), manifest, problems);
+}
+
+// A two-way setting: `names.first` sets true, `names.second` false. Absent
+// keys keep `value` as it is.
+void read_switch(const toml::table& table, std::string_view key,
+                 std::pair<std::string_view, std::string_view> names, bool& value,
+                 Problems& problems) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) return;
+  if (const auto* text = node->as_string()) {
+    if (text->get() == names.first) {
+      value = true;
+      return;
+    }
+    if (text->get() == names.second) {
+      value = false;
+      return;
+    }
+  }
+  const std::array<std::string_view, 2> allowed = {names.first, names.second};
+  problems.add(position_of(*node), fmt::format("placement {}", key), found_text(*node),
+               quoted_list(allowed));
+}
+
+void read_placement(const toml::table& root, Manifest& manifest, Problems& problems) {
+  const toml::table* placement = section_table(root, "placement", problems);
+  if (placement == nullptr) return;
+  check_known_keys(*placement, "placement", kPlacementKeys, problems);
+  read_switch(*placement, "enforce", {"on", "off"}, manifest.placement.enforce, problems);
+  read_switch(*placement, "module_banner", {"accept", "reject"},
+              manifest.placement.accept_module_banner, problems);
+}
+
+bool is_id_char(char c, bool first) {
+  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return alnum || (!first && (c == '-' || c == '_' || c == '.' || c == ':'));
+}
+
+// True when `id` can be written inside a tag "[stage->id]".
+bool is_taggable_id(std::string_view id) {
+  if (id.empty() || !is_id_char(id.front(), true)) return false;
+  return std::all_of(id.begin() + 1, id.end(), [](char c) { return is_id_char(c, false); });
+}
+
+constexpr std::string_view kMissing = "no value (the key is missing)";
+
+// The entry's id, or nothing when it is missing or unusable (recorded).
+std::optional<std::string> read_id(const toml::table& entry, bool report_missing,
+                                   Problems& problems) {
+  const toml::node* node = entry.get("id");
+  if (node == nullptr) {
+    if (report_missing) problems.add(position_of(entry), "requirements id", kMissing, kIdAllowed);
+    return std::nullopt;
+  }
+  const auto* text = node->as_string();
+  if (text == nullptr || !is_taggable_id(text->get())) {
+    problems.add(position_of(*node), "requirements id", found_text(*node), kIdAllowed);
+    return std::nullopt;
+  }
+  return text->get();
+}
+
+void read_stages(const toml::table& entry, bool report_missing, Requirement& requirement,
+                 Problems& problems) {
+  const toml::node* node = entry.get("required_stages");
+  if (node == nullptr) {
+    if (report_missing)
+      problems.add(position_of(entry), "requirements required_stages", kMissing, kStagesAllowed);
+    return;
+  }
+  const toml::array* array = node->as_array();
+  if (array == nullptr) {
+    problems.add(position_of(*node), "requirements required_stages", found_text(*node),
+                 kStagesAllowed);
+    return;
+  }
+  // A requirement that requires nothing is complete without a single tag, so
+  // it would pass every project, as an empty manifest would.
+  if (array->empty()) {
+    const std::string of =
+        requirement.id.empty() ? std::string() : fmt::format(" for {}", quote(requirement.id));
+    problems.add(position_of(*node), "requirements required_stages",
+                 fmt::format("an empty array{}, which would count as complete with no tag", of),
+                 kStagesAllowed);
+    return;
+  }
+  std::array<std::string_view, kAllStages.size()> stage_names{};
+  std::transform(kAllStages.begin(), kAllStages.end(), stage_names.begin(), stage_name);
+  for (const toml::node& element : *array) {
+    const auto* text = element.as_string();
+    const std::optional<Stage> stage = text == nullptr ? std::nullopt : parse_stage(text->get());
+    if (!stage) {
+      problems.add(position_of(element), "requirements required_stages", found_text(element),
+                   quoted_list(stage_names));
+    } else if (std::find(requirement.required_stages.begin(), requirement.required_stages.end(),
+                         *stage) != requirement.required_stages.end()) {
+      problems.add(position_of(element), "requirements required_stages",
+                   found_text(element) + " twice", "each stage once");
+    } else {
+      requirement.required_stages.push_back(*stage);
+    }
+  }
+}
+
+void read_requirement(const toml::table& entry, Manifest& manifest,
+                      std::map<std::string, std::size_t, std::less<>>& first_lines,
+                      Problems& problems) {
+  // A misspelt key also leaves its proper key missing; the misspelling is
+  // what the user needs to hear about.
+  const bool keys_known = check_known_keys(entry, "requirements", kRequirementKeys, problems);
+  Requirement requirement;
+  requirement.line = position_of(entry).line;
+  if (auto id = read_id(entry, keys_known, problems)) {
+    const SourcePosition at = position_of(*entry.get("id"));
+    requirement.id_line = at.line;
+    const auto [first, inserted] = first_lines.emplace(*id, at.line);
+    if (!inserted) {
+      problems.add(at, "requirements id",
+                   fmt::format("{} on line {}, already declared on line {}", quote(*id), at.line,
+                               first->second),
+                   "each id once");
+    }
+    requirement.id = std::move(*id);
+  }
+  if (const toml::node* title = entry.get("title")) {
+    if (const auto* text = title->as_string()) {
+      requirement.title = text->get();
+    } else {
+      problems.add(position_of(*title), "requirements title", found_text(*title), "a string");
+    }
+  }
+  read_stages(entry, keys_known, requirement, problems);
+  manifest.requirements.push_back(std::move(requirement));
+}
+
+void read_requirements(const toml::table& root, Manifest& manifest, Problems& problems) {
+  const toml::node* node = root.get("requirements");
+  if (node == nullptr) return;
+  constexpr std::string_view kAllowed = "an array of tables, each written [[requirements]]";
+  const toml::array* array = node->as_array();
+  if (array == nullptr) {
+    problems.add(position_of(*node), "requirements", found_text(*node), kAllowed);
+    return;
+  }
+  std::map<std::string, std::size_t, std::less<>> first_lines;
+  for (const toml::node& element : *array) {
+    if (const toml::table* entry = element.as_table()) {
+      read_requirement(*entry, manifest, first_lines, problems);
+    } else {
+      problems.add(position_of(element), "requirements", found_text(element), kAllowed);
+    }
+  }
+}
+
+void check_sections(const toml::table& root, Problems& problems) {
+  for (auto&& [key, value] : root) {
+    if (is_one_of(key.str(), kSections)) continue;
+    problems.add(position_of(key.source()), key_text(key.str()),
+                 value.is_table() ? "an unknown section" : "an unknown top-level key",
+                 quoted_list(kSections));
+  }
+}
+
+// All the problems as one error, in the order they stand in the file: the
+// first is the error itself, the rest its `more`. Problems without a position
+// sort last; ties keep the order they were found in.
+Error in_file_order(std::string_view source_name, std::vector<Problem> problems) {
+  const auto rank = [](const Problem& p) {
+    return std::pair(p.at.line == 0 ? std::numeric_limits<std::size_t>::max() : p.at.line,
+                     p.at.column);
+  };
+  std::stable_sort(problems.begin(), problems.end(),
+                   [&](const Problem& a, const Problem& b) { return rank(a) < rank(b); });
+  Error first = manifest_error(source_name, problems.front().at, problems.front().message);
+  first.more.reserve(problems.size() - 1);
+  for (std::size_t i = 1; i < problems.size(); ++i) {
+    first.more.push_back(manifest_error(source_name, problems[i].at, problems[i].message));
+  }
+  return first;
+}
+
+fs::path absolute_form(const fs::path& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal();
+}
+
+bool lies_within(const fs::path& inner, const fs::path& outer) {
+  return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+}
+
+Error io_error(const fs::path& path, std::string_view what, const std::error_code& ec) {
+  return Error{"io_error", path.string(), fmt::format("{}: {}", what, ec.message())};
+}
+
+// The first of `path` and its parent directories that `exclude` leaves out.
+std::optional<std::string> excluded_part(const std::vector<IgnorePattern>& exclude,
+                                         const std::string& path, bool is_dir) {
+  if (exclude.empty() || path.empty()) return std::nullopt;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (is_excluded(exclude, std::string_view(path).substr(0, slash), true)) {
+      return path.substr(0, slash);
+    }
+  }
+  if (is_excluded(exclude, path, is_dir)) return path;
+  return std::nullopt;
+}
+
+// The root checks that need the file system: each root must be an existing
+// directory or a regular file of a known language whose real path (after symbolic links) stays
+// inside the project. Faults are recorded; an error is returned only when the disk cannot answer.
+std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Manifest& manifest,
+                                         Problems& problems) {
+  std::error_code ec;
+  const fs::path real_project = fs::canonical(project_root, ec);
+  if (ec) return io_error(absolute_form(project_root), "cannot resolve the project root", ec);
+  std::vector<std::pair<std::size_t, fs::path>> real_roots;  // index in roots, real path
+  for (std::size_t i = 0; i < manifest.roots.size(); ++i) {
+    const std::string& root = manifest.roots[i];
+    const SourcePosition at = manifest.root_positions[i];
+    const fs::path full = project_root / fs::path(root);
+    const auto fault = [&](std::string_view why, std::string_view allowed) {
+      problems.add(at, "scan roots", fmt::format("{}, {}", quote(root), why), allowed);
+    };
+    const fs::file_status status = fs::status(full, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+      return io_error(absolute_form(full), "cannot inspect the scan root", ec);
+    }
+    constexpr std::string_view kExisting =
+        "an existing directory or regular file inside the project";
+    if (!fs::exists(status)) {
+      fault("which does not exist", kExisting);
+      continue;
+    }
+    if (!fs::is_directory(status) && !fs::is_regular_file(status)) {
+      fault("which is neither a directory nor a regular file", kExisting);
+      continue;
+    }
+    // A file root is named to be scanned: one the checker cannot read would
+    // be left out in silence.
+    if (fs::is_regular_file(status) && language_for_path(root) == nullptr) {
+      fault("a file of no language the checker reads",
+            "a directory, or a file whose name a language claims (such as README.md or src/a.rs)");
+      continue;
+    }
+    // A root the excludes leave out would be scanned in silence as nothing.
+    if (const auto excluded =
+            excluded_part(manifest.exclude, normalize_root(root), fs::is_directory(status))) {
+      fault(fmt::format("which [scan] exclude leaves out{}",
+                        *excluded == normalize_root(root) ? std::string()
+                                                          : " (through " + quote(*excluded) + ")"),
+            "a root that no exclude pattern covers");
+      continue;
+    }
+    const fs::path real = fs::canonical(full, ec);
+    if (ec) return io_error(absolute_form(full), "cannot resolve the scan root", ec);
+    if (!lies_within(real, real_project)) {
+      fault(fmt::format("which resolves to {} outside the project", real.string()),
+            fmt::format("a directory whose real path lies inside {}", real_project.string()));
+      continue;
+    }
+    // Roots that differ in text may still meet through symbolic links.
+    const auto other = std::find_if(real_roots.begin(), real_roots.end(), [&](const auto& r) {
+      return lies_within(real, r.second) || lies_within(r.second, real);
+    });
+    if (other != real_roots.end()) {
+      const std::string_view relation = real == other->second              ? "the same directory as"
+                                        : lies_within(real, other->second) ? "inside"
+                                                                           : "around";
+      fault(fmt::format("which resolves to {}, {} the root {}", real.string(), relation,
+                        quote(manifest.roots[other->first])),
+            "each directory once, with no root inside another");
+      continue;
+    }
+    real_roots.emplace_back(i, real);
+  }
+  return std::nullopt;
+}
+
+// A manifest as its text gives it, with every problem the text has.
+struct ReadText {
+  Manifest manifest;
+  Problems problems;
+  bool declares_none = false;  // no `requirements` key, or an empty array
+};
+
+// Reads the text; only invalid TOML, after which nothing can be read, is an error.
+Result<ReadText> read_text(std::string_view text, std::string_view source_name) {
+  toml::table root;
+  try {
+    root = toml::parse(text, source_name);
+  } catch (const toml::parse_error& error) {
+    return manifest_error(source_name, position_of(error.source()),
+                          fmt::format("syntax: found invalid TOML ({}); allowed: a TOML document",
+                                      escaped(error.description(), false)));
+  }
+  ReadText read;
+  check_sections(root, read.problems);
+  read_scan(root, read.manifest, read.problems);
+  read_requirements(root, read.manifest, read.problems);
+  read_placement(root, read.manifest, read.problems);
+  const toml::node* requirements = root.get("requirements");
+  read.declares_none =
+      requirements == nullptr || (requirements->is_array() && requirements->as_array()->empty());
+  return read;
+}
+
+}  // namespace
+
+Result<Manifest> parse_manifest(std::string_view text, std::string_view source_name) {
+  Result<ReadText> read = read_text(text, source_name);
+  if (!read) return read.error();
+  if (!read.value().problems.list.empty()) {
+    return in_file_order(source_name, std::move(read.value().problems.list));
+  }
+  return std::move(read.value().manifest);
+}
+
+Result<Manifest> load_manifest(const std::filesystem::path& project_root) {
+  const fs::path path = project_root / kManifestName;
+  // A manifest linked in from elsewhere would let a project make the checker
+  // read any file: a link is read only when it resolves inside the project,
+  // through the descriptor of what was checked.
+  std::string outside;
+  const FileContent file = read_inside_project(project_root.string(), kManifestName, outside);
+  if (!outside.empty()) {
+    return manifest_error(kManifestName, {},
+                          fmt::format("the manifest is a symbolic link to {}, outside the project; "
+                                      "allowed: a file inside the project",
+                                      outside));
+  }
+  if (file.error == ENOENT || file.error == ENOTDIR) {
+    return Error{
+        std::string(kManifestError), absolute_form(path).string(),
+        "no manifest at this path; run check in the project root, the directory that holds "
+        "vouchline.toml"};
+  }
+  if (file.error != 0) {
+    return Error{"io_error", absolute_form(path).string(),
+                 fmt::format("cannot read the manifest: {}", file.reason)};
+  }
+  Result<ReadText> read = read_text(file.text, kManifestName);
+  if (!read) return read.error();
+  Problems& problems = read.value().problems;
+  // With nothing declared every project would pass, so an emptied or
+  // truncated manifest would turn the gate green.
+  if (read.value().declares_none) {
+    problems.list.push_back({{},
+                             "requirements: found none; allowed: at least one [[requirements]] "
+                             "table with an id and required_stages"});
+  }
+  std::optional<Error> disk = check_roots_on_disk(project_root, read.value().manifest, problems);
+  if (problems.list.empty()) {
+    if (disk) return *std::move(disk);
+    return std::move(read.value().manifest);
+  }
+  Error error = in_file_order(kManifestName, std::move(problems.list));
+  if (disk) error.more.push_back(*std::move(disk));  // a root the disk could not answer for
+  return error;
+}
+
+}  // namespace vouchline

@@ -1,0 +1,285 @@
+#include "vouchline/files/git_scan.h"
+
+#include <fcntl.h>
+#include <git2.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "vouchline/files/beneath.h"
+#include "vouchline/core/error_log.h"
+
+namespace vouchline {
+namespace {
+
+namespace fs = std::filesystem;
+
+// libgit2's objects, freed when they go out of scope.
+template <class T, void (*Free)(T*)>
+struct Freer {
+  void operator()(T* p) const { Free(p); }
+};
+using Repo = std::unique_ptr<git_repository, Freer<git_repository, git_repository_free>>;
+using Index = std::unique_ptr<git_index, Freer<git_index, git_index_free>>;
+using StatusList = std::unique_ptr<git_status_list, Freer<git_status_list, git_status_list_free>>;
+using Object = std::unique_ptr<git_object, Freer<git_object, git_object_free>>;
+using Tree = std::unique_ptr<git_tree, Freer<git_tree, git_tree_free>>;
+using Diff = std::unique_ptr<git_diff, Freer<git_diff, git_diff_free>>;
+
+void init_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { git_libgit2_init(); });
+}
+
+std::string last_git_error() {
+  const git_error* e = git_error_last();
+  return e != nullptr && e->message != nullptr ? std::string(e->message) : "unknown failure";
+}
+
+// The repository whose work tree holds the project, and the project root's
+// path from the work tree's top ("" or "sub/dir/").
+struct OpenRepo {
+  Repo repo;
+  std::string prefix;
+};
+
+Result<OpenRepo> open_repo(const fs::path& project_root, std::string_view kind) {
+  init_once();
+  std::error_code ec;
+  const fs::path real = fs::canonical(project_root, ec);
+  if (ec) return Error{std::string(kind), "", "cannot resolve the project root: " + ec.message()};
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, real.c_str(), 0, nullptr) != 0) {
+    return Error{
+        std::string(kind), "",
+        fmt::format("{} is not inside a git work tree ({})", real.string(), last_git_error())};
+  }
+  Repo repo(raw);
+  const char* workdir = git_repository_workdir(repo.get());
+  if (workdir == nullptr) {
+    return Error{
+        std::string(kind), "",
+        fmt::format("{} is inside a bare repository, which has no work tree", real.string())};
+  }
+  // git itself refuses a repository whose HEAD it cannot read; so does the checker.
+  git_reference* head = nullptr;
+  const int head_status = git_repository_head(&head, repo.get());
+  git_reference_free(head);
+  if (head_status != 0 && head_status != GIT_EUNBORNBRANCH) {
+    return Error{std::string(kind), "",
+                 fmt::format("the HEAD of the repository at {} cannot be read ({})", workdir,
+                             last_git_error())};
+  }
+  const fs::path top = fs::canonical(workdir, ec);
+  if (ec) return Error{std::string(kind), "", "cannot resolve the work tree: " + ec.message()};
+  std::string prefix;
+  if (real != top) {
+    const fs::path rel = real.lexically_relative(top);
+    if (rel.empty() || *rel.begin() == "..") {
+      return Error{std::string(kind), "",
+                   fmt::format("{} lies outside the work tree {}", real.string(), top.string())};
+    }
+    prefix = rel.generic_string() + "/";
+  }
+  return OpenRepo{std::move(repo), std::move(prefix)};
+}
+
+// `path` (from the work tree's top) made project-relative, or nothing when it
+// lies outside the project.
+std::optional<std::string_view> below(std::string_view path, std::string_view prefix) {
+  if (!path.starts_with(prefix)) return std::nullopt;
+  return path.substr(prefix.size());
+}
+
+Error io_error(std::string where, std::string_view what, int err) {
+  return Error{"io_error", std::move(where), std::string(what) + ": " + std::strerror(err)};
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> git_listed_files(const fs::path& project_root) {
+  auto opened = open_repo(project_root, "git_error");
+  if (!opened) return opened.error();
+  git_repository* repo = opened.value().repo.get();
+  const std::string& prefix = opened.value().prefix;
+  std::vector<std::string> out;
+
+  // Tracked: the index as it stands on disk, read and never written.
+  git_index* raw_index = nullptr;
+  if (git_repository_index(&raw_index, repo) != 0) {
+    return Error{"git_error", "", "cannot read the index: " + last_git_error()};
+  }
+  const Index index(raw_index);
+  const std::size_t count = git_index_entrycount(index.get());
+  for (std::size_t i = 0; i < count; ++i) {
+    const git_index_entry* entry = git_index_get_byindex(index.get(), i);
+    if (entry == nullptr || entry->mode == GIT_FILEMODE_COMMIT) continue;  // a submodule
+    if (auto rel = below(entry->path, prefix)) out.emplace_back(*rel);
+  }
+
+  // Untracked and not ignored; ignored directories and nested repositories
+  // are not entered.
+  git_status_options options = GIT_STATUS_OPTIONS_INIT;
+  options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+  options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                  GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+  std::string spec = prefix.empty() ? std::string() : prefix.substr(0, prefix.size() - 1);
+  char* specs[] = {spec.data()};
+  if (!spec.empty()) options.pathspec = {specs, 1};
+  git_status_list* raw_status = nullptr;
+  if (git_status_list_new(&raw_status, repo, &options) != 0) {
+    return Error{"git_error", "", "cannot list untracked files: " + last_git_error()};
+  }
+  const StatusList status(raw_status);
+  const std::size_t entries = git_status_list_entrycount(status.get());
+  for (std::size_t i = 0; i < entries; ++i) {
+    const git_status_entry* entry = git_status_byindex(status.get(), i);
+    if (entry == nullptr || (entry->status & GIT_STATUS_WT_NEW) == 0) continue;
+    const git_diff_delta* delta = entry->index_to_workdir;
+    if (delta == nullptr || delta->new_file.path == nullptr) continue;
+    const std::string_view path = delta->new_file.path;
+    if (path.ends_with('/')) continue;  // a nested repository, not entered
+    if (auto rel = below(path, prefix)) out.emplace_back(*rel);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());  // a conflict's stages
+  return out;
+}
+
+Result<std::set<std::string, std::less<>>> git_changed_files(const fs::path& project_root,
+                                                             const std::string& revision) {
+  const std::string subject = fmt::format("--changed-since {}", revision);
+  auto opened = open_repo(project_root, "usage_error");
+  if (!opened) {
+    Error e = opened.error();
+    e.message = subject + ": " + e.message;
+    return e;
+  }
+  git_repository* repo = opened.value().repo.get();
+  const std::string& prefix = opened.value().prefix;
+  git_object* raw_object = nullptr;
+  if (git_revparse_single(&raw_object, repo, revision.c_str()) != 0) {
+    return Error{
+        "usage_error", "",
+        fmt::format("{}: not a revision of this repository ({})", subject, last_git_error())};
+  }
+  const Object object(raw_object);
+  git_object* raw_tree = nullptr;
+  if (git_object_peel(&raw_tree, object.get(), GIT_OBJECT_TREE) != 0) {
+    return Error{"usage_error", "",
+                 fmt::format("{}: names no commit or tree ({})", subject, last_git_error())};
+  }
+  const Tree tree(reinterpret_cast<git_tree*>(raw_tree));
+  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
+                  GIT_DIFF_IGNORE_SUBMODULES | GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+  std::string spec = prefix.empty() ? std::string() : prefix.substr(0, prefix.size() - 1);
+  char* specs[] = {spec.data()};
+  if (!spec.empty()) options.pathspec = {specs, 1};
+  git_diff* raw_diff = nullptr;
+  if (git_diff_tree_to_workdir_with_index(&raw_diff, repo, tree.get(), &options) != 0) {
+    return Error{
+        "usage_error", "",
+        fmt::format("{}: cannot compare with the work tree ({})", subject, last_git_error())};
+  }
+  const Diff diff(raw_diff);
+  std::set<std::string, std::less<>> out;
+  const std::size_t count = git_diff_num_deltas(diff.get());
+  for (std::size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff.get(), i);
+    if (delta == nullptr || delta->status == GIT_DELTA_DELETED) continue;
+    if (delta->new_file.path == nullptr) continue;
+    if (auto rel = below(delta->new_file.path, prefix)) out.emplace(*rel);
+  }
+  return out;
+}
+
+WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<std::string>& files,
+                               unsigned threads, const FileVisitor& visit) {
+  WalkOutcome outcome;
+  const std::string root = project_root.string();
+  const UniqueFd root_fd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root_fd.get() < 0) {
+    const int err = errno;
+    outcome.error = io_error(root, "cannot open project root", err);
+    return outcome;
+  }
+  std::mutex mutex;
+  ErrorLog errors;
+  std::vector<SkippedLink> skipped;
+  std::atomic<std::size_t> next = 0;
+  constexpr std::size_t kBatch = 64;
+  auto fail = [&](Error e) { errors.add(std::move(e)); };
+  // Each worker takes runs of neighbouring files, so a directory opened for
+  // one file usually serves the next.
+  auto work = [&](unsigned worker) {
+    std::string open_dir;
+    UniqueFd dir_fd(-1);
+    while (true) {
+      const std::size_t begin = next.fetch_add(kBatch);
+      if (begin >= files.size()) return;
+      const std::size_t end = std::min(begin + kBatch, files.size());
+      for (std::size_t i = begin; i < end; ++i) {
+        const std::string& path = files[i];
+        try {
+          const std::size_t slash = path.rfind('/');
+          const std::string dir =
+              slash == std::string::npos ? std::string() : path.substr(0, slash);
+          const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+          if (dir_fd.get() < 0 || dir != open_dir) {
+            dir_fd = UniqueFd(open_beneath(root_fd.get(), dir, O_PATH | O_DIRECTORY));
+            const int err = errno;  // before anything that may change it (a copy, a message)
+            open_dir = dir;
+            if (dir_fd.get() < 0) {
+              // A directory gone from the work tree holds no file to scan.
+              if (err != ENOENT) fail(io_error(dir, "cannot open directory", err));
+              continue;
+            }
+          }
+          struct stat st {};
+          if (fstatat(dir_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
+            if (err != ENOENT) fail(io_error(path, "cannot inspect", err));
+            continue;  // deleted in the work tree: not a file to scan
+          }
+          if (S_ISLNK(st.st_mode)) {
+            const std::lock_guard lock(mutex);
+            skipped.push_back(SkippedLink{path, "a link git tracks as a link; not followed"});
+            continue;
+          }
+          if (!S_ISREG(st.st_mode)) continue;  // a tracked file replaced by a directory, say
+          if (auto err = visit(worker, WalkedFile{dir_fd.get(), name, path})) fail(std::move(*err));
+        } catch (...) {
+          // Never dropped: when even recording it fails, the run still fails.
+          errors.add_current_exception(path);
+        }
+      }
+    }
+  };
+  {
+    const unsigned count = worker_count(threads);
+    std::vector<std::jthread> pool;
+    try {
+      for (unsigned w = 1; w < count; ++w) pool.emplace_back(work, w);
+    } catch (...) {
+      // fewer threads: the walk runs on those it has
+    }
+    work(0);
+  }
+  std::sort(skipped.begin(), skipped.end(),
+            [](const SkippedLink& a, const SkippedLink& b) { return a.path < b.path; });
+  outcome.skipped_links = std::move(skipped);
+  outcome.error = errors.first();
+  return outcome;
+}
+
+}  // namespace vouchline

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "vouchline/core/error.h"
+#include "vouchline/files/walk.h"
+
+namespace vouchline {
+
+// The files git would commit below `project_root`, project-relative and
+// sorted: those in the index (submodules left out), and untracked ones that
+// no ignore rule covers (.gitignore at every level, .git/info/exclude,
+// core.excludesFile); ignored directories are not entered. Read only: the
+// index is read, never refreshed or written, and nothing is run. Outside a
+// git work tree the error is a "git_error" (to be placed by the caller) that
+// says why.
+Result<std::vector<std::string>> git_listed_files(const std::filesystem::path& project_root);
+
+// The project-relative paths below `project_root` that differ between
+// `revision` and the work tree: changed in commits since, staged, unstaged,
+// or untracked and not ignored. An unresolvable revision or no work tree is
+// a "usage_error" naming it.
+Result<std::set<std::string, std::less<>>> git_changed_files(
+    const std::filesystem::path& project_root, const std::string& revision);
+
+// Visits `files` (project-relative) on `threads` threads as walk_files visits
+// what it walks: each opened from its directory beneath the project root,
+// without following links. A file link is not followed but listed as
+// skipped; a file missing from the work tree (deleted, not yet committed) is
+// passed over.
+WalkOutcome visit_listed_files(const std::filesystem::path& project_root,
+                               const std::vector<std::string>& files, unsigned threads,
+                               const FileVisitor& visit);
+
+}  // namespace vouchline

@@ -1,0 +1,305 @@
+// [scan] git = "on" and --changed-since against real repositories made with
+// the git command in temporary directories.
+#include "vouchline/files/git_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "support/checker_run.h"
+#include "support/git_repo.h"
+#include "support/temp_tree.h"
+#include "support/tree_snapshot.h"
+#include "vouchline/trace/check.h"
+
+namespace vouchline {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::git;
+using test_support::TempTree;
+
+constexpr std::string_view kGitManifest =
+    "[scan]\nroots = [\".\"]\ngit = \"on\"\n[[requirements]]\nid = \"REQ-A-001\"\n"
+    "required_stages = [\"unit\"]\n";
+constexpr std::string_view kWellPlaced = "// [unit->REQ-A-001]\n#[test]\nfn covers() {}\n";
+constexpr std::string_view kDisplaced = "// [unit->REQ-A-001]\nconst N: usize = 3;\n";
+
+std::vector<std::string> listed(const fs::path& root) {
+  auto files = git_listed_files(root);
+  if (!files.ok()) {
+    ADD_FAILURE() << describe(files.error());
+    return {};
+  }
+  return files.value();
+}
+
+placement::Finished run(const fs::path& dir, const std::vector<std::string>& args) {
+  return test_support::run_checker(VOUCHLINE_EXE, dir, args);
+}
+
+TEST(GitScan, ListsTrackedAndUntrackedUnignoredFiles) {
+  TempTree tree;
+  TempTree home;
+  tree.write("src/a.rs", "");
+  tree.write("src/gen.rs", "");  // ignored, but tracked: still listed
+  tree.write(".gitignore", "target/\ngen.rs\n*.log\n");
+  test_support::git_init_and_commit(tree.root());
+  git(tree.root(), {"add", "-f", "src/gen.rs"});
+  git(tree.root(), {"commit", "-q", "-m", "gen"});
+  tree.write("src/new.rs", "");           // untracked, not ignored
+  tree.write("src/deep/er/n.rs", "");     // in an untracked directory
+  tree.write("target/package/a.rs", "");  // ignored directory
+  tree.write("x.log", "");                // ignored by pattern
+  tree.write("src/sub/.gitignore", "local.rs\n");
+  tree.write("src/sub/local.rs", "");  // ignored by a nested .gitignore
+  tree.write("src/sub/kept.rs", "");
+  tree.write(".git/info/exclude", "private.rs\n");
+  tree.write("private.rs", "");  // ignored by .git/info/exclude
+  home.write("excludes", "secret.rs\n");
+  git(tree.root(), {"config", "core.excludesFile", (home.root() / "excludes").string()});
+  tree.write("secret.rs", "");  // ignored by core.excludesFile
+  tree.write("name\nwith newline.rs", "");
+  tree.write("bad\xff.rs", "");
+  EXPECT_EQ(listed(tree.root()),
+            (std::vector<std::string>{".gitignore", "bad\xff.rs", "name\nwith newline.rs",
+                                      "src/a.rs", "src/deep/er/n.rs", "src/gen.rs", "src/new.rs",
+                                      "src/sub/.gitignore", "src/sub/kept.rs"}));
+}
+
+TEST(GitScan, SubdirectoryWorktreeShallowCloneAndSubmodule) {
+  TempTree tree;
+  tree.write("repo/app/src/a.rs", "");
+  tree.write("repo/other/b.rs", "");
+  tree.write("lib/l.rs", "");
+  test_support::git_init_and_commit(tree.root() / "lib");
+  test_support::git_init_and_commit(tree.root() / "repo");
+  const fs::path repo = tree.root() / "repo";
+  git(repo, {"submodule", "add", "-q", (tree.root() / "lib").string(), "app/lib"});
+  git(repo, {"commit", "-q", "-m", "submodule"});
+  // The project is a subdirectory: paths are relative to it, the submodule is not entered.
+  EXPECT_EQ(listed(repo / "app"), (std::vector<std::string>{"src/a.rs"}));
+  // A linked work tree of the same repository.
+  git(repo, {"worktree", "add", "-q", "-b", "side", (tree.root() / "linked").string()});
+  tree.write("linked/app/src/only_here.rs", "");
+  EXPECT_EQ(listed(tree.root() / "linked/app"),
+            (std::vector<std::string>{"src/a.rs", "src/only_here.rs"}));
+  // A shallow clone, and a clone whose submodule was never checked out.
+  git(tree.root(), {"clone", "-q", "--depth", "1", "file://" + repo.string(), "shallow"});
+  EXPECT_EQ(listed(tree.root() / "shallow/app"), (std::vector<std::string>{"src/a.rs"}));
+  EXPECT_TRUE(fs::is_empty(tree.root() / "shallow/app/lib"));
+}
+
+TEST(GitScan, CheckWithGitOnScansWhatGitWouldCommitAndWritesNothingUnderGit) {
+  TempTree tree;
+  tree.write("vouchline.toml", std::string(kGitManifest) + "[placement]\nenforce = \"on\"\n");
+  tree.write(".gitignore", "target/\n");
+  tree.write("src/a_test.rs", kWellPlaced);
+  test_support::git_init_and_commit(tree.root());
+  tree.write("target/package/a_test.rs", kWellPlaced);  // would be a second copy
+  tree.write("target/notes.txt", "");                   // ignored: not counted either
+  tree.write("src/untracked.rs", kDisplaced);           // untracked, not ignored: scanned
+  tree.write("src/a_test.rs", std::string(kWellPlaced) + "// edited\n");  // unstaged edit
+  const auto before = test_support::snapshot_tree(tree.root() / ".git");
+  const auto r = run(tree.root(), {"check", "--json"});
+  const auto changed = run(tree.root(), {"check", "--json", "--changed-since", "HEAD"});
+  EXPECT_EQ(
+      test_support::snapshot_differences(before, test_support::snapshot_tree(tree.root() / ".git")),
+      "");
+  EXPECT_EQ(r.exit_code, 1) << r.stderr_bytes;
+  const auto report = nlohmann::json::parse(r.stdout_bytes);
+  std::vector<std::string> paths;
+  for (const auto& f : report["findings"]) paths.push_back(f["path"]);
+  EXPECT_EQ(paths, std::vector<std::string>{"src/untracked.rs"}) << report.dump(2);
+  EXPECT_EQ(report["summary"]["filesScanned"], 3) << report.dump(2);  // manifest, a_test, untracked
+  // What git would commit but no row reads is counted, never dropped in silence.
+  EXPECT_EQ(report["summary"]["filesSkippedUnknownType"], 1) << report.dump(2);
+  EXPECT_EQ(report["skippedUnknownTypes"],
+            nlohmann::json::parse(R"([{"kind": ".gitignore", "files": 1}])"));
+  EXPECT_EQ(changed.exit_code, 1) << changed.stderr_bytes;
+}
+
+TEST(GitScan, GitOnOutsideAWorkTreeIsAManifestError) {
+  TempTree tree;
+  tree.write("vouchline.toml", kGitManifest);
+  tree.write("src/a_test.rs", kWellPlaced);
+  const auto r = run(tree.root(), {"check"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(r.stdout_bytes.empty());
+  EXPECT_NE(r.stderr_bytes.find("vouchline.toml:3:7: manifest_error: scan git: found \"on\", but "),
+            std::string::npos)
+      << r.stderr_bytes;
+  EXPECT_NE(r.stderr_bytes.find("is not inside a git work tree"), std::string::npos)
+      << r.stderr_bytes;
+}
+
+TEST(GitScan, IgnoreFilesAgainstTheManifestOrARootAndOddNames) {
+  TempTree tree;
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\"src\", \"gen\"]\ngit = \"on\"\n[[requirements]]\n"
+             "id = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+  // The manifest ignored by git is still read; a root git ignores is named.
+  tree.write(".gitignore",
+             "vouchline.toml\ngen/\n# odd lines: \n\\#not-a-comment\n!\n  \r\n\xff\n");
+  tree.write("src/a_test.rs", kWellPlaced);
+  tree.write("gen/g.rs", kDisplaced);
+  test_support::git_init_and_commit(tree.root());
+  const auto ignored_root = run(tree.root(), {"check"});
+  EXPECT_EQ(ignored_root.exit_code, 2);
+  EXPECT_NE(ignored_root.stderr_bytes.find(
+                "vouchline.toml:2:17: manifest_error: scan roots: found \"gen\", under which git "
+                "would commit no file"),
+            std::string::npos)
+      << ignored_root.stderr_bytes;
+  // Without the ignored root: a correct report, with names git holds byte for byte.
+  tree.write("vouchline.toml", std::string(kGitManifest));
+  tree.write("src/bad\xff.rs", kDisplaced);
+  tree.write("src/new\nline.rs", kDisplaced);
+  const auto r = run(tree.root(), {"check", "--json"});
+  EXPECT_EQ(r.exit_code, 1) << r.stderr_bytes;
+  const auto report = nlohmann::json::parse(r.stdout_bytes);
+  std::vector<std::string> paths;
+  for (const auto& f : report["findings"]) paths.push_back(f["path"]);
+  EXPECT_EQ(paths, (std::vector<std::string>{"src/bad\uFFFD.rs", "src/new\nline.rs"}))
+      << report.dump(2);
+}
+
+TEST(GitScan, CorruptRepositoriesAreClearErrors) {
+  struct Row {
+    std::string name;
+    std::function<void(const fs::path&)> spoil;
+  };
+  const std::vector<Row> rows = {
+      {"garbage HEAD",
+       [](const fs::path& root) { std::ofstream(root / ".git/HEAD") << "garbage\n"; }},
+      {"truncated index", [](const fs::path& root) { fs::resize_file(root / ".git/index", 20); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempTree tree;
+    tree.write("vouchline.toml", kGitManifest);
+    tree.write("src/a_test.rs", kWellPlaced);
+    test_support::git_init_and_commit(tree.root());
+    row.spoil(tree.root());
+    const auto r = run(tree.root(), {"check"});
+    EXPECT_EQ(r.exit_code, 2) << r.stdout_bytes;
+    EXPECT_TRUE(r.stdout_bytes.empty());
+    EXPECT_NE(r.stderr_bytes.find("manifest_error: scan git: found \"on\", but "),
+              std::string::npos)
+        << r.stderr_bytes;
+    EXPECT_EQ(std::count(r.stderr_bytes.begin(), r.stderr_bytes.end(), '\n'), 1) << r.stderr_bytes;
+  }
+}
+
+TEST(GitScan, ChangedFilesAreThoseThatDifferFromTheRevision) {
+  TempTree tree;
+  tree.write(".gitignore", "*.log\n");
+  for (const char* name : {"same.rs", "committed.rs", "staged.rs", "unstaged.rs"}) {
+    tree.write(std::string("src/") + name, "");
+  }
+  test_support::git_init_and_commit(tree.root());
+  git(tree.root(), {"tag", "base"});
+  tree.write("src/committed.rs", "1");
+  git(tree.root(), {"commit", "-q", "-am", "change"});
+  tree.write("src/staged.rs", "1");
+  git(tree.root(), {"add", "src/staged.rs"});
+  tree.write("src/unstaged.rs", "1");
+  tree.write("src/untracked.rs", "");
+  tree.write("src/ignored.log", "");
+  auto changed = git_changed_files(tree.root(), "base");
+  ASSERT_TRUE(changed.ok()) << describe(changed.error());
+  EXPECT_EQ(std::vector<std::string>(changed.value().begin(), changed.value().end()),
+            (std::vector<std::string>{"src/committed.rs", "src/staged.rs", "src/unstaged.rs",
+                                      "src/untracked.rs"}));
+  // From a subdirectory project, relative to it.
+  auto sub = git_changed_files(tree.root() / "src", "HEAD~1");
+  ASSERT_TRUE(sub.ok()) << describe(sub.error());
+  EXPECT_EQ(sub.value().count("committed.rs"), 1u);
+  for (const std::string rev : {"no-such-branch", "HEAD~5", "0123456789abcdef"}) {
+    auto bad = git_changed_files(tree.root(), rev);
+    ASSERT_FALSE(bad.ok()) << rev;
+    EXPECT_EQ(bad.error().kind, "usage_error");
+    EXPECT_NE(bad.error().message.find("--changed-since " + rev + ":"), std::string::npos)
+        << bad.error().message;
+  }
+}
+
+TEST(GitScan, ChangedSinceReportsTagFindingsOnlyForChangedFilesAndKeepsCoverageWhole) {
+  TempTree tree;
+  tree.write("vouchline.toml",
+             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n"
+             "[[requirements]]\nid = \"REQ-B-001\"\nrequired_stages = [\"unit\"]\n");
+  // An old misplaced tag and an old malformed one: not this change's fault.
+  tree.write("src/old.rs", std::string(kDisplaced) + "// [unit ->REQ-A-001]\n");
+  tree.write("src/b_test.rs", "// [unit->REQ-B-001]\n#[test]\nfn b() {}\n");
+  tree.write("src/a_test.rs", kWellPlaced);
+  test_support::git_init_and_commit(tree.root());
+  git(tree.root(), {"branch", "base"});
+  tree.write("src/new.rs", "// [unit->REQ-Z-404]\n#[test]\nfn z() {}\n// [unit=>REQ-B-001]\n");
+  fs::remove(tree.root() / "src/b_test.rs");  // drops the only tag of REQ-B-001
+  // (a deleted file holds no tag to judge, so only src/new.rs counts as changed)
+  const auto r = run(tree.root(), {"check", "--json", "--changed-since", "base"});
+  EXPECT_EQ(r.exit_code, 1) << r.stderr_bytes;
+  const auto report = nlohmann::json::parse(r.stdout_bytes);
+  std::vector<std::string> found;
+  for (const auto& f : report["findings"]) {
+    found.push_back(std::string(f["code"]) + " " + std::string(f.value("path", "")));
+  }
+  std::sort(found.begin(), found.end());
+  ASSERT_EQ(found.size(), 3u) << report.dump(2);
+  EXPECT_EQ(found[1], "malformed_tag src/new.rs");
+  EXPECT_EQ(found[2], "unknown_requirement src/new.rs");
+  EXPECT_EQ(found[0].rfind("incomplete_stage", 0), 0u) << found[0];  // coverage still judged whole
+  EXPECT_EQ(report["settings"]["changedSince"], "base");
+  EXPECT_EQ(report["summary"]["filesChanged"], 1);
+  // Every form says how far the tag findings were narrowed.
+  const auto human = run(tree.root(), {"check", "--changed-since", "base"});
+  EXPECT_NE(human.stdout_bytes.find("tags judged in 1 file changed since base"), std::string::npos)
+      << human.stdout_bytes;
+  const auto html = run(tree.root(), {"check", "--format", "html", "--changed-since", "base"});
+  EXPECT_NE(html.stdout_bytes.find("<li>Tags judged in 1 file changed since base</li>"),
+            std::string::npos)
+      << html.stdout_bytes;
+  const auto plain = run(tree.root(), {"check", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(plain.stdout_bytes)["settings"]["changedSince"], nullptr);
+  EXPECT_EQ(nlohmann::json::parse(plain.stdout_bytes)["summary"]["filesChanged"], nullptr);
+  // A revision git cannot resolve, or no repository at all: exit 2 naming it.
+  const auto bad = run(tree.root(), {"check", "--changed-since", "nope"});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.stderr_bytes.find("usage_error: --changed-since nope: not a revision"),
+            std::string::npos)
+      << bad.stderr_bytes;
+  TempTree plain_dir;
+  plain_dir.write("vouchline.toml", "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\"]\n");
+  const auto outside = run(plain_dir.root(), {"check", "--changed-since", "main"});
+  EXPECT_EQ(outside.exit_code, 2);
+  EXPECT_NE(outside.stderr_bytes.find("--changed-since main: "), std::string::npos)
+      << outside.stderr_bytes;
+  EXPECT_NE(outside.stderr_bytes.find("is not inside a git work tree"), std::string::npos);
+}
+
+// A revision git cannot resolve is told before anything is scanned: a scan
+// that would fail (here on a file too large to read) is never reached.
+TEST(GitScan, ABadRevisionIsToldBeforeTheScan) {
+  TempTree tree;
+  tree.write("vouchline.toml",
+             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+  tree.write("src/a_test.rs", kWellPlaced);
+  test_support::git_init_and_commit(tree.root());
+  tree.write("src/big.rs", "");
+  fs::resize_file(tree.root() / "src/big.rs", std::uintmax_t{300} << 30);  // sparse
+  auto scanned = check_project(CheckOptions{tree.root(), {}, 1});
+  ASSERT_FALSE(scanned.ok());
+  EXPECT_EQ(describe(scanned.error()).rfind("src/big.rs: io_error: cannot read: too large", 0), 0u)
+      << describe(scanned.error());
+  auto bad = check_project(CheckOptions{tree.root(), {}, 1, false, "no-such-branch"});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().kind, "usage_error") << describe(bad.error());
+  EXPECT_NE(bad.error().message.find("--changed-since no-such-branch: not a revision"),
+            std::string::npos)
+      << bad.error().message;
+}
+
+}  // namespace
+}  // namespace vouchline

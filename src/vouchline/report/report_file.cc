@@ -1,0 +1,87 @@
+#include "vouchline/report/report_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace vouchline {
+namespace {
+
+std::string reason(int error) {
+  return std::strerror(error);
+}
+
+bool write_all(int fd, std::string_view piece) {
+  while (!piece.empty()) {
+    const ssize_t n = ::write(fd, piece.data(), piece.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    piece.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// At most the first 64 bytes of `name`, cut where a character starts.
+std::string short_name(std::string name) {
+  constexpr std::size_t kKept = 64;
+  if (name.size() <= kKept) return name;
+  std::size_t cut = kKept;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  name.resize(cut);
+  return name;
+}
+
+}  // namespace
+
+std::optional<Error> write_file_whole(const std::string& path,
+                                      const std::function<bool(const TextSink&)>& write) {
+  auto fail = [&](std::string why) { return Error{"io_error", path, std::move(why)}; };
+  if (path.empty()) return fail("cannot write the report: an empty file name");
+  const std::filesystem::path target(path);
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+  // A name of our own beside the target, so the rename stays on one file
+  // system; O_EXCL never reuses a file someone else placed there. The mode
+  // is the usual one for a new file, narrowed by the umask. It starts with
+  // the target's name, cut short so that a long one (up to the system's 255
+  // bytes) still leaves room for the rest.
+  const std::string name = short_name(target.filename().string());
+  std::string temp;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0; ++attempt) {
+    temp = (dir / fmt::format(".{}.vouchline-{}-{}", name, ::getpid(), attempt)).string();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt > 100)) {
+      return fail(fmt::format("cannot write the report: {}", reason(errno)));
+    }
+  }
+  int error = 0;
+  const bool written = write([&](std::string_view piece) {
+    if (error != 0) return false;
+    if (!write_all(fd, piece)) error = errno;
+    return error == 0;
+  });
+  if (written && error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (!written && error == 0) error = EIO;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return fail(fmt::format("cannot write the report: {}", reason(error)));
+  }
+  // The rename itself reaches the disk with the directory.
+  if (const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vouchline

@@ -1,0 +1,285 @@
+// The HTML trace matrix: one self-contained page (inline style and a little
+// script, nothing fetched) that a reviewer opens in a browser.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "vouchline/report/report.h"
+#include "vouchline/report/report_pieces.h"
+
+namespace vouchline {
+namespace {
+
+// The code point that starts at text[i] and its length in bytes, or -1 with
+// length 1 for a byte that starts no valid UTF-8 sequence (overlong forms,
+// surrogates and values past U+10FFFF included).
+std::pair<std::int32_t, std::size_t> next_code_point(std::string_view text, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t len = 0;
+  std::int32_t cp = 0;
+  std::int32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return {-1, 1};
+  }
+  if (i + len > text.size()) return {-1, 1};
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return {-1, 1};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, 1};
+  return {cp, len};
+}
+
+// Marks that reorder the text around them; shown as their code so a name
+// cannot make a line read other than it is.
+bool bidi_control(std::int32_t cp) {
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+}  // namespace
+
+std::string html_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [cp, len] = next_code_point(text, i);
+    switch (cp) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case -1:
+        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
+        break;
+      default:
+        if (cp < 0x20 || cp == 0x7F) {
+          out += fmt::format("\\x{:02x}", cp);
+        } else if (cp >= 0x80 && cp <= 0x9F) {
+          out += fmt::format("\\xc2\\x{:02x}", cp);
+        } else if (bidi_control(cp)) {
+          out += fmt::format("\\u{:04x}", cp);
+        } else {
+          out.append(text.substr(i, len));
+        }
+    }
+    i += len;
+  }
+  return out;
+}
+
+namespace {
+
+constexpr std::string_view kStyle = R"(
+:root{color-scheme:light;--ink:#1b1b1b;--muted:#4a4a4a;--line:#c8c8c8;--head:#eef1f5;
+--ok:#0b5a24;--okbg:#e3f3e8;--bad:#8a1111;--badbg:#fbe9e9;--none:#f4f4f4;--link:#0645ad}
+body{font:15px/1.45 system-ui,sans-serif;color:var(--ink);background:#fff;margin:0 1.5rem 2rem}
+h1{font-size:1.4rem;margin:1rem 0 .5rem}h2{font-size:1.15rem;margin:1.5rem 0 .5rem}
+a{color:var(--link)}code,.path{font-family:ui-monospace,monospace;font-size:.92em}
+.verdict{display:inline-block;font-weight:700;padding:.15rem .6rem;border:2px solid}
+.verdict.pass{color:var(--ok);background:var(--okbg)}.verdict.fail{color:var(--bad);background:var(--badbg)}
+.summary{display:flex;flex-wrap:wrap;gap:.3rem 2rem;margin:.6rem 0;padding:0;list-style:none}
+.filter{margin:1rem 0 .5rem}.filter input{font:inherit;padding:.2rem .4rem;min-width:18rem}
+table{border-collapse:separate;border-spacing:0;width:100%}
+th,td{border-bottom:1px solid var(--line);border-right:1px solid var(--line);padding:.3rem .5rem;
+text-align:left;vertical-align:top}
+thead th{position:sticky;top:0;z-index:1;background:var(--head);border-top:1px solid var(--line)}
+tbody th{font-weight:400;background:#fff}.id{font-weight:700}.title{color:var(--muted)}
+td.ok{background:var(--okbg)}td.ok .state{color:var(--ok)}
+td.missing{background:var(--badbg)}td.missing .state,.misplaced{color:var(--bad)}
+td.optional{background:var(--none);color:var(--muted)}
+.state{font-weight:700;display:block}td ul,.findings{margin:.2rem 0;padding-left:1.1rem}
+.scope{font-size:.85em;color:var(--muted)}.findings li{margin:.25rem 0}.code{color:var(--bad);font-weight:700}
+)";
+
+constexpr std::string_view kScript = R"(
+(function(){
+var input=document.getElementById('filter'),box=document.getElementById('filterbox'),
+count=document.getElementById('shown'),rows=[].slice.call(document.querySelectorAll('#matrix tbody tr')),
+keys=rows.map(function(r){return r.getAttribute('data-key').toLowerCase();});
+function apply(){var q=input.value.trim().toLowerCase(),n=0;
+for(var i=0;i<rows.length;i++){var hit=!q||keys[i].indexOf(q)>=0;rows[i].hidden=!hit;if(hit)n++;}
+count.textContent=n+' of '+rows.length+' requirements shown';}
+var m=/[#&?]filter=([^&]*)/.exec(location.hash+location.search);
+if(m){try{input.value=decodeURIComponent(m[1].replace(/\+/g,' '));}catch(e){input.value=m[1];}
+input.setAttribute('value',input.value);}
+input.addEventListener('input',apply);box.hidden=false;apply();
+})();
+)";
+
+// Why each misplaced tag is misplaced, by where it stands and what it traces.
+using Reasons =
+    std::map<std::tuple<std::string_view, std::size_t, std::string_view, std::string_view>,
+             std::string_view>;
+
+std::string link(std::string_view prefix, std::string_view path, std::size_t line) {
+  return fmt::format("<a class=\"path\" href=\"{}{}#L{}\">{}:{}</a>", html_text(prefix),
+                     html_text(sarif_uri(path)), line, html_text(path), line);
+}
+
+void write_stage(std::string& out, const RequirementStatus& req, const StageStatus& stage,
+                 const Reasons& reasons, std::string_view prefix) {
+  const std::string_view name = stage_name(stage.stage);
+  if (stage.complete) {
+    out += fmt::format("<td class=\"ok\"><span class=\"state\">&#10003; complete{}</span>",
+                       stage.required ? "" : " (not required)");
+  } else if (stage.required) {
+    out += "<td class=\"missing\"><span class=\"state\">&#10007; missing (required)</span>";
+  } else {
+    out += "<td class=\"optional\"><span class=\"state\">&#8211; not required</span>";
+  }
+  if (!stage.tags.empty()) {
+    out += "<ul>";
+    for (const TagSite& site : stage.tags) {
+      out += "<li>";
+      out += link(prefix, site.path, site.line);
+      if (site.misplaced) {
+        const auto reason = reasons.find({site.path, site.line, req.id, name});
+        out += fmt::format(" <span class=\"misplaced\">&#9888; misplaced{}{}</span>",
+                           reason == reasons.end() ? "" : ": ",
+                           reason == reasons.end() ? "" : html_text(reason->second));
+      }
+      out += "</li>";
+    }
+    out += "</ul>";
+  }
+  out += "</td>";
+}
+
+}  // namespace
+
+bool write_html(const CheckReport& report, const TextSink& sink, std::string_view link_prefix) {
+  ReportPieces pieces(sink);
+  std::string& out = pieces.text();
+  Reasons reasons;
+  for (const Finding& f : report.findings) {
+    if (f.code == kMisplacedTag) reasons[{f.path, f.line, f.requirement_id, f.stage}] = f.message;
+  }
+  const SummaryFacts facts = summary_facts(report);
+  const Summary& s = report.summary;
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out +=
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  out += "<title>vouchline trace matrix</title>\n<style>";
+  out += kStyle;
+  out += "</style>\n</head>\n<body>\n<header>\n<h1>vouchline trace matrix</h1>\n";
+  out += report.failed() ? "<p id=\"verdict\" class=\"verdict fail\">&#10007; FAILED</p>\n"
+                         : "<p id=\"verdict\" class=\"verdict pass\">&#10003; PASSED</p>\n";
+  out += fmt::format(
+      "<ul class=\"summary\" id=\"summary\">\n<li>Requirements complete: <b>{} of {}</b></li>\n"
+      "<li>Tags: <b>{}</b> in {} of {} files scanned</li>\n<li>Findings: <b>{}</b>",
+      s.requirements_complete, s.requirements_in_scope, s.tags, s.tagged_files, s.files_scanned,
+      report.findings.size());
+  bool first = true;
+  for (const auto& [code, n] : facts.findings_by_code) {
+    out += fmt::format("{}{} <code>{}</code>", first ? " (" : ", ", n, html_text(code));
+    first = false;
+  }
+  if (!first) out += ")";
+  out += "</li>\n";
+  // The same notes as the human summary line, each an item of its own.
+  for (const std::string& note : facts.notes) {
+    std::string text = html_text(note);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+      text[0] = static_cast<char>(text[0] - 32);
+    out += fmt::format("<li>{}</li>\n", text);
+  }
+  out += "</ul>\n</header>\n<main>\n<h2>Requirements</h2>\n";
+  out +=
+      "<p class=\"filter\" id=\"filterbox\" hidden><label for=\"filter\">Filter by id or title "
+      "</label><input id=\"filter\" type=\"search\" autocomplete=\"off\"> <span id=\"shown\" "
+      "role=\"status\"></span></p>\n";
+  out += "<table id=\"matrix\">\n<thead><tr><th scope=\"col\">Requirement</th>";
+  for (const Stage stage : kAllStages) {
+    out += fmt::format("<th scope=\"col\">{}</th>", stage_name(stage));
+  }
+  out += "<th scope=\"col\">Status</th></tr></thead>\n<tbody>\n";
+  for (const RequirementStatus& req : report.requirements) {
+    out += fmt::format("<tr data-key=\"{} {}\"><th scope=\"row\"><span class=\"id\">{}</span>",
+                       html_text(req.id), html_text(req.title), html_text(req.id));
+    if (!req.title.empty())
+      out += fmt::format("<br><span class=\"title\">{}</span>", html_text(req.title));
+    if (!req.in_scope) out += "<br><span class=\"scope\">not in --ids scope</span>";
+    out += "</th>";
+    for (const StageStatus& stage : req.stages) write_stage(out, req, stage, reasons, link_prefix);
+    out += req.complete()
+               ? "<td class=\"ok\"><span class=\"state\">&#10003; complete</span></td>"
+               : "<td class=\"missing\"><span class=\"state\">&#10007; incomplete</span></td>";
+    out += "</tr>\n";
+    pieces.flush();
+  }
+  out += "</tbody>\n</table>\n";
+  out += fmt::format("<h2 id=\"findings-heading\">Findings ({})</h2>\n", report.findings.size());
+  if (report.findings.empty()) {
+    out += "<p>No findings.</p>\n";
+  } else {
+    out += "<ol class=\"findings\" id=\"findings\">\n";
+    for (const Finding& f : report.findings) {
+      out += fmt::format(
+          "<li class=\"finding\">{}: <span class=\"code\">error[{}]</span> <b>{}</b> "
+          "stage {}: {}</li>\n",
+          link(link_prefix, f.path, f.line), html_text(f.code), html_text(f.requirement_id),
+          html_text(f.stage), html_text(f.message));
+      pieces.flush();
+    }
+    out += "</ol>\n";
+  }
+  if (!report.unjudged_files.empty()) {
+    out += "<h2>Tag-carrying files not placement-judged</h2>\n<ul>\n";
+    for (const UnjudgedFile& file : report.unjudged_files) {
+      out += fmt::format(
+          "<li><span class=\"path\">{}</span>: {} has no placement grammar ({} tag{})</li>\n",
+          html_text(file.path), html_text(file.language), file.tags, file.tags == 1 ? "" : "s");
+      pieces.flush();
+    }
+    out += "</ul>\n";
+  }
+  if (!report.skipped_links.empty()) {
+    out += fmt::format("<h2>File links skipped ({})</h2>\n<ul id=\"skipped-links\">\n",
+                       report.skipped_links.size());
+    for (const SkippedLink& skipped : report.skipped_links) {
+      out += fmt::format("<li><span class=\"path\">{}</span>: {}</li>\n", html_text(skipped.path),
+                         html_text(skipped.reason));
+      pieces.flush();
+    }
+    out += "</ul>\n";
+  }
+  out += "</main>\n<script>";
+  out += kScript;
+  out += "</script>\n</body>\n</html>\n";
+  return pieces.flush(true);
+}
+
+std::string render_html(const CheckReport& report, std::string_view link_prefix) {
+  return whole_text(report, [link_prefix](const CheckReport& r, const TextSink& sink) {
+    return write_html(r, sink, link_prefix);
+  });
+}
+
+}  // namespace vouchline

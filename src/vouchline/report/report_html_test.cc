@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <span>
+#include <string>
+
+#include "vouchline/report/report.h"
+
+namespace vouchline {
+namespace {
+
+CheckReport sample() {
+  CheckReport r;
+  r.findings.push_back(Finding{"misplaced_tag", "tag-placement", "must", "REQ-A-001", "unit",
+                               "src/lib.rs", 4, "unit tag stands above `const CASES` (line 5)"});
+  r.findings.push_back(Finding{"incomplete_stage", "coverage", "must", "REQ-B-001", "impl",
+                               "vouchline.toml", 9, "REQ-B-001 requires an impl tag"});
+  RequirementStatus a;
+  a.id = "REQ-A-001";
+  a.title = "Login";
+  RequirementStatus b;
+  b.id = "REQ-B-001";
+  for (std::size_t i = 0; i < 4; ++i) a.stages[i].stage = b.stages[i].stage = kAllStages[i];
+  // The stages view the report's sites, as the checker lays them out.
+  r.sites = {TagSite{"src/lib.rs", 1, false}, TagSite{"src/lib.rs", 4, true}};
+  const std::span<const TagSite> sites = r.sites;
+  a.stages[1] = StageStatus{Stage::impl, true, true, sites.subspan(0, 1)};
+  a.stages[2] = StageStatus{Stage::unit, true, true, sites.subspan(1, 1)};
+  b.stages[1].required = true;
+  r.requirements = {std::move(a), std::move(b)};
+  r.summary = Summary{3, 1, 2, 2, 1};
+  return r;
+}
+
+std::size_t count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(HtmlReport, SummaryMatrixAndFindings) {
+  const std::string html = render_html(sample());
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(html.find("&#10007; FAILED"), std::string::npos);
+  EXPECT_NE(html.find("Requirements complete: <b>1 of 2</b>"), std::string::npos);
+  EXPECT_NE(html.find("Findings: <b>2</b> (1 <code>incomplete_stage</code>, 1 "
+                      "<code>misplaced_tag</code>)"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(count(html, "<tr data-key="), 2u);
+  // Each cell says in words whether the stage is required and complete.
+  EXPECT_NE(html.find("<td class=\"ok\"><span class=\"state\">&#10003; complete</span><ul><li>"
+                      "<a class=\"path\" href=\"src/lib.rs#L1\">src/lib.rs:1</a></li>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<a class=\"path\" href=\"src/lib.rs#L4\">src/lib.rs:4</a> <span "
+                      "class=\"misplaced\">&#9888; misplaced: unit tag stands above `const "
+                      "CASES` (line 5)</span>"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(count(html, "&#10007; missing (required)"), 1u);
+  EXPECT_EQ(count(html, "&#8211; not required"), 5u);
+  EXPECT_EQ(count(html, "<li class=\"finding\">"), 2u);
+  EXPECT_NE(html.find("href=\"vouchline.toml#L9\">vouchline.toml:9</a>: <span "
+                      "class=\"code\">error[incomplete_stage]</span>"),
+            std::string::npos);
+  // Self-contained: nothing is loaded from anywhere.
+  for (const char* outside : {"http://", "https://", " src=", "@import", "url("}) {
+    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+  }
+  // Links lead from the page's directory back to the project root.
+  EXPECT_NE(render_html(sample(), "../../").find("href=\"../../src/lib.rs#L1\""),
+            std::string::npos);
+
+  CheckReport clean = sample();
+  clean.findings.clear();
+  const std::string passed = render_html(clean);
+  EXPECT_NE(passed.find("&#10003; PASSED"), std::string::npos);
+  EXPECT_NE(passed.find("<p>No findings.</p>"), std::string::npos);
+}
+
+TEST(HtmlReport, TextsNeverBecomeMarkup) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"\"><img onerror=x>", "&quot;&gt;&lt;img onerror=x&gt;"},
+      {"a & b 'c'", "a &amp; b &#39;c&#39;"},
+      {"ctl\x01\x1b[31m\n", "ctl\\x01\\x1b[31m\\x0a"},
+      {"c1\xc2\x9b", "c1\\xc2\\x9b"},
+      {"bad\xff\xfe\xc3", "bad\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"over\xc0\xafong\xed\xa0\x80",
+       "over\xEF\xBF\xBD\xEF\xBF\xBDong\xEF\xBF\xBD\xEF\xBF\xBD"
+       "\xEF\xBF\xBD"},
+      {"rtl\xE2\x80\xAEgnp.rs", "rtl\\u202egnp.rs"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+  };
+  const std::string plain = render_html(sample());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(html_text(c.text), c.shown);
+    CheckReport r = sample();
+    r.requirements[0].id = r.requirements[0].title = c.text;
+    r.findings[0].requirement_id = c.text;
+    r.findings[0].message = c.text;
+    r.findings[0].stage = c.text;
+    r.findings[0].path = c.text;
+    r.sites[0].path = c.text;  // the impl stage's one tag
+    const std::string html = render_html(r);
+    // No text adds a tag: the page has as many "<" as with plain texts.
+    EXPECT_EQ(count(html, "<"), count(plain, "<"));
+    EXPECT_NE(html.find("<span class=\"title\">" + c.shown + "</span>"), std::string::npos);
+    EXPECT_NE(html.find(">" + c.shown + ":1</a>"), std::string::npos);
+  }
+}
+
+// WCAG 2 contrast of two "#rrggbb" colours.
+double contrast(const std::string& a, const std::string& b) {
+  auto luminance = [](const std::string& hex) {
+    double sum = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double c = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+      sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(HtmlReport, ColoursPassAaContrastAndMeaningIsAlsoInWords) {
+  const std::string html = render_html(sample());
+  auto colour = [&](const std::string& name) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(html, m, std::regex("--" + name + ":(#[0-9a-f]{6})"))) << name;
+    return m.size() > 1 ? m[1].str() : std::string("#ffffff");
+  };
+  // Every text colour on every background it is drawn on.
+  const std::pair<const char*, const char*> pairs[] = {
+      {"ink", "white"},   {"ink", "head"},   {"ink", "okbg"},   {"ink", "badbg"}, {"ink", "none"},
+      {"muted", "white"}, {"muted", "none"}, {"ok", "okbg"},    {"bad", "badbg"}, {"bad", "white"},
+      {"link", "white"},  {"link", "okbg"},  {"link", "badbg"}, {"link", "none"}, {"bad", "okbg"},
+  };
+  for (const auto& [fg, bg] : pairs) {
+    SCOPED_TRACE(std::string(fg) + " on " + bg);
+    const std::string back = std::string(bg) == "white" ? "#ffffff" : colour(bg);
+    EXPECT_GE(contrast(colour(fg), back), 4.5);
+  }
+  // States carry a symbol and words, not only a colour.
+  for (const char* words : {"&#10003; complete", "&#10007; missing (required)",
+                            "&#8211; not required", "&#9888; misplaced", "&#10007; incomplete"}) {
+    EXPECT_NE(html.find(words), std::string::npos) << words;
+  }
+}
+
+}  // namespace
+}  // namespace vouchline

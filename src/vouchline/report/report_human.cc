@@ -1,0 +1,95 @@
+#include <fmt/format.h>
+
+#include "vouchline/report/report.h"
+#include "vouchline/report/report_pieces.h"
+
+namespace vouchline {
+namespace {
+
+// Terminal colours as compilers use them: paths bold, finding codes bold red.
+// Only these sequences are added; the text between them does not change.
+constexpr std::string_view kPathColor = "\x1b[1m";
+constexpr std::string_view kCodeColor = "\x1b[1;31m";
+constexpr std::string_view kNoColor = "\x1b[0m";
+
+std::string paint(bool color, std::string_view style, std::string_view text) {
+  if (!color) return std::string(text);
+  return fmt::format("{}{}{}", style, text, kNoColor);
+}
+
+}  // namespace
+
+// Control bytes would let a file name rewrite the terminal; show them escaped.
+// That includes the C1 controls U+0080..U+009F (UTF-8 C2 80..C2 9F), which
+// terminals act on as they do on ESC sequences.
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
+    if (byte < 0x20 || byte == 0x7f) {
+      out += fmt::format("\\x{:02x}", byte);
+    } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      out += fmt::format("\\xc2\\x{:02x}", next);
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool write_human(const CheckReport& report, const TextSink& sink, bool color,
+                 const ShownPaths& paths) {
+  ReportPieces pieces(sink);
+  std::string& out = pieces.text();
+  for (const Finding& f : report.findings) {
+    out += fmt::format("{}:{}: error[{}]: {} criterion={} stage={} severity={}: {}\n",
+                       paint(color, kPathColor, printable(paths.show(f.path))), f.line,
+                       paint(color, kCodeColor, f.code), printable(f.requirement_id), f.criterion,
+                       printable(f.stage), f.severity, printable(f.message));
+    pieces.flush();
+  }
+  if (!report.unjudged_files.empty()) {
+    out +=
+        fmt::format("{} tag-carrying file(s) not placement-judged\n", report.unjudged_files.size());
+    for (const UnjudgedFile& file : report.unjudged_files) {
+      out += fmt::format("  {}: {} has no placement grammar ({})\n",
+                         paint(color, kPathColor, printable(paths.show(file.path))), file.language,
+                         plural(file.tags, "tag", "tags"));
+      pieces.flush();
+    }
+  }
+  if (!report.skipped_links.empty()) {
+    out += fmt::format("{} file link(s) skipped\n", report.skipped_links.size());
+    for (const SkippedLink& link : report.skipped_links) {
+      out += fmt::format("  {}: {}\n", printable(paths.show(link.path)), printable(link.reason));
+      pieces.flush();
+    }
+  }
+  const Summary& s = report.summary;
+  const SummaryFacts facts = summary_facts(report);
+  std::string codes;
+  for (const auto& [code, n] : facts.findings_by_code) {
+    codes += fmt::format("{}{} {}", codes.empty() ? " (" : ", ", n, paint(color, kCodeColor, code));
+  }
+  if (!codes.empty()) codes += ")";
+  std::string notes;
+  for (const std::string& note : facts.notes) notes += "; " + printable(note);
+  out += fmt::format(
+      "vouchline: {}: {}{}; {} of {} complete; {} in {} of {} scanned{}\n",
+      report.failed() ? "FAIL" : "ok", plural(report.findings.size(), "finding", "findings"), codes,
+      s.requirements_complete, plural(s.requirements_in_scope, "requirement", "requirements"),
+      plural(s.tags, "tag", "tags"), s.tagged_files, plural(s.files_scanned, "file", "files"),
+      notes);
+  return pieces.flush(true);
+}
+
+std::string render_human(const CheckReport& report, bool color, const ShownPaths& paths) {
+  return whole_text(report, [color, &paths](const CheckReport& r, const TextSink& sink) {
+    return write_human(r, sink, color, paths);
+  });
+}
+
+}  // namespace vouchline

@@ -1,0 +1,75 @@
+#pragma once
+
+// What the report writers share: text gathered for a sink and handed over in
+// pieces, the whole text at once for callers that want it, and the facts the
+// human and HTML summaries both state.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vouchline/report/report.h"
+
+namespace vouchline {
+
+// Report text handed to a sink in pieces of about 64 KiB, so a report of
+// millions of lines is never held whole.
+class ReportPieces {
+ public:
+  explicit ReportPieces(const TextSink& sink) : sink_(sink) {}
+
+  std::string& text() { return text_; }
+
+  // Hands the text over once it fills a piece, and whatever is left at the
+  // end; returns whether every piece so far was taken.
+  bool flush(bool at_end = false) {
+    if (!at_end && text_.size() < kPiece) return ok_;
+    if (ok_ && !text_.empty()) ok_ = sink_(text_);
+    text_.clear();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{64} * 1024;
+  const TextSink& sink_;
+  std::string text_;
+  bool ok_ = true;
+};
+
+// The whole text a report writer gives for `report`.
+template <class Write>
+std::string whole_text(const CheckReport& report, Write write) {
+  std::string out;
+  write(report, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
+  return out;
+}
+
+// What a summary says besides its counts, gathered once so that the human
+// report and the HTML page say the same.
+struct SummaryFacts {
+  // How many findings of each code, in code order.
+  std::vector<std::pair<std::string_view, std::size_t>> findings_by_code;
+  // Short clauses in a fixed order, as the project wrote them (not escaped):
+  // "2 file links skipped", "14 files of no known type skipped (3 kinds:
+  // .txt, .png, LICENSE)", "coverage scoped to A, B", "tags judged in 3 files
+  // changed since main", "placement enforcement off".
+  std::vector<std::string> notes;
+};
+
+SummaryFacts summary_facts(const CheckReport& report);
+
+// What the summaries (and the SARIF run's note) say of files of no known
+// type: "14 files of no known type skipped (3 kinds: .txt, .png, LICENSE)",
+// the kinds with most files first and at most five of them, then "…"; empty
+// when there were none. The kinds are as found: escape the text for its output.
+std::string unknown_types_note(const CheckReport& report);
+
+// "1 file", "2 files".
+std::string plural(std::size_t n, std::string_view one, std::string_view many);
+
+}  // namespace vouchline

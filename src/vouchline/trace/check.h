@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vouchline/core/error.h"
+#include "vouchline/trace/findings.h"
+
+namespace vouchline {
+
+struct CheckOptions {
+  std::filesystem::path project_root = ".";
+  std::vector<std::string> ids;  // scope coverage to these requirements; empty = all
+  unsigned threads = 0;          // scanning threads; 0 = one per core
+  // When project_root holds no manifest, take the nearest directory above it
+  // that holds one (up to the filesystem root) as the project root.
+  bool search_parents = false;
+  // Report tag findings only for files that differ between this revision and
+  // the work tree; coverage is still judged over the whole project.
+  std::optional<std::string> changed_since = {};
+};
+
+// `start` when it holds vouchline.toml, else (with `search_parents`) the
+// nearest directory above it that does, as its real path. None anywhere is
+// a "manifest_error" naming the real path of `start`.
+Result<std::filesystem::path> find_project_root(const std::filesystem::path& start,
+                                                bool search_parents);
+
+// Reads the manifest, scans the files under its roots and judges tag
+// placement and coverage. Errors: "manifest_error", "usage_error" (an --ids
+// entry the manifest does not declare, a --changed-since revision git cannot
+// resolve) and "io_error" (unreadable files).
+Result<CheckReport> check_project(const CheckOptions& options);
+
+}  // namespace vouchline

@@ -1,0 +1,180 @@
+#include "vouchline/trace/coverage.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+namespace vouchline {
+namespace {
+
+std::size_t stage_index(Stage stage) {
+  return static_cast<std::size_t>(stage);
+}
+
+// "the scan root (.)" or "the scan roots (src, docs)".
+std::string roots_text(const Manifest& manifest) {
+  return fmt::format("the scan {} ({})", manifest.roots.size() == 1 ? "root" : "roots",
+                     fmt::join(manifest.roots, ", "));
+}
+
+// "a doc", "an impl", "a unit", "an int": the article goes by sound, not letter.
+std::string with_article(Stage stage) {
+  const bool an = stage == Stage::impl || stage == Stage::int_;
+  return fmt::format("{} {}", an ? "an" : "a", stage_name(stage));
+}
+
+}  // namespace
+
+RequirementIndex::RequirementIndex(const Manifest& manifest) {
+  std::size_t bytes = 0;
+  for (const Requirement& req : manifest.requirements) bytes += req.id.size();
+  ids_.reserve(bytes);
+  // Twice as many slots as ids: short probes, and a size in proportion to the
+  // ids rather than the next power of two.
+  slots_.resize(std::max<std::size_t>(8, 2 * manifest.requirements.size()));
+  for (std::size_t r = 0; r < manifest.requirements.size(); ++r) {
+    const std::string_view id = manifest.requirements[r].id;
+    if (find(id) != kUndeclared) continue;  // the first of a repeated id wins
+    const std::uint64_t hash = std::hash<std::string_view>{}(id);
+    std::size_t at = home(hash);
+    while (slots_[at].position != kUndeclared) at = at + 1 == slots_.size() ? 0 : at + 1;
+    slots_[at] =
+        Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(r),
+             static_cast<std::uint32_t>(ids_.size()), static_cast<std::uint32_t>(id.size())};
+    ids_ += id;
+  }
+}
+
+std::size_t RequirementIndex::home(std::uint64_t hash) const {
+  // The low half of the hash scaled onto the table (multiply and shift).
+  return static_cast<std::size_t>(((hash & 0xFFFFFFFFu) * slots_.size()) >> 32);
+}
+
+std::uint32_t RequirementIndex::find(std::string_view id) const {
+  const std::uint64_t hash = std::hash<std::string_view>{}(id);
+  const auto high = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t at = home(hash);; at = at + 1 == slots_.size() ? 0 : at + 1) {
+    const Slot& slot = slots_[at];
+    if (slot.position == kUndeclared) return kUndeclared;
+    if (slot.hash == high && slot.length == id.size() &&
+        std::string_view(ids_).substr(slot.offset, slot.length) == id) {
+      return slot.position;
+    }
+  }
+}
+
+std::vector<std::uint32_t> resolve_requirements(const RequirementIndex& index,
+                                                const FileScan& scan) {
+  std::vector<std::uint32_t> out;
+  out.reserve(scan.tags.size());
+  for (const Tag& tag : scan.tags) out.push_back(index.find(tag.requirement_id));
+  return out;
+}
+
+Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>& files,
+                        const std::vector<std::string>& scoped_ids) {
+  Coverage out;
+  out.requirements.reserve(manifest.requirements.size());
+  for (const Requirement& req : manifest.requirements) {
+    RequirementStatus status;
+    status.id = req.id;
+    status.title = req.title;
+    status.in_scope = scoped_ids.empty() ||
+                      std::find(scoped_ids.begin(), scoped_ids.end(), req.id) != scoped_ids.end();
+    for (Stage stage : kAllStages) status.stages[stage_index(stage)].stage = stage;
+    for (Stage stage : req.required_stages) status.stages[stage_index(stage)].required = true;
+    out.requirements.push_back(std::move(status));
+  }
+
+  // Each tag's requirement and stage are looked up once; the sites are
+  // counted per stage, then placed in one array, stage after stage in
+  // manifest order (a counting sort). A large tree lists a million sites:
+  // one allocation, and a report reads them front to back, where one list
+  // per stage made hundreds of thousands of allocations scattered in memory.
+  constexpr std::uint32_t kNoSlot = kUndeclared;
+  std::vector<std::uint32_t> slots;  // per tag of every file: requirement * 4 + stage
+  std::vector<std::uint32_t> starts(out.requirements.size() * kAllStages.size() + 1);
+  std::optional<RequirementIndex> index;  // made only for files not resolved yet
+  std::vector<std::uint32_t> resolved;
+  for (const ScannedFile& file : files) {
+    const std::vector<std::uint32_t>* of = &file.requirement_of;
+    if (of->size() != file.scan.tags.size()) {
+      if (!index) index = index_requirements(manifest);
+      resolved = resolve_requirements(*index, file.scan);
+      of = &resolved;
+    }
+    for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
+      const auto stage = parse_stage(file.scan.tags[i].stage);
+      if (!stage || (*of)[i] == kUndeclared) {
+        slots.push_back(kNoSlot);
+        continue;
+      }
+      slots.push_back(
+          static_cast<std::uint32_t>((*of)[i] * kAllStages.size() + stage_index(*stage)));
+      ++starts[slots.back() + 1];
+    }
+  }
+  for (std::size_t slot = 1; slot < starts.size(); ++slot) starts[slot] += starts[slot - 1];
+  out.sites.resize(starts.back());
+  // The files' paths are copied side by side too: the report visits them in
+  // no order, and in one block of a few megabytes they stay near each other.
+  std::size_t path_bytes = 0;
+  for (const ScannedFile& file : files) path_bytes += file.path.size();
+  out.site_paths.resize(path_bytes);
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  std::size_t k = 0;
+  std::size_t path_at = 0;
+  for (const ScannedFile& file : files) {
+    std::copy(file.path.begin(), file.path.end(), out.site_paths.begin() + path_at);
+    const std::string_view path(out.site_paths.data() + path_at, file.path.size());
+    path_at += file.path.size();
+    for (std::size_t i = 0; i < file.scan.tags.size(); ++i, ++k) {
+      if (slots[k] == kNoSlot) continue;
+      out.sites[next[slots[k]]++] = TagSite{path, file.scan.tags[i].line, file.scan.misplaced(i)};
+    }
+  }
+  const std::span<const TagSite> all(out.sites);
+  for (std::size_t slot = 0; slot + 1 < starts.size(); ++slot) {
+    if (starts[slot + 1] == starts[slot]) continue;
+    StageStatus& status =
+        out.requirements[slot / kAllStages.size()].stages[slot % kAllStages.size()];
+    status.complete = true;
+    status.tags = all.subspan(starts[slot], starts[slot + 1] - starts[slot]);
+  }
+
+  std::size_t incomplete = 0;
+  for (const RequirementStatus& status : out.requirements) {
+    for (const StageStatus& stage : status.stages) {
+      if (status.in_scope && stage.required && !stage.complete) ++incomplete;
+    }
+  }
+  out.findings.reserve(incomplete);
+  for (std::size_t r = 0; r < out.requirements.size(); ++r) {
+    const RequirementStatus& status = out.requirements[r];
+    if (!status.in_scope) continue;
+    for (const StageStatus& stage : status.stages) {
+      if (!stage.required || stage.complete) continue;
+      const std::string_view name = stage_name(stage.stage);
+      constexpr const FindingKind& kind = kind_named(kIncompleteStage);
+      out.findings.push_back(Finding{
+          .code = kind.code,
+          .criterion = kind.criterion,
+          .severity = kind.severity,
+          .requirement_id = status.id,
+          .stage = std::string(name),
+          .path = kManifestName,
+          .line = manifest.requirements[r].line,
+          .message = fmt::format("{} requires {} tag, but none stands under {}", status.id,
+                                 with_article(stage.stage), roots_text(manifest)),
+      });
+    }
+  }
+  return out;
+}
+
+}  // namespace vouchline

@@ -1,0 +1,94 @@
+#include "vouchline/trace/coverage.h"
+
+#include <gtest/gtest.h>
+
+namespace vouchline {
+namespace {
+
+Manifest two_requirements() {
+  Manifest m;
+  m.roots = {"."};
+  m.requirements = {Requirement{"REQ-A", "A", {Stage::impl, Stage::unit}, 5},
+                    Requirement{"REQ-B", "", {Stage::doc}, 9}};
+  return m;
+}
+
+ScannedFile file_with(std::string path, std::vector<Tag> tags, std::vector<Verdict> verdicts = {}) {
+  ScannedFile f;
+  f.path = std::move(path);
+  f.language = "Rust";
+  f.scan.tags = std::move(tags);
+  f.scan.verdicts = std::move(verdicts);
+  f.scan.judged = !f.scan.verdicts.empty();
+  return f;
+}
+
+TEST(Coverage, MisplacedTagsStillCompleteTheirStage) {
+  const std::vector<ScannedFile> files = {
+      file_with("src/lib.rs", {Tag{"impl", "REQ-A", 3, 1}, Tag{"unit", "REQ-A", 9, 1}},
+                {Verdict{true, ""}, Verdict{false, "above `const X`"}}),
+      file_with("docs/a.md", {Tag{"doc", "REQ-B", 1, 6}})};
+  const Coverage c = judge_coverage(two_requirements(), files, {});
+  EXPECT_TRUE(c.findings.empty());
+  const StageStatus& unit = c.requirements[0].stages[2];
+  EXPECT_TRUE(unit.required);
+  EXPECT_TRUE(unit.complete);
+  ASSERT_EQ(unit.tags.size(), 1u);
+  EXPECT_TRUE(unit.tags[0].misplaced);
+  EXPECT_EQ(unit.tags[0].path, "src/lib.rs");
+  EXPECT_EQ(unit.tags[0].line, 9u);
+}
+
+TEST(Coverage, EachMissingRequiredStageIsOneFinding) {
+  // Wrong stage text, wrong id and an unrequired stage do not cover anything required.
+  const std::vector<ScannedFile> files = {file_with(
+      "src/lib.rs",
+      {Tag{"Unit", "REQ-A", 1, 1}, Tag{"unit", "req-a", 2, 1}, Tag{"int", "REQ-A", 3, 1}})};
+  const Coverage c = judge_coverage(two_requirements(), files, {});
+  ASSERT_EQ(c.findings.size(), 3u);
+  const std::pair<const char*, const char*> expected[] = {
+      {"REQ-A", "impl"}, {"REQ-A", "unit"}, {"REQ-B", "doc"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(c.findings[i].code, "incomplete_stage");
+    EXPECT_EQ(c.findings[i].requirement_id, expected[i].first);
+    EXPECT_EQ(c.findings[i].stage, expected[i].second);
+    EXPECT_EQ(c.findings[i].path, "vouchline.toml");
+  }
+  EXPECT_EQ(c.findings[0].line, 5u);
+  EXPECT_EQ(c.findings[2].line, 9u);
+  EXPECT_TRUE(c.requirements[0].stages[3].complete);  // int is listed though not required
+  EXPECT_FALSE(c.requirements[0].stages[3].required);
+}
+
+TEST(Coverage, MissingStageMessagesReadAsEnglish) {
+  Manifest m;
+  m.requirements = {Requirement{"R", "", {Stage::doc, Stage::impl, Stage::unit, Stage::int_}, 1}};
+  std::vector<std::string> messages;
+  for (const auto& roots :
+       {std::vector<std::string>{"."}, std::vector<std::string>{"src", "docs"}}) {
+    m.roots = roots;
+    for (const Finding& f : judge_coverage(m, {}, {}).findings) messages.push_back(f.message);
+  }
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "R requires a doc tag, but none stands under the scan root (.)",
+                "R requires an impl tag, but none stands under the scan root (.)",
+                "R requires a unit tag, but none stands under the scan root (.)",
+                "R requires an int tag, but none stands under the scan root (.)",
+                "R requires a doc tag, but none stands under the scan roots (src, docs)",
+                "R requires an impl tag, but none stands under the scan roots (src, docs)",
+                "R requires a unit tag, but none stands under the scan roots (src, docs)",
+                "R requires an int tag, but none stands under the scan roots (src, docs)",
+            }));
+}
+
+TEST(Coverage, ScopingJudgesOnlyTheNamedRequirements) {
+  const Coverage c = judge_coverage(two_requirements(), {}, {"REQ-B"});
+  ASSERT_EQ(c.findings.size(), 1u);
+  EXPECT_EQ(c.findings[0].requirement_id, "REQ-B");
+  EXPECT_FALSE(c.requirements[0].in_scope);
+  EXPECT_TRUE(c.requirements[1].in_scope);
+}
+
+}  // namespace
+}  // namespace vouchline
