@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "vouchline/lex/tags.h"
 #include "vouchline/scan/languages.h"
 #include "vouchline/scan/scan.h"
-#include "vouchline/lex/tags.h"
 
 namespace {
 

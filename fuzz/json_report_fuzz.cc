@@ -15,9 +15,9 @@
 #include "check.h"
 #include "placement/runs/utf8.h"
 #include "report_input.h"
-#include "vouchline/trace/findings.h"
-#include "vouchline/scan/languages.h"
 #include "vouchline/report/report.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/trace/findings.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "check.h"
 #include "scan_properties.h"
-#include "vouchline/scan/languages.h"
 #include "vouchline/lex/markdown.h"
+#include "vouchline/scan/languages.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "check.h"
 #include "scan_properties.h"
-#include "vouchline/scan/languages.h"
 #include "vouchline/lex/lexer.h"
+#include "vouchline/scan/languages.h"
 
 namespace {
 

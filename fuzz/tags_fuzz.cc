@@ -11,8 +11,8 @@
 #include "check.h"
 #include "planted.h"
 #include "scan_properties.h"
-#include "vouchline/scan/languages.h"
 #include "vouchline/lex/tags.h"
+#include "vouchline/scan/languages.h"
 
 namespace {
 

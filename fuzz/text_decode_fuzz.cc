@@ -14,9 +14,9 @@
 
 #include "check.h"
 #include "placement/runs/utf8.h"
+#include "vouchline/lex/text_decode.h"
 #include "vouchline/scan/languages.h"
 #include "vouchline/scan/scan.h"
-#include "vouchline/lex/text_decode.h"
 
 namespace {
 

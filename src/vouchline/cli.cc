@@ -9,9 +9,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "vouchline/scan/languages.h"
 #include "vouchline/report/report.h"
 #include "vouchline/report/report_file.h"
+#include "vouchline/scan/languages.h"
 
 namespace vouchline {
 namespace {

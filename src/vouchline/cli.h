@@ -5,9 +5,9 @@
 #include <string>
 #include <variant>
 
-#include "vouchline/trace/check.h"
 #include "vouchline/core/error.h"
 #include "vouchline/report/report.h"
+#include "vouchline/trace/check.h"
 
 namespace vouchline {
 

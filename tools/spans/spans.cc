@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "vouchline/files/file_io.h"
-#include "vouchline/scan/languages.h"
 #include "vouchline/lex/lexer.h"
+#include "vouchline/scan/languages.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "vouchline/files/beneath.h"
 #include "vouchline/files/file_io.h"
-#include "vouchline/scan/languages.h"
 #include "vouchline/files/walk.h"
+#include "vouchline/scan/languages.h"
 
 namespace vouchline {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "vouchline/core/error.h"
-#include "vouchline/files/ignore_pattern.h"
 #include "vouchline/core/model.h"
+#include "vouchline/files/ignore_pattern.h"
 
 namespace vouchline {
 

@@ -15,8 +15,8 @@
 
 #include <fmt/format.h>
 
-#include "vouchline/files/beneath.h"
 #include "vouchline/core/error_log.h"
+#include "vouchline/files/beneath.h"
 
 namespace vouchline {
 namespace {

@@ -17,8 +17,8 @@
 #include <thread>
 #include <variant>
 
-#include "vouchline/files/beneath.h"
 #include "vouchline/core/error_log.h"
+#include "vouchline/files/beneath.h"
 
 namespace vouchline {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vouchline/scan/languages.h"
 #include "vouchline/lex/lexer.h"
+#include "vouchline/scan/languages.h"
 
 namespace vouchline::grammar {
 namespace {

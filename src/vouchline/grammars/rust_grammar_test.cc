@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "vouchline/scan/languages.h"
 #include "vouchline/lex/lexer.h"
-#include "vouchline/scan/scan.h"
 #include "vouchline/lex/tags.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/scan/scan.h"
 
 namespace vouchline {
 namespace {

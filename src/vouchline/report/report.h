@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "vouchline/trace/findings.h"
 #include "vouchline/report/shown_paths.h"
+#include "vouchline/trace/findings.h"
 
 namespace vouchline {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "vouchline/lex/asciidoc.h"
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/rust_grammar.h"
+#include "vouchline/lex/asciidoc.h"
 #include "vouchline/lex/lexer.h"
 #include "vouchline/lex/markdown.h"
 #include "vouchline/lex/restructuredtext.h"

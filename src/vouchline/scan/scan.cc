@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "vouchline/scan/languages.h"
 #include "vouchline/lex/lexer.h"
 #include "vouchline/lex/tags.h"
 #include "vouchline/lex/text_decode.h"
+#include "vouchline/scan/languages.h"
 
 namespace vouchline {
 

@@ -10,13 +10,13 @@
 
 #include <fmt/format.h>
 
-#include "vouchline/trace/coverage.h"
-#include "vouchline/files/file_io.h"
-#include "vouchline/files/git_scan.h"
-#include "vouchline/scan/languages.h"
 #include "vouchline/config/manifest.h"
 #include "vouchline/core/spelling.h"
+#include "vouchline/files/file_io.h"
+#include "vouchline/files/git_scan.h"
 #include "vouchline/files/walk.h"
+#include "vouchline/scan/languages.h"
+#include "vouchline/trace/coverage.h"
 
 namespace vouchline {
 namespace {

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vouchline/trace/findings.h"
 #include "vouchline/config/manifest.h"
 #include "vouchline/scan/scan.h"
+#include "vouchline/trace/findings.h"
 
 namespace vouchline {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "vouchline/core/model.h"
-#include "vouchline/scan/scan.h"
 #include "vouchline/files/walk.h"
+#include "vouchline/scan/scan.h"
 
 namespace vouchline {
 
@@ -152,8 +152,8 @@ struct Summary {
   std::size_t tags = 0;
   std::size_t requirements_in_scope = 0;
   std::size_t requirements_complete = 0;
-  std::size_t links_skipped = 0;  // wanted file links not followed
-  std::size_t files_changed = 0;  // with --changed-since: files that differ from the revision
+  std::size_t links_skipped = 0;       // wanted file links not followed
+  std::size_t files_changed = 0;       // with --changed-since: files that differ from the revision
   std::size_t files_unknown_type = 0;  // files under a directory root of no known type, not read
 };
 
