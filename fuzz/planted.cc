@@ -289,7 +289,7 @@ class Planter {
 
   // `text ${ code } text`: the code may hold a planted comment, brackets,
   // another literal of the row (Kotlin: "…${ "…" }…" on one line; Python
-  // 3.12: f"{"…"}") or a template literal; a format spec after q.spec, with
+  // 3.12: f"{"…"}") or a template literal; a format specifier after q.format_char, with
   // a hole of its own (f"{x:>{w}}"). The text may hold a doubled code opener
   // ("{{", "$$") and a doubled closer (C#'s $@"…""…").
   void template_literal(const Quote& q, int depth) {
@@ -307,15 +307,15 @@ class Planter {
     for (std::size_t n = in_.byte() % 3; n > 0; --n) {
       text_ += std::string(q.code) + " ";
       hole_code(q, depth, close_code);
-      if (q.spec != 0 && in_.flag()) {
-        text_ += q.spec;
-        const std::string spec_forbidden = std::string("{}") + q.close[0];
-        text_ += content(spec_forbidden, q.escape, q.multiline, true, not_escaped);
+      if (q.format_char != 0 && in_.flag()) {
+        text_ += q.format_char;
+        const std::string format_forbidden = std::string("{}") + q.close[0];
+        text_ += content(format_forbidden, q.escape, q.multiline, true, not_escaped);
         if (in_.flag()) {
           text_ += "{ ";
           hole_code(q, depth + 1, close_code);
           text_ += " }";
-          text_ += content(spec_forbidden, q.escape, q.multiline, true, not_escaped);
+          text_ += content(format_forbidden, q.escape, q.multiline, true, not_escaped);
         }
       } else {
         text_ += " ";

@@ -43,7 +43,7 @@ class Lexer {
     std::size_t hashes = 0;  // swift_raw: the '#' of its delimiter; csharp_raw: its '$'
     std::size_t quotes = 0;  // csharp_raw: the quotes of its delimiter
     bool triple = false;     // swift_raw: the multi-line form
-    bool in_spec = false;    // the hole stands in a format spec, which goes on after it
+    bool in_format = false;    // the hole stands in a format specifier, which goes on after it
   };
 
  public:
@@ -72,10 +72,10 @@ class Lexer {
           mark(q.open);
           interesting_[static_cast<unsigned char>(q.code.back())] = true;
           interesting_[static_cast<unsigned char>(closing(q.code.back()))] = true;
-          if (q.spec != 0) {
+          if (q.format_char != 0) {
             for (char c : std::string_view("()[]{}"))
-              spec_interesting_[static_cast<unsigned char>(c)] = true;
-            spec_interesting_[static_cast<unsigned char>(q.spec)] = true;
+              format_interesting_[static_cast<unsigned char>(c)] = true;
+            format_interesting_[static_cast<unsigned char>(q.format_char)] = true;
           }
           break;
         case QuoteKind::heredoc:
@@ -96,7 +96,7 @@ class Lexer {
       }
     }
     for (std::size_t c = 0; c < interesting_.size(); ++c) {
-      spec_interesting_[c] = spec_interesting_[c] || interesting_[c];
+      format_interesting_[c] = format_interesting_[c] || interesting_[c];
     }
   }
 
@@ -114,7 +114,7 @@ class Lexer {
     std::size_t braces = 0;
     while (i < n_) {
       const auto c = static_cast<unsigned char>(t_[i]);
-      if (!(spec_hole() ? spec_interesting_ : interesting_)[c]) {
+      if (!(format_hole() ? format_interesting_ : interesting_)[c]) {
         i = next_interesting(i + 1);
         continue;
       }
@@ -149,16 +149,16 @@ class Lexer {
     if (!opener.empty()) interesting_[static_cast<unsigned char>(opener[0])] = true;
   }
 
-  // True in the code of a hole whose literal has a format spec.
-  bool spec_hole() const { return !templates_.empty() && templates_.back().quote->spec != 0; }
+  // True in the code of a hole whose literal has a format specifier.
+  bool format_hole() const { return !templates_.empty() && templates_.back().quote->format_char != 0; }
 
   // The first position from i on whose byte may open something. With few
   // such bytes, 16 positions are tested at a time.
   std::size_t next_interesting(std::size_t i) {
-    if (spec_hole()) {
-      // In the code of a hole with a format spec every bracket counts; holes
+    if (format_hole()) {
+      // In the code of a hole with a format specifier every bracket counts; holes
       // are short, so a plain loop does.
-      while (i < n_ && !spec_interesting_[static_cast<unsigned char>(t_[i])]) ++i;
+      while (i < n_ && !format_interesting_[static_cast<unsigned char>(t_[i])]) ++i;
       return i;
     }
 #if defined(__SSE2__)
@@ -754,9 +754,9 @@ class Lexer {
   }
 
   // The hole a template literal of rule q opens with q.code.
-  static Template hole_of(const Quote& q, bool in_spec = false) {
+  static Template hole_of(const Quote& q, bool in_format = false) {
     Template t{&q, 0, q.code.back(), closing(q.code.back())};
-    t.in_spec = in_spec;
+    t.in_format = in_format;
     return t;
   }
 
@@ -790,9 +790,9 @@ class Lexer {
     return emit_literal(begin, n_);
   }
 
-  // The format spec of a hole of rule q, from `body` on: text up to the
+  // The format specifier of a hole of rule q, from `body` on: text up to the
   // hole's closing brace, where the literal's text goes on; a brace opens a
-  // hole in the spec itself. The literal's closer ends it too.
+  // hole in the specifier itself. The literal's closer ends it too.
   std::size_t spec_body(const Quote& q, std::size_t begin, std::size_t body) {
     const char open = q.code.back();
     for (std::size_t i = body; i < n_;) {
@@ -816,20 +816,20 @@ class Lexer {
   }
 
   // True when byte c means something to the code of hole h: its brackets,
-  // and with a format spec every bracket and the spec's byte.
+  // and with a format specifier every bracket and the specifier's byte.
   static bool in_hole(const Template& h, char c) {
     if (c == h.open || c == h.close) return true;
-    return h.quote->spec != 0 && (c == h.quote->spec || c == '(' || c == ')' || c == '[' ||
+    return h.quote->format_char != 0 && (c == h.quote->format_char || c == '(' || c == ')' || c == '[' ||
                                   c == ']' || c == '{' || c == '}');
   }
 
   // A byte of in_hole() in the code of the innermost hole: a bracket opens or
   // closes (the hole's own closer at depth 0 ends it, and the literal's text
-  // goes on), or the spec's byte at depth 0 starts the format spec.
+  // goes on), or the specifier's byte at depth 0 starts the format specifier.
   std::size_t bracket(std::size_t i) {
     Template& h = templates_.back();
     const char c = t_[i];
-    const bool every = h.quote->spec != 0;
+    const bool every = h.quote->format_char != 0;
     if (c == h.open || (every && (c == '(' || c == '[' || c == '{'))) {
       ++h.depth;
       return i + 1;
@@ -849,7 +849,7 @@ class Lexer {
       case QuoteKind::csharp_raw:
         return csharp_raw_body(done, i, i + 1);
       default:
-        return done.in_spec ? spec_body(*done.quote, i, i + 1)
+        return done.in_format ? spec_body(*done.quote, i, i + 1)
                             : template_body(*done.quote, i, i + 1);
     }
   }
@@ -866,7 +866,7 @@ class Lexer {
   std::size_t wanted_count_ = 0;
   bool vectors_made_ = false;
 #endif
-  std::array<bool, 256> spec_interesting_{};  // in the code of a hole with a format spec
+  std::array<bool, 256> format_interesting_{};  // in the code of a hole with a format specifier
   std::vector<Template> templates_;           // holes of literals whose code is being read
   std::size_t jsx_reach_ = 0;  // the furthest a JSX element being tried has been read
   std::size_t jsx_spent_ = 0;  // bytes read by JSX elements tried and dropped

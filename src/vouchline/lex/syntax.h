@@ -71,10 +71,10 @@ struct Quote {
   // itself ("{{" in C# and Python, "$$" in Scala).
   bool code_doubled = false;
   // template_literal: a byte that, outside brackets in the code, ends the
-  // code and starts a format spec, text up to the closing brace that may hold
+  // code and starts a format specifier, text up to the closing brace that may hold
   // holes of its own (':' in C# and Python: f"{x:>{width}}"). Brackets of
   // every kind then nest in the code, so a[1:2] and {k: v} stay code.
-  char spec = 0;
+  char format_char = 0;
 };
 
 // How a language writes comments and literals. Rows list block comments,

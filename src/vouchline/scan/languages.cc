@@ -63,7 +63,7 @@ constexpr std::array<Quote, 3> kCQuotes = {Quote{.kind = QuoteKind::cpp_raw}, kD
 
 // Python: f-strings (and 3.14's t-strings) read the code in their {…} as
 // code, so its own strings, also in the literal's quote (3.12), are strings;
-// "{{" is a brace, and a ':' outside brackets starts the format spec.
+// "{{" is a brace, and a ':' outside brackets starts the format specifier.
 constexpr std::array<Names, 2> kPythonExt = {".py", ".pyi"};
 constexpr std::array<Names, 20> kPythonTemplatePrefixes = {"f",  "F",  "rf", "rF", "Rf", "RF", "fr",
                                                            "fR", "Fr", "FR", "t",  "T",  "rt", "rT",
@@ -77,7 +77,7 @@ constexpr Quote python_template(std::string_view quote, bool multiline) {
                .kind = QuoteKind::template_literal,
                .code = "{",
                .code_doubled = true,
-               .spec = ':'};
+               .format_char = ':'};
 }
 constexpr std::array<Quote, 8> kPythonQuotes = {python_template("\"\"\"", true),
                                                 python_template("'''", true),
@@ -116,7 +116,7 @@ constexpr Quote csharp_interpolated(std::string_view open, bool verbatim) {
                .doubled = verbatim,
                .code = "{",
                .code_doubled = true,
-               .spec = ':'};
+               .format_char = ':'};
 }
 constexpr Quote kCSharpVerbatim{.open = "@\"", .close = "\"", .escape = 0, .doubled = true};
 constexpr std::array<Quote, 7> kCSharpQuotes = {Quote{.kind = QuoteKind::csharp_raw},
