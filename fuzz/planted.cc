@@ -62,7 +62,7 @@ class Planter {
       text_ += open;
       plant();
       const std::string forbidden = std::string(1, quote[0]) + "[";  // no tag but the planted one
-      text_ += content(forbidden, '\\', quote.size() == 3, false);  // raw too: \" stays open
+      text_ += content(forbidden, '\\', quote.size() == 3, false);   // raw too: \" stays open
       text_ += quote;
       text_ += '\n';
     }

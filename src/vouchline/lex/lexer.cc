@@ -43,7 +43,7 @@ class Lexer {
     std::size_t hashes = 0;  // swift_raw: the '#' of its delimiter; csharp_raw: its '$'
     std::size_t quotes = 0;  // csharp_raw: the quotes of its delimiter
     bool triple = false;     // swift_raw: the multi-line form
-    bool in_format = false;    // the hole stands in a format specifier, which goes on after it
+    bool in_format = false;  // the hole stands in a format specifier, which goes on after it
   };
 
  public:
@@ -150,7 +150,9 @@ class Lexer {
   }
 
   // True in the code of a hole whose literal has a format specifier.
-  bool format_hole() const { return !templates_.empty() && templates_.back().quote->format_char != 0; }
+  bool format_hole() const {
+    return !templates_.empty() && templates_.back().quote->format_char != 0;
+  }
 
   // The first position from i on whose byte may open something. With few
   // such bytes, 16 positions are tested at a time.
@@ -819,8 +821,8 @@ class Lexer {
   // and with a format specifier every bracket and the specifier's byte.
   static bool in_hole(const Template& h, char c) {
     if (c == h.open || c == h.close) return true;
-    return h.quote->format_char != 0 && (c == h.quote->format_char || c == '(' || c == ')' || c == '[' ||
-                                  c == ']' || c == '{' || c == '}');
+    return h.quote->format_char != 0 && (c == h.quote->format_char || c == '(' || c == ')' ||
+                                         c == '[' || c == ']' || c == '{' || c == '}');
   }
 
   // A byte of in_hole() in the code of the innermost hole: a bracket opens or
@@ -850,7 +852,7 @@ class Lexer {
         return csharp_raw_body(done, i, i + 1);
       default:
         return done.in_format ? spec_body(*done.quote, i, i + 1)
-                            : template_body(*done.quote, i, i + 1);
+                              : template_body(*done.quote, i, i + 1);
     }
   }
 
@@ -867,7 +869,7 @@ class Lexer {
   bool vectors_made_ = false;
 #endif
   std::array<bool, 256> format_interesting_{};  // in the code of a hole with a format specifier
-  std::vector<Template> templates_;           // holes of literals whose code is being read
+  std::vector<Template> templates_;             // holes of literals whose code is being read
   std::size_t jsx_reach_ = 0;  // the furthest a JSX element being tried has been read
   std::size_t jsx_spent_ = 0;  // bytes read by JSX elements tried and dropped
   std::size_t jsx_depth_ = 0;  // JSX elements being read, one inside the other
