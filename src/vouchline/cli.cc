@@ -339,13 +339,13 @@ bool write_output(const Outcome& outcome, const TextSink& sink) {
 std::optional<Error> deliver(const Outcome& outcome, const TextSink& sink) {
   if (outcome.report && !outcome.output_file.empty()) {
     if (!outcome.out.empty() && !sink(outcome.out)) {
-      return Error{"io_error", "", "cannot write the report to standard output"};
+      return io_error("", "cannot write the report to standard output");
     }
     return write_file_whole(outcome.output_file,
                             [&](const TextSink& file) { return write_output(outcome, file); });
   }
   if (!write_output(outcome, sink)) {
-    return Error{"io_error", "", "cannot write the report to standard output"};
+    return io_error("", "cannot write the report to standard output");
   }
   return std::nullopt;
 }

@@ -34,7 +34,7 @@ int main(int argc, char** argv) try {
     return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
   });
   if (!error && std::fflush(stdout) != 0) {
-    error = vouchline::Error{"io_error", "", "cannot write the report to standard output"};
+    error = vouchline::io_error("", "cannot write the report to standard output");
   }
   if (error) {
     write_all(stderr, "vouchline: " + vouchline::printable(vouchline::describe(*error)) + "\n");

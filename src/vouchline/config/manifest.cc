@@ -540,8 +540,8 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
   return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
 }
 
-Error io_error(const fs::path& path, std::string_view what, const std::error_code& ec) {
-  return Error{"io_error", path.string(), fmt::format("{}: {}", what, ec.message())};
+Error filesystem_error(const fs::path& path, std::string_view what, const std::error_code& ec) {
+  return io_error(path.string(), fmt::format("{}: {}", what, ec.message()));
 }
 
 // The first of `path` and its parent directories that `exclude` leaves out.
@@ -565,7 +565,8 @@ std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Man
                                          Problems& problems) {
   std::error_code ec;
   const fs::path real_project = fs::canonical(project_root, ec);
-  if (ec) return io_error(absolute_form(project_root), "cannot resolve the project root", ec);
+  if (ec)
+    return filesystem_error(absolute_form(project_root), "cannot resolve the project root", ec);
   std::vector<std::pair<std::size_t, fs::path>> real_roots;  // index in roots, real path
   for (std::size_t i = 0; i < manifest.roots.size(); ++i) {
     const std::string& root = manifest.roots[i];
@@ -576,7 +577,7 @@ std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Man
     };
     const fs::file_status status = fs::status(full, ec);
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
-      return io_error(absolute_form(full), "cannot inspect the scan root", ec);
+      return filesystem_error(absolute_form(full), "cannot inspect the scan root", ec);
     }
     constexpr std::string_view kExisting =
         "an existing directory or regular file inside the project";
@@ -605,7 +606,7 @@ std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Man
       continue;
     }
     const fs::path real = fs::canonical(full, ec);
-    if (ec) return io_error(absolute_form(full), "cannot resolve the scan root", ec);
+    if (ec) return filesystem_error(absolute_form(full), "cannot resolve the scan root", ec);
     if (!lies_within(real, real_project)) {
       fault(fmt::format("which resolves to {} outside the project", real.string()),
             fmt::format("a directory whose real path lies inside {}", real_project.string()));
@@ -688,8 +689,8 @@ Result<Manifest> load_manifest(const std::filesystem::path& project_root) {
         "vouchline.toml"};
   }
   if (file.error != 0) {
-    return Error{"io_error", absolute_form(path).string(),
-                 fmt::format("cannot read the manifest: {}", file.reason)};
+    return io_error(absolute_form(path).string(),
+                    fmt::format("cannot read the manifest: {}", file.reason));
   }
   Result<ReadText> read = read_text(file.text, kManifestName);
   if (!read) return read.error();

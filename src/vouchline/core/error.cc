@@ -1,5 +1,6 @@
 #include "vouchline/core/error.h"
 
+#include <cstring>
 #include <new>
 
 namespace vouchline {
@@ -22,6 +23,14 @@ Error error_from_exception(const std::exception_ptr& exception, std::string wher
   } catch (...) {
   }
   return error;
+}
+
+Error io_error(std::string where, std::string why) {
+  return Error{"io_error", std::move(where), std::move(why)};
+}
+
+Error io_error(std::string where, std::string_view what, int err) {
+  return io_error(std::move(where), std::string(what) + ": " + std::strerror(err));
 }
 
 }  // namespace vouchline

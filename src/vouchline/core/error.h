@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -26,6 +27,13 @@ std::string describe(const Error& error);
 // stands for: an "internal_error" at `where`, "out of memory" for
 // std::bad_alloc, else "unexpected failure" and what the exception says.
 Error error_from_exception(const std::exception_ptr& exception, std::string where);
+
+// An "io_error" at `where` (a path, or empty) because of `why`.
+Error io_error(std::string where, std::string why);
+
+// An "io_error" at `where`: `what` failed, followed by the system's text for
+// `err` ("cannot read directory: Permission denied").
+Error io_error(std::string where, std::string_view what, int err);
 
 // A value or the error that prevented it.
 template <class T>

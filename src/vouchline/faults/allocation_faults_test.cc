@@ -9,10 +9,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/temp_tree.h"
 #include "vouchline/files/git_scan.h"
 #include "vouchline/files/walk.h"
+#include "vouchline/files/worker_pool.h"
 
 namespace {
 
@@ -102,6 +104,21 @@ TEST(AllocationFaults, TheSystemsReasonIsReadBeforeAnyMessageIsBuilt) {
   ASSERT_TRUE(not_a_dir.error.has_value());
   EXPECT_EQ(describe(*not_a_dir.error),
             "a-file-with-a-long-name: io_error: cannot open directory: Not a directory");
+}
+
+// When the system refuses the memory for another thread, the work runs on the
+// workers it has: worker 0, on the calling thread, always.
+TEST(AllocationFaults, WorkersRunOnTheThreadsTheSystemGives) {
+  std::vector<int> runs(4);
+  ErrorLog errors;
+  // The function holds one reference, so making it allocates nothing; the
+  // pool's list of threads is allocated, the first thread is not.
+  const std::function<void(unsigned)> work = [&runs](unsigned w) { ++runs[w]; };
+  g_allocations_before_failure = 1;
+  run_workers(4, errors, work);
+  g_allocations_before_failure = -1;
+  EXPECT_EQ(runs, (std::vector<int>{1, 0, 0, 0}));
+  EXPECT_FALSE(errors.first().has_value());
 }
 
 }  // namespace

@@ -144,8 +144,7 @@ Result<LinkTarget> resolve_link(const std::string& root, const std::string& real
                                 std::string_view rel) {
   LinkTarget target;
   if (const int err = follow_link(root, real_root, rel, target); err != 0) {
-    return Error{"io_error", std::string(rel),
-                 std::string("cannot follow the link: ") + std::strerror(err)};
+    return io_error(std::string(rel), "cannot follow the link", err);
   }
   return target;
 }

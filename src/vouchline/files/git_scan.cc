@@ -8,15 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "vouchline/core/error_log.h"
 #include "vouchline/files/beneath.h"
+#include "vouchline/files/worker_pool.h"
 
 namespace vouchline {
 namespace {
@@ -98,10 +97,6 @@ Result<OpenRepo> open_repo(const fs::path& project_root, std::string_view kind) 
 std::optional<std::string_view> below(std::string_view path, std::string_view prefix) {
   if (!path.starts_with(prefix)) return std::nullopt;
   return path.substr(prefix.size());
-}
-
-Error io_error(std::string where, std::string_view what, int err) {
-  return Error{"io_error", std::move(where), std::string(what) + ": " + std::strerror(err)};
 }
 
 }  // namespace
@@ -265,16 +260,7 @@ WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<s
       }
     }
   };
-  {
-    const unsigned count = worker_count(threads);
-    std::vector<std::jthread> pool;
-    try {
-      for (unsigned w = 1; w < count; ++w) pool.emplace_back(work, w);
-    } catch (...) {
-      // fewer threads: the walk runs on those it has
-    }
-    work(0);
-  }
+  run_workers(worker_count(threads), errors, work);
   std::sort(skipped.begin(), skipped.end(),
             [](const SkippedLink& a, const SkippedLink& b) { return a.path < b.path; });
   outcome.skipped_links = std::move(skipped);

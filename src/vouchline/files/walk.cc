@@ -9,23 +9,18 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <variant>
 
 #include "vouchline/core/error_log.h"
 #include "vouchline/files/beneath.h"
+#include "vouchline/files/worker_pool.h"
 
 namespace vouchline {
 namespace {
-
-Error io_error(std::string where, std::string_view what, int err) {
-  return Error{"io_error", std::move(where), std::string(what) + ": " + std::strerror(err)};
-}
 
 std::string join(std::string_view base, std::string_view name) {
   if (base.empty()) return std::string(name);
@@ -154,8 +149,8 @@ class Walker {
 
   void fail(Error error) { errors_.add(std::move(error)); }
 
-  // The error whose place sorts first, if any (ErrorLog::first).
-  std::optional<Error> first_error() { return errors_.first(); }
+  // Every error met so far; the one reported is ErrorLog::first.
+  ErrorLog& errors() { return errors_; }
 
   // The wanted file links met, to be judged once every directory is listed.
   std::vector<std::string> take_links() { return std::move(links_); }
@@ -382,10 +377,6 @@ std::vector<std::string> distinct_roots(const std::vector<std::string>& roots) {
 
 }  // namespace
 
-unsigned worker_count(unsigned threads) {
-  return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
-}
-
 std::string normalize_root(std::string_view root) {
   std::string out;
   std::size_t i = 0;
@@ -431,10 +422,9 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
     if (real.empty()) {
       walker.fail(io_error(display(rel), "scan root not found", err));
     } else if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
-      walker.fail(
-          Error{"io_error", display(rel), "scan root is neither a directory nor a regular file"});
+      walker.fail(io_error(display(rel), "scan root is neither a directory nor a regular file"));
     } else if (!inside(real_root, real)) {
-      walker.fail(Error{"io_error", display(rel), "scan root leads outside the project"});
+      walker.fail(io_error(display(rel), "scan root leads outside the project"));
     } else {
       std::string real_rel = real == real_root ? std::string() : real.substr(real_root.size() + 1);
       if (real_root == "/") real_rel = real.substr(1);
@@ -449,21 +439,11 @@ WalkOutcome walk_files(const std::filesystem::path& project_root,
       places.push_back(RootPlace{std::move(rel), std::move(real_rel), file});
     }
   }
-  {
-    const unsigned count = worker_count(threads);
-    std::vector<std::jthread> pool;
-    try {
-      for (unsigned w = 1; w < count; ++w) pool.emplace_back([&walker, w] { walker.work(w); });
-    } catch (...) {
-      // The system refused another thread (or the memory for it): the walk
-      // runs on those it has.
-    }
-    walker.work(0);
-  }
+  run_workers(worker_count(threads), walker.errors(), [&walker](unsigned w) { walker.work(w); });
   for (const RootPlace& file : file_roots) visit_file_root(walker, root_fd.get(), file);
   follow_links(walker, walker.take_links(), root_fd.get(), root, real_root, places, wanted,
                outcome.skipped_links);
-  outcome.error = walker.first_error();
+  outcome.error = walker.errors().first();
   return outcome;
 }
 

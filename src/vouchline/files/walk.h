@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vouchline/core/error.h"
+#include "vouchline/core/skipped_link.h"
 
 namespace vouchline {
 
@@ -20,12 +21,6 @@ struct WalkedFile {
   int dir_fd = -1;
   std::string_view name;  // NUL-terminated
   std::string_view path;  // project-relative, "/" separated
-};
-
-// A wanted file link the walk did not follow, and why.
-struct SkippedLink {
-  std::string path;    // project-relative, "/" separated
-  std::string reason;  // "leads outside the project", "duplicate of src/a.rs", ...
 };
 
 // How a walk ended: the error whose place sorts first, if any, and the
@@ -71,9 +66,6 @@ Result<std::vector<std::string>> walk_roots(const std::filesystem::path& project
                                             const std::vector<std::string>& roots,
                                             const std::function<bool(std::string_view)>& wanted,
                                             std::vector<SkippedLink>* skipped = nullptr);
-
-// The number of threads `threads` stands for: itself, or one per core when 0.
-unsigned worker_count(unsigned threads);
 
 // "./src//a/" -> "src/a"; "." -> "". Roots are joined with this form.
 std::string normalize_root(std::string_view root);

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "support/temp_tree.h"
 #include "vouchline/report/report.h"
 
@@ -41,35 +39,6 @@ CheckReport check_ok(const test_support::TempTree& tree, std::vector<std::string
     return {};
   }
   return std::move(result).value();
-}
-
-// Files under a directory root that no row reads are counted by kind (an
-// extension as written, or a name without one), most files first, the same on
-// any number of threads; excluded files and hidden directories are not.
-TEST(Check, FilesOfNoKnownTypeAreCountedByKind) {
-  test_support::TempTree tree;
-  tree.write("vouchline.toml", manifest("exclude = [\"*.log\", \"build/\"]\n"));
-  tree.write("src/a_test.rs", kWellPlaced);
-  for (const char* path :
-       {"docs/a.txt", "docs/b.txt", "docs/c.TXT", "src/d.txt", "LICENSE", "src/deep/LICENSE",
-        ".gitignore", "logo.svg", "x.log", "build/y.txt", ".git/config", "README.MD"}) {
-    tree.write(path, "");
-  }
-  const std::vector<UnknownType> expected = {
-      {".txt", 3}, {"LICENSE", 2}, {".TXT", 1}, {".gitignore", 1}, {".svg", 1}};
-  for (unsigned threads : {1u, 4u}) {
-    SCOPED_TRACE(threads);
-    auto result = check_project(CheckOptions{tree.root(), {}, threads});
-    ASSERT_TRUE(result.ok()) << describe(result.error());
-    const CheckReport& report = result.value();
-    EXPECT_EQ(report.summary.files_unknown_type, 8u);
-    EXPECT_EQ(report.summary.files_scanned, 3u);  // the manifest, the test, README.MD
-    ASSERT_EQ(report.unknown_types.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(report.unknown_types[i].kind, expected[i].kind) << i;
-      EXPECT_EQ(report.unknown_types[i].files, expected[i].files) << i;
-    }
-  }
 }
 
 TEST(Check, ProjectIsFoundInTheNearestDirectoryAboveThatHoldsAManifest) {
@@ -109,50 +78,6 @@ TEST(Check, ProjectIsFoundInTheNearestDirectoryAboveThatHoldsAManifest) {
   EXPECT_EQ(plain.error().kind, "manifest_error");
 }
 
-TEST(Check, FileRootsAreScannedBesideDirectories) {
-  test_support::TempTree tree;
-  tree.write("vouchline.toml",
-             "[scan]\nroots = [\"src\", \"README.md\"]\n[[requirements]]\nid = \"REQ-A-001\"\n"
-             "required_stages = [\"doc\", \"unit\"]\n");
-  tree.write("README.md", "# Guide\n<!-- [doc->REQ-A-001] -->\nThe guide.\n");
-  tree.write("src/a_test.rs", kWellPlaced);
-  tree.write("other/b.md", "<!-- [doc->REQ-B-001] -->\n");  // outside every root
-  const CheckReport report = check_ok(tree);
-  std::vector<std::string> paths;
-  for (const ScannedFile& file : report.files) paths.push_back(file.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"README.md", "src/a_test.rs"}));
-  EXPECT_EQ(report.summary.files_scanned, 2u);
-}
-
-TEST(Check, ExcludedFilesAreNotScannedAndExcludedDirectoriesNotEntered) {
-  test_support::TempTree tree;
-  tree.write("vouchline.toml",
-             "[scan]\nroots = [\".\"]\n"
-             "exclude = [\"target/\", \"/vendor\", \"*.gen.rs\", \"!keep.gen.rs\", "
-             "\"docs/**/old.md\"]\n"
-             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
-  tree.write("src/a_test.rs", kWellPlaced);
-  tree.write("src/x.gen.rs", "// [unit->REQ-Z-009]\n");
-  tree.write("src/keep.gen.rs", "");
-  tree.write("target/package/a_test.rs", kWellPlaced);
-  tree.write("crates/c/target/b.rs", "// [unit->REQ-Z-009]\n");
-  tree.write("vendor/v.rs", "// [unit->REQ-Z-009]\n");
-  tree.write("src/vendor/v.rs", "");  // "/vendor" is anchored: this one stays
-  tree.write("docs/a/b/old.md", "<!-- [doc->REQ-Z-009] -->\n");
-  tree.write("docs/new.md", "");
-  // An excluded directory is not entered: its dangling link is not even listed.
-  std::filesystem::create_symlink("nowhere.rs", tree.root() / "crates/c/target/dangling.rs");
-  std::vector<std::string> scanned;
-  const auto result = check_project(CheckOptions{tree.root(), {}, 1});
-  ASSERT_TRUE(result.ok()) << describe(result.error());
-  EXPECT_TRUE(result.value().skipped_links.empty());
-  for (const ScannedFile& file : result.value().files) scanned.push_back(file.path);
-  EXPECT_EQ(scanned, std::vector<std::string>{"src/a_test.rs"});  // the only tagged file left
-  // src/a_test.rs, src/keep.gen.rs, src/vendor/v.rs, docs/new.md and the manifest
-  EXPECT_EQ(result.value().summary.files_scanned, 5u);
-  EXPECT_FALSE(result.value().failed()) << codes(result.value()).size();
-}
-
 TEST(Check, DisplacedTagIsReportedAndStillCovers) {
   test_support::TempTree tree;
   tree.write("vouchline.toml", manifest());
@@ -168,109 +93,27 @@ TEST(Check, DisplacedTagIsReportedAndStillCovers) {
   EXPECT_TRUE(r.failed());
 }
 
-TEST(Check, EnforceOffDropsOnlyPlacementFindings) {
-  test_support::TempTree tree;
-  tree.write("vouchline.toml", manifest("[placement]\nenforce = \"off\"\n"));
-  tree.write("src/lib.rs", std::string(kDisplaced) + "// [uint->REQ-A-001]\nfn x() {}\n");
-  EXPECT_EQ(codes(check_ok(tree)), std::vector<std::string>{"unknown_stage"});
-}
-
-TEST(Check, TagsForUndeclaredRequirementsAndUnknownStagesAreFindings) {
+// The summary counts what the scan met: a file that holds only near-misses is
+// no tagged file and its near-misses trace nothing, files of no known type
+// are counted, and tag findings come before coverage findings.
+TEST(Check, SummaryCountsTaggedFilesTagsAndFilesOfNoKnownType) {
   test_support::TempTree tree;
   tree.write("vouchline.toml", manifest());
-  tree.write("src/lib.rs", std::string(kWellPlaced) +
-                               "\n// [unit->REQ-Z-999]\n#[test]\nfn z() {}\n"
-                               "\n// [Unit->REQ-A-001]\n#[test]\nfn y() {}\n");
-  const CheckReport r = check_ok(tree);
-  EXPECT_EQ(codes(r), (std::vector<std::string>{"unknown_requirement", "unknown_stage"}));
-  EXPECT_EQ(r.findings[0].line, 5u);
-  EXPECT_EQ(r.findings[1].line, 9u);
-  // Neither names a near stage or id: REQ-Z-999 is three edits from REQ-A-001.
-  EXPECT_EQ(r.findings[0].message,
-            "the tag names REQ-Z-999, which vouchline.toml does not declare");
-  EXPECT_EQ(r.findings[1].message,
-            "\"Unit\" is not a stage (doc, impl, unit, int); did you mean unit?");
-}
-
-// The messages of misspelt stages and ids name what was most likely meant.
-TEST(Check, UnknownStagesAndRequirementsNameTheNearestSpelling) {
-  test_support::TempTree tree;
-  tree.write("vouchline.toml", manifest() +
-                                   "[[requirements]]\nid = \"REQ-B-010\"\n"
-                                   "required_stages = [\"impl\"]\n");
-  tree.write("src/lib.rs",
-             "// [impl->REQ-B-01]\npub fn b() {}\n"        // one letter short
-             "// [impl->REQ-B-100]\npub fn c() {}\n"       // two letters swapped
-             "// [impl->REQ-A-01]\npub fn d() {}\n"        // one short of REQ-A-001
-             "// [impl->REQ-C-999]\npub fn e() {}\n"       // nothing near
-             "// [uint->REQ-A-001]\n#[test]\nfn u() {}\n"  // two neighbours swapped
-             "// [in->REQ-A-001]\n#[test]\nfn v() {}\n"
-             "// [Docs->REQ-A-001]\npub fn w() {}\n");
-  const CheckReport r = check_ok(tree);
-  std::vector<std::string> messages;
-  for (const Finding& f : r.findings) {
-    if (f.code != "incomplete_stage") messages.push_back(f.message);
-  }
-  EXPECT_EQ(messages,
-            (std::vector<std::string>{
-                "the tag names REQ-B-01, which vouchline.toml does not declare; did you mean "
-                "REQ-B-010?",
-                "the tag names REQ-B-100, which vouchline.toml does not declare; did you mean "
-                "REQ-B-010?",
-                "the tag names REQ-A-01, which vouchline.toml does not declare; did you mean "
-                "REQ-A-001?",
-                "the tag names REQ-C-999, which vouchline.toml does not declare",
-                "\"uint\" is not a stage (doc, impl, unit, int); did you mean unit?",
-                "\"in\" is not a stage (doc, impl, unit, int); did you mean int?",
-                "\"Docs\" is not a stage (doc, impl, unit, int); did you mean doc?",
-            }));
-}
-
-// Text that would be a tag but for a space or its arrow, and a declared id
-// written in another case, are malformed tags: reported with the spelling that
-// would trace, never counted. Brackets of prose and code stay prose.
-TEST(Check, NearMissesAreMalformedTagsAndProseStaysProse) {
-  test_support::TempTree tree;
-  tree.write("vouchline.toml", manifest());
-  tree.write("src/lib.rs",
-             "// [unit ->REQ-A-001]\n"   // line 1
-             "// [ unit->req-a-001 ]\n"  // 2: the id as declared
-             "/* [impl=>REQ-Q-7] */\n"   // 3: undeclared, shaped like an id
-             "// See [impl-trait], a[int - 1], [Idle -> Running] and [x => y].\n"  // 4
-             "// [impl-> Setup] [doc - 2]\n"              // 5: a word and a number: prose
-             "const S: &str = \"[unit ->REQ-A-001]\";\n"  // 6: in a string
-             "// [unit->req-a-001]\n"                     // 7: a tag, id in another case
-             "#[test]\nfn t() {}\n");
-  const CheckReport r = check_ok(tree);
-  std::vector<std::string> found;
-  for (const Finding& f : r.findings) {
-    found.push_back(fmt::format("{}:{}:{} {} {} {}: {}", f.path, f.line, f.column, f.code, f.stage,
-                                f.requirement_id, f.message));
-  }
-  EXPECT_EQ(found,
-            (std::vector<std::string>{
-                "src/lib.rs:1:4 malformed_tag unit REQ-A-001: \"[unit ->REQ-A-001]\" is not a "
-                "tag as written (a space before the arrow); write [unit->REQ-A-001]",
-                "src/lib.rs:2:4 malformed_tag unit REQ-A-001: \"[ unit->req-a-001 ]\" is not a "
-                "tag as written (a space after \"[\", a space before \"]\"); write "
-                "[unit->REQ-A-001]",
-                "src/lib.rs:3:4 malformed_tag impl REQ-Q-7: \"[impl=>REQ-Q-7]\" is not a tag as "
-                "written (the arrow written \"=>\" for \"->\"); write [impl->REQ-Q-7]",
-                "src/lib.rs:7:4 malformed_tag unit REQ-A-001: \"[unit->req-a-001]\" is not a tag "
-                "as written (vouchline.toml declares the id as REQ-A-001); write "
-                "[unit->REQ-A-001]",
-                "vouchline.toml:4:0 incomplete_stage unit REQ-A-001: REQ-A-001 requires a unit "
-                "tag, but none stands under the scan root (.)",
-            }));
-  // A malformed tag traces nothing; the file holds one tag (line 7).
-  EXPECT_EQ(r.summary.tags, 1u);
-  EXPECT_EQ(r.summary.tagged_files, 1u);
-  // A file that holds only near-misses is no tagged file.
   tree.write("src/lib.rs", "// [unit ->REQ-A-001]\n#[test]\nfn t() {}\n");
-  const CheckReport only = check_ok(tree);
-  EXPECT_EQ(codes(only), (std::vector<std::string>{"malformed_tag", "incomplete_stage"}));
-  EXPECT_EQ(only.summary.tagged_files, 0u);
-  EXPECT_EQ(only.summary.tags, 0u);
+  tree.write("src/m.rs", "// [uint->REQ-A-001]\n#[test]\nfn u() {}\n");
+  tree.write("LICENSE", "");
+  const CheckReport r = check_ok(tree);
+  EXPECT_EQ(codes(r),
+            (std::vector<std::string>{"malformed_tag", "unknown_stage", "incomplete_stage"}));
+  EXPECT_EQ(r.summary.files_scanned, 3u);  // the manifest too
+  EXPECT_EQ(r.summary.tagged_files, 1u);
+  EXPECT_EQ(r.summary.tags, 1u);
+  EXPECT_EQ(r.summary.files_unknown_type, 1u);
+  ASSERT_EQ(r.unknown_types.size(), 1u);
+  EXPECT_EQ(r.unknown_types[0].kind, "LICENSE");
+  std::vector<std::string> paths;
+  for (const TaggedFile& file : r.files) paths.push_back(file.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"src/lib.rs", "src/m.rs"}));
 }
 
 TEST(Check, ScopingJudgesCoverageOnlyForNamedIdsButKeepsTagFindings) {

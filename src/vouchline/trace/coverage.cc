@@ -69,14 +69,14 @@ std::uint32_t RequirementIndex::find(std::string_view id) const {
 }
 
 std::vector<std::uint32_t> resolve_requirements(const RequirementIndex& index,
-                                                const FileScan& scan) {
+                                                const std::vector<Tag>& tags) {
   std::vector<std::uint32_t> out;
-  out.reserve(scan.tags.size());
-  for (const Tag& tag : scan.tags) out.push_back(index.find(tag.requirement_id));
+  out.reserve(tags.size());
+  for (const Tag& tag : tags) out.push_back(index.find(tag.requirement_id));
   return out;
 }
 
-Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>& files,
+Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>& files,
                         const std::vector<std::string>& scoped_ids) {
   Coverage out;
   out.requirements.reserve(manifest.requirements.size());
@@ -101,15 +101,15 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
   std::vector<std::uint32_t> starts(out.requirements.size() * kAllStages.size() + 1);
   std::optional<RequirementIndex> index;  // made only for files not resolved yet
   std::vector<std::uint32_t> resolved;
-  for (const ScannedFile& file : files) {
+  for (const TaggedFile& file : files) {
     const std::vector<std::uint32_t>* of = &file.requirement_of;
-    if (of->size() != file.scan.tags.size()) {
+    if (of->size() != file.tags.size()) {
       if (!index) index = index_requirements(manifest);
-      resolved = resolve_requirements(*index, file.scan);
+      resolved = resolve_requirements(*index, file.tags);
       of = &resolved;
     }
-    for (std::size_t i = 0; i < file.scan.tags.size(); ++i) {
-      const auto stage = parse_stage(file.scan.tags[i].stage);
+    for (std::size_t i = 0; i < file.tags.size(); ++i) {
+      const auto stage = parse_stage(file.tags[i].stage);
       if (!stage || (*of)[i] == kUndeclared) {
         slots.push_back(kNoSlot);
         continue;
@@ -124,18 +124,18 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>
   // The files' paths are copied side by side too: the report visits them in
   // no order, and in one block of a few megabytes they stay near each other.
   std::size_t path_bytes = 0;
-  for (const ScannedFile& file : files) path_bytes += file.path.size();
+  for (const TaggedFile& file : files) path_bytes += file.path.size();
   out.site_paths.resize(path_bytes);
   std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
   std::size_t k = 0;
   std::size_t path_at = 0;
-  for (const ScannedFile& file : files) {
+  for (const TaggedFile& file : files) {
     std::copy(file.path.begin(), file.path.end(), out.site_paths.begin() + path_at);
     const std::string_view path(out.site_paths.data() + path_at, file.path.size());
     path_at += file.path.size();
-    for (std::size_t i = 0; i < file.scan.tags.size(); ++i, ++k) {
+    for (std::size_t i = 0; i < file.tags.size(); ++i, ++k) {
       if (slots[k] == kNoSlot) continue;
-      out.sites[next[slots[k]]++] = TagSite{path, file.scan.tags[i].line, file.scan.misplaced(i)};
+      out.sites[next[slots[k]]++] = TagSite{path, file.tags[i].line, file.misplaced(i)};
     }
   }
   const std::span<const TagSite> all(out.sites);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "vouchline/config/manifest.h"
-#include "vouchline/scan/scan.h"
 #include "vouchline/trace/findings.h"
 
 namespace vouchline {
@@ -42,10 +41,10 @@ inline RequirementIndex index_requirements(const Manifest& manifest) {
   return RequirementIndex(manifest);
 }
 
-// Per tag of `scan`, the position of its requirement, or kUndeclared. Threads
+// Per tag of `tags`, the position of its requirement, or kUndeclared. Threads
 // may resolve different files at once: the index is only read.
 std::vector<std::uint32_t> resolve_requirements(const RequirementIndex& index,
-                                                const FileScan& scan);
+                                                const std::vector<Tag>& tags);
 
 struct Coverage {
   std::vector<RequirementStatus> requirements;  // manifest order
@@ -60,7 +59,7 @@ struct Coverage {
 // Files not yet resolved (requirement_of empty) are looked up here. Only requirements
 // named in `scoped_ids` are judged, all of them when it is empty; the others are listed but never
 // give findings.
-Coverage judge_coverage(const Manifest& manifest, const std::vector<ScannedFile>& files,
+Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>& files,
                         const std::vector<std::string>& scoped_ids);
 
 }  // namespace vouchline

@@ -13,18 +13,18 @@ Manifest two_requirements() {
   return m;
 }
 
-ScannedFile file_with(std::string path, std::vector<Tag> tags, std::vector<Verdict> verdicts = {}) {
-  ScannedFile f;
+TaggedFile file_with(std::string path, std::vector<Tag> tags, std::vector<Verdict> verdicts = {}) {
+  TaggedFile f;
   f.path = std::move(path);
   f.language = "Rust";
-  f.scan.tags = std::move(tags);
-  f.scan.verdicts = std::move(verdicts);
-  f.scan.judged = !f.scan.verdicts.empty();
+  f.tags = std::move(tags);
+  f.verdicts = std::move(verdicts);
+  f.judged = !f.verdicts.empty();
   return f;
 }
 
 TEST(Coverage, MisplacedTagsStillCompleteTheirStage) {
-  const std::vector<ScannedFile> files = {
+  const std::vector<TaggedFile> files = {
       file_with("src/lib.rs", {Tag{"impl", "REQ-A", 3, 1}, Tag{"unit", "REQ-A", 9, 1}},
                 {Verdict{true, ""}, Verdict{false, "above `const X`"}}),
       file_with("docs/a.md", {Tag{"doc", "REQ-B", 1, 6}})};
@@ -41,7 +41,7 @@ TEST(Coverage, MisplacedTagsStillCompleteTheirStage) {
 
 TEST(Coverage, EachMissingRequiredStageIsOneFinding) {
   // Wrong stage text, wrong id and an unrequired stage do not cover anything required.
-  const std::vector<ScannedFile> files = {file_with(
+  const std::vector<TaggedFile> files = {file_with(
       "src/lib.rs",
       {Tag{"Unit", "REQ-A", 1, 1}, Tag{"unit", "req-a", 2, 1}, Tag{"int", "REQ-A", 3, 1}})};
   const Coverage c = judge_coverage(two_requirements(), files, {});

@@ -1,0 +1,151 @@
+#include "vouchline/trace/file_selection.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "vouchline/files/git_scan.h"
+#include "vouchline/scan/languages.h"
+
+namespace vouchline {
+namespace {
+
+// Files of no known type, counted by kind.
+using KindCounts = std::map<std::string, std::size_t, std::less<>>;
+
+// The kind a file of no known type is counted under: its extension as
+// written, or its name when it has none (".gitignore" names a hidden file).
+std::string_view file_kind(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(dot);
+}
+
+void count_kind(KindCounts& counts, std::string_view path) {
+  const std::string_view kind = file_kind(path);
+  const auto at = counts.find(kind);
+  if (at != counts.end()) {
+    ++at->second;
+  } else {
+    counts.emplace(std::string(kind), 1);
+  }
+}
+
+// The kinds of every worker together, most files first, then by kind.
+std::vector<UnknownType> merge_kinds(const std::vector<KindCounts>& counts, std::size_t& files) {
+  KindCounts all;
+  for (const KindCounts& mine : counts) {
+    for (const auto& [kind, n] : mine) all[kind] += n;
+  }
+  std::vector<UnknownType> out;
+  out.reserve(all.size());
+  files = 0;
+  for (auto& [kind, n] : all) {
+    files += n;
+    out.push_back(UnknownType{kind, n});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const UnknownType& a, const UnknownType& b) { return a.files > b.files; });
+  return out;
+}
+
+// Whether the project-relative `path` is a file root or lies below a root.
+bool under_roots(const std::vector<std::string>& roots, std::string_view path) {
+  return std::any_of(roots.begin(), roots.end(), [&](const std::string& raw) {
+    const std::string root = normalize_root(raw);
+    return root.empty() || path == root ||
+           (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
+  });
+}
+
+// Whether a directory above `path` is excluded: the walk would not enter it.
+bool in_excluded_dir(const std::vector<IgnorePattern>& exclude, std::string_view path) {
+  if (exclude.empty()) return false;
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+       slash = path.find('/', slash + 1)) {
+    if (is_excluded(exclude, path.substr(0, slash), true)) return true;
+  }
+  return false;
+}
+
+// The files git would commit under the roots, which are not excluded and which
+// some row reads; the others of no known type are counted in `unknown`.
+Result<std::vector<std::string>> git_selected_files(const std::filesystem::path& root,
+                                                    const Manifest& manifest, KindCounts& unknown) {
+  auto listed = git_listed_files(root);
+  if (!listed) {
+    const SourcePosition at = manifest.git_position;
+    return Error{"manifest_error", fmt::format("{}:{}:{}", kManifestName, at.line, at.column),
+                 fmt::format("scan git: found \"on\", but {}; allowed: \"off\", or \"on\" in a "
+                             "git work tree",
+                             listed.error().message)};
+  }
+  // A root under which git would commit nothing (ignored, say) would pass
+  // in silence: it is named instead.
+  for (std::size_t i = 0; i < manifest.roots.size(); ++i) {
+    const std::vector<std::string> one = {manifest.roots[i]};
+    const auto& all = listed.value();
+    if (std::none_of(all.begin(), all.end(),
+                     [&](const std::string& path) { return under_roots(one, path); })) {
+      const SourcePosition at = manifest.root_positions[i];
+      return Error{"manifest_error",
+                   at.line == 0 ? std::string(kManifestName)
+                                : fmt::format("{}:{}:{}", kManifestName, at.line, at.column),
+                   fmt::format("scan roots: found \"{}\", under which git would commit no file "
+                               "(it is ignored or empty); allowed: a root holding files git "
+                               "tracks or does not ignore, or git = \"off\"",
+                               manifest.roots[i])};
+    }
+  }
+  const std::vector<IgnorePattern>& exclude = manifest.exclude;
+  std::vector<std::string> files;
+  for (std::string& path : listed.value()) {
+    if (!under_roots(manifest.roots, path) || in_excluded_dir(exclude, path)) continue;
+    if (language_for_path(path) == nullptr) {
+      if (!is_excluded(exclude, path, false)) count_kind(unknown, path);
+    } else if (!is_excluded(exclude, path, false)) {
+      files.push_back(std::move(path));
+    }
+  }
+  return files;
+}
+
+}  // namespace
+
+Result<FileSelection> visit_selected_files(const std::filesystem::path& project_root,
+                                           const Manifest& manifest, unsigned workers,
+                                           const FileVisitor& visit) {
+  std::vector<KindCounts> unknown(workers);
+  WalkOutcome walk;
+  if (manifest.git) {
+    auto files = git_selected_files(project_root, manifest, unknown[0]);
+    if (!files) return files.error();
+    walk = visit_listed_files(project_root, files.value(), workers, visit);
+  } else {
+    const std::vector<IgnorePattern>& exclude = manifest.exclude;
+    auto wanted = [&](std::string_view path) {
+      return language_for_path(path) != nullptr && !is_excluded(exclude, path, false);
+    };
+    std::function<bool(std::string_view)> enter;
+    if (!exclude.empty()) {
+      enter = [&](std::string_view dir) { return !is_excluded(exclude, dir, true); };
+    }
+    // An excluded file was left out on purpose: it is not counted.
+    const PassedOver passed_over = [&](unsigned worker, std::string_view path) {
+      if (!is_excluded(exclude, path, false)) count_kind(unknown[worker], path);
+    };
+    walk = walk_files(project_root, manifest.roots, wanted, workers, visit, enter, passed_over);
+  }
+  if (walk.error) return *std::move(walk.error);
+  FileSelection out;
+  out.skipped_links = std::move(walk.skipped_links);
+  out.unknown_types = merge_kinds(unknown, out.unknown_files);
+  return out;
+}
+
+}  // namespace vouchline
