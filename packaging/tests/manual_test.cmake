@@ -125,12 +125,12 @@ foreach(expected scan requirements placement roots git id title required_stages 
   endif()
 endforeach()
 
-# Finding codes, as findings.h declares them.
-file(READ ${SOURCES}/trace/findings.h findings_source)
+# Finding codes, as finding_kinds.h declares them.
+file(READ ${SOURCES}/core/finding_kinds.h findings_source)
 string(REGEX MATCHALL "inline constexpr std::string_view k[A-Za-z]+ = \"[a-z_]+\""
   declarations "${findings_source}")
 if(NOT declarations)
-  message(FATAL_ERROR "no finding code read from ${SOURCES}/trace/findings.h")
+  message(FATAL_ERROR "no finding code read from ${SOURCES}/core/finding_kinds.h")
 endif()
 foreach(declaration IN LISTS declarations)
   string(REGEX MATCH "\"([a-z_]+)\"" _ "${declaration}")

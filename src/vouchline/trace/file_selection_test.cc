@@ -15,6 +15,12 @@ namespace {
 
 constexpr std::string_view kWellPlaced = "// [unit->REQ-A-001]\n#[test]\nfn covers() {}\n";
 
+// A manifest with this [scan] table and one requirement.
+std::string manifest(std::string_view scan) {
+  return "[scan]\n" + std::string(scan) +
+         "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n";
+}
+
 // What a selection visited (sorted) and what it met besides.
 struct Selected {
   std::vector<std::string> visited;
@@ -45,8 +51,7 @@ Result<Selected> select(const test_support::TempTree& tree, unsigned workers = 1
 TEST(FileSelection, FilesOfNoKnownTypeAreCountedByKind) {
   test_support::TempTree tree;
   tree.write("vouchline.toml",
-             "[scan]\nroots = [\".\"]\ngit = \"off\"\nexclude = [\"*.log\", \"build/\"]\n"
-             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+             manifest("roots = [\".\"]\ngit = \"off\"\nexclude = [\"*.log\", \"build/\"]\n"));
   tree.write("src/a_test.rs", kWellPlaced);
   for (const char* path :
        {"docs/a.txt", "docs/b.txt", "docs/c.TXT", "src/d.txt", "LICENSE", "src/deep/LICENSE",
@@ -73,9 +78,7 @@ TEST(FileSelection, FilesOfNoKnownTypeAreCountedByKind) {
 
 TEST(FileSelection, FileRootsAreVisitedBesideDirectories) {
   test_support::TempTree tree;
-  tree.write("vouchline.toml",
-             "[scan]\nroots = [\"src\", \"README.md\"]\n[[requirements]]\nid = \"REQ-A-001\"\n"
-             "required_stages = [\"doc\", \"unit\"]\n");
+  tree.write("vouchline.toml", manifest("roots = [\"src\", \"README.md\"]\n"));
   tree.write("README.md", "# Guide\n<!-- [doc->REQ-A-001] -->\nThe guide.\n");
   tree.write("src/a_test.rs", kWellPlaced);
   tree.write("other/b.md", "<!-- [doc->REQ-B-001] -->\n");  // outside every root
@@ -87,10 +90,9 @@ TEST(FileSelection, FileRootsAreVisitedBesideDirectories) {
 TEST(FileSelection, ExcludedFilesAreNotVisitedAndExcludedDirectoriesNotEntered) {
   test_support::TempTree tree;
   tree.write("vouchline.toml",
-             "[scan]\nroots = [\".\"]\n"
-             "exclude = [\"target/\", \"/vendor\", \"*.gen.rs\", \"!keep.gen.rs\", "
-             "\"docs/**/old.md\"]\n"
-             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+             manifest("roots = [\".\"]\n"
+                      "exclude = [\"target/\", \"/vendor\", \"*.gen.rs\", \"!keep.gen.rs\", "
+                      "\"docs/**/old.md\"]\n"));
   tree.write("src/a_test.rs", kWellPlaced);
   tree.write("src/x.gen.rs", "// [unit->REQ-Z-009]\n");
   tree.write("src/keep.gen.rs", "");
@@ -116,8 +118,7 @@ TEST(FileSelection, ExcludedFilesAreNotVisitedAndExcludedDirectoriesNotEntered) 
 TEST(FileSelection, GitModeVisitsWhatGitWouldCommit) {
   test_support::TempTree tree;
   tree.write("vouchline.toml",
-             "[scan]\nroots = [\"src\", \"docs\"]\ngit = \"on\"\nexclude = [\"src/skip/\"]\n"
-             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+             manifest("roots = [\"src\", \"docs\"]\ngit = \"on\"\nexclude = [\"src/skip/\"]\n"));
   tree.write(".gitignore", "*.gen.rs\nbuild/\n/gen/\n");
   tree.write("src/a_test.rs", kWellPlaced);
   tree.write("docs/notes.txt", "");
@@ -138,9 +139,7 @@ TEST(FileSelection, GitModeVisitsWhatGitWouldCommit) {
   EXPECT_EQ(s.unknown_files, 2u);
 
   // A root under which git would commit nothing is named, not passed over.
-  tree.write("vouchline.toml",
-             "[scan]\nroots = [\"src\", \"gen\"]\ngit = \"on\"\n"
-             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"unit\"]\n");
+  tree.write("vouchline.toml", manifest("roots = [\"src\", \"gen\"]\ngit = \"on\"\n"));
   tree.write("gen/g.rs", "");
   auto ignored = select(tree);
   ASSERT_FALSE(ignored.ok());
