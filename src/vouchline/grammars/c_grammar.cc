@@ -883,11 +883,14 @@ constexpr grammar::LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
-    .test_name = "a test such as TEST(…) or TEST_CASE(…)",
-    .not_test_hint = "which is not a test such as TEST(…) or TEST_CASE(…)",
-    .doc_hint =
-        "doc tags belong in a doc comment (///, //!, /** */, /*! */) attached to an item, "
-        "a @file block or a Markdown heading",
+    .wording =
+        {
+            .test_name = "a test such as TEST(…) or TEST_CASE(…)",
+            .not_test_hint = "which is not a test such as TEST(…) or TEST_CASE(…)",
+            .doc_hint =
+                "doc tags belong in a doc comment (///, //!, /** */, /*! */) attached to an item, "
+                "a @file block or a Markdown heading",
+        },
     .directive_lines = true,
 };
 

@@ -280,6 +280,14 @@ const PlacementCase kCCases[] = {
      "int counter; ///< [doc->A]\n",
      {ok, bad({"`int x` (line 2)"}), bad({"closing brace (line 4)"}), ok, bad({"`#include <x.h>`"}),
       ok}},
+    {"trailing_tags_say_what_they_trail",
+     "int add(int a) {\n  int x = a; // [impl->A]\n  const char* s = R\"(a\nb)\"; // [unit->A]\n"
+     "} // [doc->A]\n",
+     {bad({"impl tag trails `int x` (line 2), not a function or type"}),
+      bad({"unit tag trails code on line 4 that began on line 3, not a test such as TEST(…) or "
+           "TEST_CASE(…)"}),
+      bad({"doc tag stands in a plain comment trailing a closing brace (line 5); doc tags "
+           "belong"})}},
     {"raw_strings_and_literals_hold_no_tags_or_items",
      "int a;\n// [impl->A]\nconst char* s = R\"(// [impl->B]\n)\";\n",
      {bad({"`const char* s`"})}},

@@ -288,15 +288,17 @@ constexpr grammar::LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
-    .test_name =
-        "a test method ([Fact], [Theory], [Test], [TestCase(…)], [TestMethod], "
-        "[DataTestMethod] or [Property])",
-    .not_test_hint =
-        "which is not a test: it has no [Fact], [Theory], [Test], [TestCase(…)], [TestMethod], "
-        "[DataTestMethod] or [Property] attribute",
-    .doc_hint =
-        "doc tags belong in a /// or /** */ doc comment attached to an item, or a Markdown "
-        "heading",
+    .wording =
+        {
+            .test_name = "a test method ([Fact], [Theory], [Test], [TestCase(…)], [TestMethod], "
+                         "[DataTestMethod] or [Property])",
+            .not_test_hint =
+                "which is not a test: it has no [Fact], [Theory], [Test], "
+                "[TestCase(…)], [TestMethod], [DataTestMethod] or [Property] attribute",
+            .doc_hint =
+                "doc tags belong in a /// or /** */ doc comment attached to an item, or a Markdown "
+                "heading",
+        },
 };
 
 }  // namespace

@@ -228,13 +228,15 @@ constexpr grammar::LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
-    .test_name =
-        "a test (func TestXxx, BenchmarkXxx, FuzzXxx or ExampleXxx, a t.Run subtest, or a "
-        "Ginkgo It, Describe, Context or Entry)",
-    .not_test_hint =
-        "which is not a test: its name does not start with Test, Benchmark, Fuzz or "
-        "Example",
-    .doc_hint = "",
+    .wording =
+        {
+            .test_name =
+                "a test (func TestXxx, BenchmarkXxx, FuzzXxx or ExampleXxx, a t.Run subtest, or a "
+                "Ginkgo It, Describe, Context or Entry)",
+            .not_test_hint = "which is not a test: its name does not start with Test, Benchmark, "
+                             "Fuzz or Example",
+            .doc_hint = "",
+        },
 };
 
 }  // namespace

@@ -167,6 +167,12 @@ const PlacementCase kGoCases[] = {
      "package auth\n\nfunc Login() { // [impl->A]\n\tx := 1 // [impl->A]\n} // [impl->A]\n"
      "func TestLogin(t *testing.T) { /* [unit->A] */\n}\n",
      {ok, bad({"statement `x := 1` (line 4)"}), bad({"closing brace (line 5)"}), ok}},
+    {"trailing_tags_say_what_they_trail",
+     "package auth\n\nfunc Login() {\n\tx := 1 // [impl->A]\n\ts := `a\nb` + t // [unit->A]\n} "
+     "// [impl->A]\n",
+     {bad({"impl tag trails the statement `x := 1` (line 4), not a function or type"}),
+      bad({"unit tag trails code on line 6 that began on line 5, not a test"}),
+      bad({"impl tag trails a closing brace (line 7), not a function or type"})}},
     {"raw_strings_hold_no_tags",
      "package auth\n\n// [impl->A]\nvar s = `\n// [impl->B]\n`\n",
      {bad({"`var s`"})}},

@@ -1,12 +1,16 @@
 #pragma once
 
-// The placement grammars built on the shared item judge (item_grammar.h), one
-// file per language. Each judges the tags of one file: a tag reaches down over
-// comments, doc comments and the language's prefixes to the next item, and a
-// blank line ends its reach; a tag trailing code is judged against the item
-// its line opens; a tag in the file's comment banner that reaches no item is
-// misplaced unless the rules accept the banner. Tags of unknown stages are in
-// place. The README's table for each language says what each stage accepts.
+// The placement grammars, one file per language. The code languages are
+// built on the shared item judge (item_grammar.h); Rust has its own reader
+// (rust_grammar.h); the documentation languages share one judge
+// (document_grammar.cc). Each judges the tags of one file: a tag reaches down
+// over comments, doc comments and the language's prefixes to the next item,
+// and a blank line ends its reach; a tag trailing code is judged against the
+// item its line opens, and said to trail it; a tag in the file's comment
+// banner that reaches no item is misplaced unless the rules accept the
+// banner. Which stage an item takes and every message are decided in one
+// place (verdict.h). Tags of unknown stages are in place. The README's table
+// for each language says what each stage accepts.
 
 #include <vector>
 
@@ -60,5 +64,20 @@ std::vector<Verdict> judge_csharp(const GrammarInput& input);
 // chained forms; decorators are prefixes; JSDoc /** */ comments are the doc
 // comments.
 std::vector<Verdict> judge_js(const GrammarInput& input);
+
+// Markdown: a doc tag is in place in a heading line or directly above a
+// heading, with only other comments between; a blank line ends its reach.
+// Code-stage tags never belong in a document.
+std::vector<Verdict> judge_markdown(const GrammarInput& input);
+
+// reStructuredText: doc tags as in Markdown, in place in a comment above a
+// section title with only comments, hyperlink targets and blank lines
+// between (docutils wants a blank line after a comment).
+std::vector<Verdict> judge_rst(const GrammarInput& input);
+
+// AsciiDoc: doc tags as in Markdown, in place in a comment directly above a
+// section title with only comments and attribute lines between; a blank line
+// ends a tag's reach.
+std::vector<Verdict> judge_asciidoc(const GrammarInput& input);
 
 }  // namespace vouchline

@@ -1,9 +1,8 @@
 #include "vouchline/grammars/item_grammar.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "vouchline/lex/lexer.h"
 
@@ -311,129 +310,14 @@ std::string joined(const Code& code, std::span<const Token> tokens, std::size_t 
 
 namespace {
 
-struct Landing {
-  Item item;
-  bool test = false;                      // a prefix made the item a test
-  std::optional<std::size_t> blank_line;  // a blank line cut the tag off here
-};
-
 // The tags sharing one comment.
 struct Group {
   std::size_t first_tag = 0;
   std::size_t end_tag = 0;
   std::size_t span = 0;
   std::size_t start = 0;  // where the walk to the item starts
-  bool trailing = false;  // the comment follows code on its line
-  bool banner = false;    // the comment stands before the file's first code
-  CommentKind kind = CommentKind::plain;
+  Where where;
 };
-
-std::string describe(const Item& item) {
-  switch (item.kind) {
-    case ItemKind::nothing:
-      return "nothing";
-    case ItemKind::closing_brace:
-      return fmt::format("a closing brace (line {})", item.line);
-    default:
-      break;
-  }
-  std::string_view noun = item.noun;
-  if (noun.empty() && item.kind == ItemKind::macro_call) noun = "the macro call";
-  if (noun.empty() && item.kind == ItemKind::statement) noun = "the statement";
-  if (noun.empty()) return fmt::format("`{}` (line {})", item.label, item.line);
-  return fmt::format("{} `{}` (line {})", noun, item.label, item.line);
-}
-
-// What a doc comment documents: a declaration. An import, a macro call
-// statement or any other statement is no item, whatever comment stands
-// above it.
-bool is_item(ItemKind kind) {
-  return kind != ItemKind::closing_brace && kind != ItemKind::statement &&
-         kind != ItemKind::nothing && kind != ItemKind::import && kind != ItemKind::macro_call;
-}
-
-// The lines a file's banner may touch without documenting anything: an
-// import, include or using line, and the package line (which only a doc
-// tag documents).
-bool banner_reaches_no_item(Stage stage, ItemKind kind) {
-  return kind == ItemKind::import || (kind == ItemKind::package && stage != Stage::doc);
-}
-
-Verdict misplaced(std::string message) {
-  return Verdict{false, std::move(message)};
-}
-
-Verdict judge(Stage stage, const Group& where, const Landing& at, const PlacementRules& rules,
-              const LanguageRules& lang) {
-  const std::string_view name = stage_name(stage);
-  if (stage == Stage::doc && where.kind == CommentKind::file_doc) return {};
-  const bool touches_no_item = !at.blank_line && banner_reaches_no_item(stage, at.item.kind);
-  const bool reaches = !at.blank_line && at.item.kind != ItemKind::nothing && !touches_no_item;
-  if (where.banner && !reaches) {
-    if (rules.accept_module_banner) return {};
-    if (touches_no_item) {
-      return misplaced(
-          fmt::format("{} tag stands in the file's comment header, not above an item; the code "
-                      "below it, {}, is no item",
-                      name, describe(at.item)));
-    }
-    return misplaced(
-        at.blank_line
-            ? fmt::format("{} tag stands in the file's comment header, not above an item; a blank "
-                          "line (line {}) ends its reach",
-                          name, *at.blank_line)
-            : fmt::format("{} tag stands in the file's comment header, not above an item; "
-                          "nothing follows it",
-                          name));
-  }
-  if (at.blank_line) {
-    if (at.item.kind == ItemKind::nothing) {
-      return misplaced(
-          fmt::format("{} tag: a blank line (line {}) ends the tag's reach and nothing follows it",
-                      name, *at.blank_line));
-    }
-    return misplaced(fmt::format("{} tag: a blank line (line {}) ends the tag's reach before {}",
-                                 name, *at.blank_line, describe(at.item)));
-  }
-  if (at.item.kind == ItemKind::nothing) {
-    return misplaced(fmt::format("nothing follows the tag; {} {} tag belongs directly above {}",
-                                 stage == Stage::impl ? "an" : "a", name,
-                                 is_test_stage(stage)   ? lang.test_name
-                                 : stage == Stage::impl ? "a function or type"
-                                                        : "a documented item"));
-  }
-  const bool marked = at.item.kind == ItemKind::function || at.item.kind == ItemKind::type_like;
-  const ItemKind kind = at.test && marked ? ItemKind::test : at.item.kind;
-  switch (stage) {
-    case Stage::unit:
-    case Stage::int_:
-      if (kind == ItemKind::test) return {};
-      if (kind == ItemKind::function) {
-        return misplaced(
-            fmt::format("{} tag stands above {}, {}", name, describe(at.item),
-                        at.item.not_test.empty() ? lang.not_test_hint : at.item.not_test));
-      }
-      return misplaced(fmt::format("{} tag stands above {}, not above {}", name, describe(at.item),
-                                   lang.test_name));
-    case Stage::impl:
-      if (kind == ItemKind::test) {
-        return misplaced(fmt::format(
-            "impl tag stands above the test {}; tests carry unit or int tags", describe(at.item)));
-      }
-      if (kind == ItemKind::function || kind == ItemKind::type_like) return {};
-      return misplaced(
-          fmt::format("impl tag stands above {}, not above a function or type", describe(at.item)));
-    case Stage::doc:
-      if (where.kind == CommentKind::item_doc && is_item(kind)) return {};
-      if (where.kind == CommentKind::item_doc) {
-        return misplaced(fmt::format("doc tag stands in a doc comment above {}, not above an item",
-                                     describe(at.item)));
-      }
-      return misplaced(fmt::format("doc tag stands in a plain comment above {}; {}",
-                                   describe(at.item), lang.doc_hint));
-  }
-  return {};
-}
 
 class Judge {
  public:
@@ -446,8 +330,8 @@ class Judge {
     // From the last tag to the first: a walk that meets the next tag's
     // comment takes that tag's landing, so no code is walked twice.
     for (std::size_t g = groups_.size(); g-- > 0;) {
-      const bool same_start_as_next = g + 1 < groups_.size() && groups_[g].trailing &&
-                                      groups_[g + 1].trailing &&
+      const bool same_start_as_next = g + 1 < groups_.size() && groups_[g].where.trailing &&
+                                      groups_[g + 1].where.trailing &&
                                       groups_[g + 1].start == groups_[g].start;
       landings[g] = same_start_as_next ? landings[g + 1] : walk(g, landings);
     }
@@ -462,7 +346,9 @@ class Judge {
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       for (std::size_t t = groups_[g].first_tag; t < groups_[g].end_tag; ++t) {
         const std::optional<Stage> stage = parse_stage(in_.tags[t].tag.stage);
-        if (stage) verdicts[t] = judge(*stage, groups_[g], landings[g], in_.rules, lang_);
+        if (stage) {
+          verdicts[t] = judge_tag(*stage, groups_[g].where, landings[g], in_.rules, lang_.wording);
+        }
       }
     }
     return verdicts;
@@ -478,17 +364,20 @@ class Judge {
       while (t < in_.tags.size() && in_.tags[t].span == g.span) ++t;
       g.end_tag = t;
       const Span& s = in_.spans[g.span];
-      g.kind = lang_.comment_kind(in_.text.substr(s.begin, s.end - s.begin));
-      g.banner = s.begin < first_code;
+      g.where.comment = lang_.comment_kind(in_.text.substr(s.begin, s.end - s.begin));
+      g.where.banner = s.begin < first_code;
+      g.where.line = in_.lines.line_of(s.begin);
       // The code that opens the comment's line: searched from the line's
       // start, or from the previous tag's comment on the same line.
-      std::size_t from = in_.lines.line_start(in_.lines.line_of(s.begin));
+      std::size_t from = in_.lines.line_start(g.where.line);
       bool inherit = false;
-      const Span* prev = groups_.empty() ? nullptr : &in_.spans[groups_.back().span];
+      const Group* prev_group = groups_.empty() ? nullptr : &groups_.back();
+      const Span* prev = prev_group == nullptr ? nullptr : &in_.spans[prev_group->span];
       if (prev != nullptr && prev->end > from) {
-        if (groups_.back().trailing && prev->begin >= from) {
-          g.trailing = true;
-          g.start = groups_.back().start;
+        if (prev_group->where.trailing && prev->begin >= from) {
+          g.where.trailing = true;
+          g.where.began = prev_group->where.began;
+          g.start = prev_group->start;
           inherit = true;
         } else {
           from = prev->end;
@@ -496,10 +385,27 @@ class Judge {
       }
       if (!inherit) {
         const std::size_t code = first_code_at(from, code_.span_after(from), s.begin);
-        g.trailing = code < s.begin;
-        g.start = g.trailing ? code : s.end;
+        g.where.trailing = code < s.begin;
+        g.start = g.where.trailing ? code : s.end;
+        if (g.where.trailing) g.where.began = began(from);
       }
       groups_.push_back(g);
+    }
+  }
+
+  // Where the code that the line starting at `line_start` continues began:
+  // the line a literal open across its start began on, followed back over
+  // literals that end on the line where the next one begins; 0 when the line
+  // opens its own code.
+  std::size_t began(std::size_t line_start) const {
+    std::size_t line = 0;
+    for (std::size_t at = line_start;;) {
+      const std::size_t j = code_.span_after(at);
+      if (j >= in_.spans.size() || in_.spans[j].begin >= at || in_.spans[j].is_comment()) {
+        return line;
+      }
+      line = in_.lines.line_of(in_.spans[j].begin);
+      at = in_.lines.line_start(line);
     }
   }
 
@@ -534,7 +440,7 @@ class Judge {
   // the groups are asked in text order and no line is read twice.
   bool test_above(std::size_t g) {
     const Group& group = groups_[g];
-    if (group.trailing) return false;
+    if (group.where.trailing) return false;
     const std::string_view text = in_.text;
     std::size_t at = in_.spans[group.span].begin;
     std::size_t j = group.span;  // spans before j lie before `at`

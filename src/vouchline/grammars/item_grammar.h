@@ -3,19 +3,22 @@
 // The placement judgement shared by the languages whose tags land on the next
 // item: a language row supplies only how its comments read (plain, doc, file
 // doc), which code before an item is a prefix (attributes, decorators,
-// directives, modifiers), and what item a piece of code opens. Walking from a
-// tag to its item over comments and prefixes, the blank line that ends a tag's
-// reach, the file's comment banner, tags trailing code, and the verdicts and
-// their messages are written once, here.
+// directives, modifiers), what item a piece of code opens, and the words of
+// its messages (a Wording). Walking from a tag to its item over comments and
+// prefixes, the blank line that ends a tag's reach, the file's comment banner
+// and tags trailing code are written once, here; the verdict and its message
+// come from the verdict module (verdict.h), which Rust's judge shares.
 //
 // Adding a language: a file grammars/<language>_grammar.cc that fills a
-// LanguageRules and calls judge_items() from a judge_<language>() declared in
-// grammars.h; `.grammar = judge_<language>` in its row of languages.cc; a
-// table of cases beside it (grammars/<language>_grammar_test.cc, with
-// tests/support/placement_cases.h), its hostile inputs in stress_test.cc, a
-// micro-benchmark in bench/scan_bench.cc, seeds in fuzz/corpus/item_grammars
-// (the item_grammars fuzz target runs every row judged here), and its table
-// in the README.
+// LanguageRules (its Wording: what a test is called, why a function is none,
+// where doc tags belong) and calls judge_items() from a judge_<language>()
+// declared in grammars.h; `.grammar = judge_<language>` in its row of
+// languages.cc; a table of cases beside it (grammars/<language>_grammar_test.cc,
+// with tests/support/placement_cases.h, a trailing tag's message among them),
+// its hostile inputs in stress_test.cc, a micro-benchmark in
+// bench/scan_bench.cc, seeds in fuzz/corpus/item_grammars (the item_grammars
+// fuzz target runs every row judged here), and its table in the README. A new
+// kind of item or a new fact that changes a verdict belongs in verdict.h.
 
 #include <algorithm>
 #include <any>
@@ -23,12 +26,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vouchline/grammars/verdict.h"
 #include "vouchline/lex/syntax.h"
 
 namespace vouchline::grammar {
@@ -43,39 +46,6 @@ bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
 inline bool starts(std::string_view s, std::string_view p) {
   return s.substr(0, p.size()) == p;
 }
-
-// What a tag can land on; the verdict depends only on the kind.
-enum class ItemKind : std::uint8_t {
-  test,           // a test function or test macro
-  function,       // a function or method that is not a test
-  type_like,      // class, struct, union, enum, interface, type alias, namespace, macro definition
-  package,        // a package line (Go, Java); doc comments may stand above it
-  import,         // include, import, using-declaration
-  variable,       // variable, constant, field
-  macro_call,     // a macro call statement
-  closing_brace,  // the end of a block
-  statement,      // any other code
-  nothing,        // the end of the file
-};
-
-struct Item {
-  ItemKind kind = ItemKind::nothing;
-  std::string label;  // how the message names it: "void Widget::paint", "def test_login"
-  std::size_t line = 0;
-  // What the item is, when its code alone does not say so: "the field",
-  // "the enum member", "the interface method"; the message puts it before
-  // the label.
-  std::string_view noun = {};
-  // Why a function is no test, when the language's general hint would
-  // mislead (a name that only looks like a test's).
-  std::string_view not_test = {};
-};
-
-enum class CommentKind : std::uint8_t {
-  plain,
-  item_doc,  // documents the item below it (///, /** */, Javadoc, a Go comment)
-  file_doc,  // documents the whole file wherever it stands (a Doxygen @file block)
-};
 
 enum class TokKind : std::uint8_t { word, punct, literal };
 
@@ -248,16 +218,16 @@ struct LanguageRules {
                              bool& test) = nullptr;
   // The item the code at `at` opens, its line left for the caller to fill.
   Item (*read_item)(const Code& code, std::size_t at) = nullptr;
-  std::string_view test_name;      // "a test function"
-  std::string_view not_test_hint;  // "which is not a test such as TEST(…)"
-  std::string_view doc_hint;       // where doc tags belong, for a doc tag in a plain comment
+  // The words of its messages: what a test is, where doc tags belong.
+  Wording wording;
   // Preprocessor lines hold no brackets that count (Code's directive_lines).
   bool directive_lines = false;
 };
 
 // One verdict per tag, in order: each tag reaches down over comments and
 // prefixes to the next item, a blank line ends its reach; a tag trailing code
-// is judged against the item its line opens. Linear in the text.
+// is judged against the item its line opens, and said to trail it when it
+// lands on its own line. Linear in the text.
 std::vector<Verdict> judge_items(const GrammarInput& input, const LanguageRules& rules);
 
 }  // namespace vouchline::grammar

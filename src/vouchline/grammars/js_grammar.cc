@@ -493,11 +493,14 @@ constexpr grammar::LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
-    .test_name = "a test call such as test(…), it(…) or describe(…)",
-    .not_test_hint = "which is not a test call such as test(…), it(…) or describe(…)",
-    .doc_hint =
-        "doc tags belong in a JSDoc comment (/** */) attached to an item, or a Markdown "
-        "heading",
+    .wording =
+        {
+            .test_name = "a test call such as test(…), it(…) or describe(…)",
+            .not_test_hint = "which is not a test call such as test(…), it(…) or describe(…)",
+            .doc_hint =
+                "doc tags belong in a JSDoc comment (/** */) attached to an item, or a Markdown "
+                "heading",
+        },
 };
 
 }  // namespace

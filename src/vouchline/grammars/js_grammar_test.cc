@@ -201,6 +201,11 @@ const PlacementCase kJsCases[] = {
      "it('works', () => { // [unit->A]\n  x = 1; // [impl->A]\n}); // [impl->A]\n"
      "function f() {} // [impl->A]\n",
      {ok, bad({"`x` (line 2)"}), bad({"closing brace (line 3)"}), ok}},
+    {"trailing_tags_say_what_they_trail",
+     "function f() {\n  x = 1; // [impl->A]\n  const s = `a\nb`; // [impl->A]\n} // [unit->A]\n",
+     {bad({"impl tag trails `x` (line 2), not a function or type"}),
+      bad({"impl tag trails code on line 4 that began on line 3, not a function or type"}),
+      bad({"unit tag trails a closing brace (line 5), not a test call such as test(…)"})}},
     {"strings_and_templates_hold_no_tags",
      "// [impl->A]\nconst s = `\n// [impl->B]\n`;\n// [impl->A]\nconst r = /\\/\\/ [impl->C]/;\n",
      {bad({"`const s`"}), bad({"`const r`"})}},
@@ -240,7 +245,10 @@ const PlacementCase kJsxCases[] = {
      "      {/* [impl->A] */}\n      {names.map((n) => <li key={n}>{n}</li>)}\n    </ul>\n"
      "  );\n}\n\n// [unit->A]\ntest('lists the files', () => {\n"
      "  render(<Files names={['a']} />);\n});\n",
-     {ok, ok, bad({"(line 13)", "not above a function or type"}), ok}},
+     // The comment trails the `{` of its line, which continues the JSX text
+     // open since line 11.
+     {ok, ok,
+      bad({"impl tag trails code on line 13 that began on line 11, not a function or type"}), ok}},
     {"generic_arrows_are_no_jsx",
      "x();\n// [impl->A]\nconst id = <T,>(value: T): T => value;\n"
      "// [impl->A]\nconst pick = <T extends object>(o: T) => o; /* [impl->B] */\n"

@@ -443,11 +443,14 @@ constexpr grammar::LanguageRules kJava{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_java,
-    .test_name = kTestName,
-    .not_test_hint = kNotTest,
-    .doc_hint =
-        "doc tags belong in a Javadoc comment (/** */) attached to an item or a Markdown "
-        "heading",
+    .wording =
+        {
+            .test_name = kTestName,
+            .not_test_hint = kNotTest,
+            .doc_hint =
+                "doc tags belong in a Javadoc comment (/** */) attached to an item or a Markdown "
+                "heading",
+        },
 };
 
 constexpr grammar::LanguageRules kKotlin{
@@ -455,11 +458,14 @@ constexpr grammar::LanguageRules kKotlin{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_kotlin,
-    .test_name = kKotlinTestName,
-    .not_test_hint = kNotTest,
-    .doc_hint =
-        "doc tags belong in a KDoc comment (/** */) attached to an item or a Markdown "
-        "heading",
+    .wording =
+        {
+            .test_name = kKotlinTestName,
+            .not_test_hint = kNotTest,
+            .doc_hint =
+                "doc tags belong in a KDoc comment (/** */) attached to an item or a Markdown "
+                "heading",
+        },
 };
 
 }  // namespace

@@ -6,8 +6,6 @@
 // it documents. "#:" comments (the doc comments Sphinx reads above an
 // attribute) are doc comments too.
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -228,11 +226,14 @@ constexpr grammar::LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
-    .test_name = "a test function (def test…) or test class",
-    .not_test_hint = "which is not a test: its name does not start with \"test\"",
-    .doc_hint =
-        "doc tags belong in the docstring of a module, class or function, in a \"#:\" doc "
-        "comment above an attribute, or in a Markdown heading",
+    .wording =
+        {
+            .test_name = "a test function (def test…) or test class",
+            .not_test_hint = "which is not a test: its name does not start with \"test\"",
+            .doc_hint =
+                "doc tags belong in the docstring of a module, class or function, in a \"#:\" doc "
+                "comment above an attribute, or in a Markdown heading",
+        },
 };
 
 // ---------------------------------------------------------------------------
@@ -265,52 +266,6 @@ Item documented(const Code& code, const LineIndex& lines, std::size_t at) {
     }
     if (start == 0) return item(ItemKind::nothing, "");
   }
-}
-
-std::string named(const Item& owner) {
-  return fmt::format("`{}` (line {})", owner.label, owner.line);
-}
-
-Verdict misplaced(std::string message) {
-  return Verdict{false, std::move(message)};
-}
-
-// A tag in the docstring of `owner` stands where a tag directly above it
-// would stand; in the module's docstring only doc tags do (other tags pass
-// with an accepted banner, the module's docstring being its header).
-Verdict judge_docstring(Stage stage, const Item& owner, const PlacementRules& rules) {
-  const std::string_view name = stage_name(stage);
-  if (stage == Stage::doc) return {};
-  if (owner.kind == ItemKind::nothing) {
-    if (rules.accept_module_banner) return {};
-    return misplaced(fmt::format(
-        "{} tag stands in the module's docstring, which documents no {}; it belongs in the "
-        "docstring of {} or directly above one",
-        name, stage == Stage::impl ? "function or type" : "test",
-        stage == Stage::impl ? "a function or class" : "a test function or test class"));
-  }
-  switch (stage) {
-    case Stage::unit:
-    case Stage::int_:
-      if (owner.kind == ItemKind::test) return {};
-      if (owner.kind == ItemKind::function) {
-        return misplaced(
-            fmt::format("{} tag stands in the docstring of {}, {}", name, named(owner),
-                        owner.not_test.empty() ? kRules.not_test_hint : owner.not_test));
-      }
-      return misplaced(fmt::format("{} tag stands in the docstring of {}, not of {}", name,
-                                   named(owner), kRules.test_name));
-    case Stage::impl:
-      if (owner.kind == ItemKind::test) {
-        return misplaced(fmt::format(
-            "impl tag stands in the docstring of the test {}; tests carry unit or int tags",
-            named(owner)));
-      }
-      return {};
-    case Stage::doc:
-      break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -346,7 +301,8 @@ std::vector<Verdict> judge_python(const GrammarInput& input) {
       owner = documented(code, input.lines, input.spans[t.span].begin);
     }
     const std::optional<Stage> stage = parse_stage(t.tag.stage);
-    out.push_back(stage ? judge_docstring(*stage, owner, input.rules) : Verdict{});
+    out.push_back(stage ? grammar::judge_docstring_tag(*stage, owner, input.rules, kRules.wording)
+                        : Verdict{});
   }
   return out;
 }

@@ -164,6 +164,11 @@ const PlacementCase kPythonCases[] = {
      "def test_login():  # [unit->A]\n    pass\n@pytest.mark.slow  # [unit->A]\n"
      "def test_slow():\n    pass\n",
      {ok, bad({"`total` (line 2)"}), ok, ok}},
+    {"trailing_tags_say_what_they_trail",
+     "def login(user):\n    total = 1  # [impl->A]\n    s = \"\"\"a\nb\"\"\".strip()  # "
+     "[impl->A]\n",
+     {bad({"impl tag trails `total` (line 2), not a function or type"}),
+      bad({"impl tag trails code on line 4 that began on line 3, not a function or type"})}},
     {"strings_hold_no_tags",
      "x = 1\n# [impl->A]\nTEXT = '''\n# [unit->B]\n'''\n",
      {bad({"`TEXT` (line 3)"})}},

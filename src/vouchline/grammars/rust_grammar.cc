@@ -9,18 +9,22 @@
 #include <optional>
 #include <string>
 
+#include "vouchline/grammars/verdict.h"
 #include "vouchline/lex/lexer.h"
 
 namespace vouchline {
 
 namespace {
 
+using grammar::CommentKind;
+using grammar::Item;
+using grammar::ItemKind;
+
 // ---------------------------------------------------------------------------
 // Tokens: code split into words and single punctuation bytes, with comments
 // and literals as whole tokens. Lines are counted once, as the tokens are made.
 
 enum class TokKind : std::uint8_t { word, punct, literal, comment };
-enum class CommentClass : std::uint8_t { plain, outer_doc, inner_doc };
 
 // 32-bit fields keep a token in 24 bytes; judge_rust refuses texts past 4 GiB.
 struct Token {
@@ -184,12 +188,14 @@ class TokenStream {
   std::size_t first_ = 0;  // index of held_[head_] in the whole text
 };
 
-CommentClass classify(std::string_view comment) {
+// An inner doc comment (//!, /*! */) documents the module it stands in,
+// wherever it stands; an outer one the item below it.
+CommentKind classify(std::string_view comment) {
   auto starts = [&](std::string_view p) { return comment.substr(0, p.size()) == p; };
-  if (starts("//!") || starts("/*!")) return CommentClass::inner_doc;
-  if (starts("///")) return starts("////") ? CommentClass::plain : CommentClass::outer_doc;
-  if (starts("/**") && !starts("/**/") && !starts("/***")) return CommentClass::outer_doc;
-  return CommentClass::plain;
+  if (starts("//!") || starts("/*!")) return CommentKind::file_doc;
+  if (starts("///")) return starts("////") ? CommentKind::plain : CommentKind::item_doc;
+  if (starts("/**") && !starts("/**/") && !starts("/***")) return CommentKind::item_doc;
+  return CommentKind::plain;
 }
 
 bool is_test_attribute(std::string_view last_segment) {
@@ -201,30 +207,6 @@ bool is_test_attribute(std::string_view last_segment) {
 
 // ---------------------------------------------------------------------------
 // Item heads: what a tag lands on, read from its first token.
-
-enum class ItemKind : std::uint8_t {
-  function,
-  type_like,  // struct, enum, union, trait, impl, type, mod, macro_rules!
-  constant,
-  static_item,
-  use_decl,
-  extern_crate,
-  extern_block,
-  let_binding,
-  field,      // a: u32 in a struct (or a struct expression)
-  variant,    // a variant of an enum
-  use_entry,  // a name in a use group: use std::{fmt, io}
-  closing_brace,
-  macro_call,
-  expression,
-  nothing,
-};
-
-struct Item {
-  ItemKind kind = ItemKind::nothing;
-  std::string label;  // "fn covers", "const CASES", "use std::fmt"
-  std::size_t line = 0;
-};
 
 // What a brace or parenthesis opens, as far as heads inside it are concerned.
 enum class Block : std::uint8_t { other, enum_body, use_group, tuple_fields };
@@ -358,7 +340,7 @@ class HeadReader {
       } else if (is(j, "extern")) {
         std::size_t n = code(j + 1);
         if (tokens_.has(n) && tokens_[n].kind == TokKind::literal) n = code(n + 1);
-        if (is(n, "crate")) return item(ItemKind::extern_crate, j, joined(j, 3, ";"));
+        if (is(n, "crate")) return item(ItemKind::import, j, joined(j, 3, ";"));
         if (is(n, "{")) return item(ItemKind::extern_block, j, "extern");
         j = n;
       } else {
@@ -377,10 +359,9 @@ class HeadReader {
     if (kw == "macro_rules" && is(n, "!")) {
       return item(ItemKind::type_like, j, fmt::format("macro_rules! {}", word(code(n + 1))));
     }
-    if (kw == "const") return item(ItemKind::constant, j, joined(j, 2, ":=;"));
-    if (kw == "static")
-      return item(ItemKind::static_item, j, joined(j, is(n, "mut") ? 3 : 2, ":=;"));
-    if (kw == "use") return item(ItemKind::use_decl, j, joined(j, 24, ";"));
+    if (kw == "const") return item(ItemKind::variable, j, joined(j, 2, ":=;"));
+    if (kw == "static") return item(ItemKind::variable, j, joined(j, is(n, "mut") ? 3 : 2, ":=;"));
+    if (kw == "use") return item(ItemKind::import, j, joined(j, 24, ";"));
     if (kw == "let") return item(ItemKind::let_binding, j, joined(j, 6, "=:;"));
     if (kw == "}") return item(ItemKind::closing_brace, j, "}");
     if (tokens_[j].kind == TokKind::word && is(n, "!")) {
@@ -392,7 +373,7 @@ class HeadReader {
       return item(ItemKind::field, j, std::string(kw));
     switch (groups_.at(tokens_[j].begin)) {
       case Block::enum_body:
-        if (name) return item(ItemKind::variant, j, std::string(kw));
+        if (name) return item(ItemKind::member, j, std::string(kw), "the variant");
         break;
       case Block::use_group:
         return item(ItemKind::use_entry, j, joined(j, 12, ",{}"));
@@ -401,7 +382,7 @@ class HeadReader {
       case Block::other:
         break;
     }
-    return item(ItemKind::expression, j, joined(j, 6, ";{"));
+    return item(ItemKind::statement, j, joined(j, 6, ";{"), "the expression");
   }
 
  private:
@@ -442,8 +423,8 @@ class HeadReader {
     }
     return out;
   }
-  Item item(ItemKind kind, std::size_t j, std::string label) {
-    return Item{kind, std::move(label), tokens_[j].line};
+  Item item(ItemKind kind, std::size_t j, std::string label, std::string_view noun = {}) {
+    return Item{kind, std::move(label), tokens_[j].line, noun};
   }
 
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -453,131 +434,18 @@ class HeadReader {
   EnclosingGroup groups_;
 };
 
-std::string describe(const Item& item) {
-  switch (item.kind) {
-    case ItemKind::nothing:
-      return "nothing";
-    case ItemKind::closing_brace:
-      return fmt::format("a closing brace (line {})", item.line);
-    case ItemKind::macro_call:
-      return fmt::format("the macro call `{}` (line {})", item.label, item.line);
-    case ItemKind::expression:
-      return fmt::format("the expression `{}` (line {})", item.label, item.line);
-    case ItemKind::extern_block:
-      return fmt::format("an extern block (line {})", item.line);
-    case ItemKind::field:
-      return fmt::format("the field `{}` (line {})", item.label, item.line);
-    case ItemKind::variant:
-      return fmt::format("the variant `{}` (line {})", item.label, item.line);
-    case ItemKind::use_entry:
-      return fmt::format("`{}` in a use group (line {})", item.label, item.line);
-    default:
-      return fmt::format("`{}` (line {})", item.label, item.line);
-  }
-}
-
-// What rustdoc documents: items, and the fields and variants inside them.
-bool is_item(ItemKind kind) {
-  return kind != ItemKind::let_binding && kind != ItemKind::closing_brace &&
-         kind != ItemKind::expression && kind != ItemKind::use_entry && kind != ItemKind::nothing;
-}
-
 // ---------------------------------------------------------------------------
 // Verdicts
 
-struct TagContext {
-  CommentClass comment = CommentClass::plain;
-  bool banner = false;    // in the comment banner before the file's first code and doc comment
-  bool trailing = false;  // in a comment after code on its line
-  std::size_t line = 0;   // of a trailing tag's comment
-  std::size_t began = 0;  // where the code that a trailing tag's line continues began, else 0
+// Only functions take test attributes; `use` items, extern crates and item
+// macros are items rustdoc documents.
+constexpr grammar::Wording kWording{
+    .test_name = "a test function",
+    .not_test_hint = "which has no test attribute such as #[test]",
+    .doc_hint = "doc tags belong in a module header, an item's doc comment or a Markdown heading",
+    .test_noun = "the test function",
+    .imports_are_items = true,
 };
-
-struct Landing {
-  Item item;
-  bool test_attribute = false;
-  std::optional<std::size_t> blank_line;  // a blank line cut the tag off here
-};
-
-Verdict misplaced(std::string message) {
-  return Verdict{false, std::move(message)};
-}
-
-Verdict judge(Stage stage, const TagContext& where, const Landing& at,
-              const PlacementRules& rules) {
-  const std::string_view name = stage_name(stage);
-  if (stage == Stage::doc && where.comment == CommentClass::inner_doc) return {};
-  const bool reaches = !at.blank_line && at.item.kind != ItemKind::nothing;
-  if (where.banner && !reaches) {
-    if (rules.accept_module_banner) return {};
-    return misplaced(
-        at.blank_line
-            ? fmt::format("{} tag stands in the file's comment header, not above an item; a blank "
-                          "line (line {}) ends its reach",
-                          name, *at.blank_line)
-            : fmt::format("{} tag stands in the file's comment header, not above an item; "
-                          "nothing follows it",
-                          name));
-  }
-  if (at.blank_line) {
-    if (at.item.kind == ItemKind::nothing) {
-      return misplaced(
-          fmt::format("{} tag: a blank line (line {}) ends the tag's reach and nothing follows it",
-                      name, *at.blank_line));
-    }
-    return misplaced(fmt::format("{} tag: a blank line (line {}) ends the tag's reach before {}",
-                                 name, *at.blank_line, describe(at.item)));
-  }
-  if (at.item.kind == ItemKind::nothing) {
-    return misplaced(fmt::format("nothing follows the tag; {} {} tag belongs directly above {}",
-                                 stage == Stage::impl ? "an" : "a", name,
-                                 is_test_stage(stage)   ? "a test function"
-                                 : stage == Stage::impl ? "a function or type"
-                                                        : "a documented item"));
-  }
-  const bool function = at.item.kind == ItemKind::function;
-  // A trailing tag trails what its line opens (unless that is an attribute
-  // of an item below); when the line opens inside a literal, it trails the
-  // code the literal belongs to.
-  const bool trails = where.trailing && at.item.line == where.line;
-  const std::string target =
-      trails && where.began != 0
-          ? fmt::format("code on line {} that began on line {}", where.line, where.began)
-          : describe(at.item);
-  const std::string_view stands = trails ? "trails" : "stands above";
-  const std::string_view above = trails ? "" : "above ";
-  const std::string_view in_comment = trails ? "trailing" : "above";
-  switch (stage) {
-    case Stage::unit:
-    case Stage::int_:
-      if (function && at.test_attribute) return {};
-      if (function) {
-        return misplaced(fmt::format("{} tag {} {}, which has no test attribute such as #[test]",
-                                     name, stands, target));
-      }
-      return misplaced(
-          fmt::format("{} tag {} {}, not {}a test function", name, stands, target, above));
-    case Stage::impl:
-      if (function && at.test_attribute) {
-        return misplaced(fmt::format(
-            "impl tag {} the test function {}; tests carry unit or int tags", stands, target));
-      }
-      if (function || at.item.kind == ItemKind::type_like) return {};
-      return misplaced(
-          fmt::format("impl tag {} {}, not {}a function or type", stands, target, above));
-    case Stage::doc:
-      if (where.comment == CommentClass::outer_doc && is_item(at.item.kind)) return {};
-      if (where.comment == CommentClass::outer_doc) {
-        return misplaced(fmt::format("doc tag stands in a doc comment {} {}, not {}an item",
-                                     in_comment, target, above));
-      }
-      return misplaced(fmt::format(
-          "doc tag stands in a plain comment {} {}; doc tags belong in a module header, an "
-          "item's doc comment or a Markdown heading",
-          in_comment, target));
-  }
-  return {};
-}
 
 class RustJudge {
  public:
@@ -662,14 +530,14 @@ class RustJudge {
   void follow(std::size_t k, const Token& tok) {
     if (tok.kind == TokKind::comment) {
       if (at_next_tag(tok.span)) {
-        take_tags(TagContext{.banner = !passed_.seen_code && !seen_doc_comment_});
+        take_tags(grammar::Where{.banner = !passed_.seen_code && !seen_doc_comment_});
       }
       // A doc comment before any code documents the first item: the banner
       // ends there.
       if (!passed_.seen_code && !seen_doc_comment_) {
         const Span& span = in_.spans[tok.span];
         seen_doc_comment_ =
-            classify(in_.text.substr(span.begin, span.end - span.begin)) == CommentClass::outer_doc;
+            classify(in_.text.substr(span.begin, span.end - span.begin)) == CommentKind::item_doc;
       }
       return;
     }
@@ -681,13 +549,13 @@ class RustJudge {
            tokens_.has(j) && tokens_[j].kind == TokKind::comment && tokens_[j].line == tok.end_line;
            ++j) {
         if (at_next_tag(tokens_[j].span)) {
-          take_tags(
-              TagContext{.trailing = true, .line = tok.end_line, .began = passed_.code_start_line});
+          take_tags(grammar::Where{
+              .trailing = true, .line = tok.end_line, .began = passed_.code_start_line});
         }
       }
     } else if (opens_line) {
       while (next_tag_ < in_.tags.size() && next_comment_line_ == tok.line) {
-        take_tags(TagContext{.trailing = true, .line = tok.line});
+        take_tags(grammar::Where{.trailing = true, .line = tok.line});
       }
     }
   }
@@ -699,12 +567,12 @@ class RustJudge {
   // Lets in the tags of the comment holding the next tag; they join the
   // reaching tags at the next token the judge reads. `where` tells all but
   // the comment's class.
-  void take_tags(TagContext where) {
+  void take_tags(grammar::Where where) {
     const std::size_t span = in_.tags[next_tag_].span;
     const Span& comment = in_.spans[span];
     where.comment = classify(in_.text.substr(comment.begin, comment.end - comment.begin));
     // An outer doc comment documents the item below: it is no banner.
-    if (where.comment == CommentClass::outer_doc) where.banner = false;
+    if (where.comment == CommentKind::item_doc) where.banner = false;
     for (; at_next_tag(span); ++next_tag_) {
       context_[next_tag_] = where;
       entering_.push_back(next_tag_);
@@ -724,16 +592,18 @@ class RustJudge {
   }
 
   void land(const Item& item) {
-    for (std::size_t t : reach_) decide(t, Landing{item, passed_.test_attribute, std::nullopt});
-    for (const auto& [t, blank] : cut_) decide(t, Landing{item, false, blank});
+    // A test attribute makes only a function a test.
+    const bool test = passed_.test_attribute && item.kind == ItemKind::function;
+    for (std::size_t t : reach_) decide(t, grammar::Landing{item, test, std::nullopt});
+    for (const auto& [t, blank] : cut_) decide(t, grammar::Landing{item, false, blank});
     reach_.clear();
     cut_.clear();
   }
 
-  void decide(std::size_t t, const Landing& landing) {
+  void decide(std::size_t t, const grammar::Landing& landing) {
     const std::optional<Stage> stage = parse_stage(in_.tags[t].tag.stage);
     if (!stage) return;
-    verdicts_[t] = judge(*stage, context_[t], landing, in_.rules);
+    verdicts_[t] = grammar::judge_tag(*stage, context_[t], landing, in_.rules, kWording);
   }
 
   void open_attribute() {
@@ -795,7 +665,7 @@ class RustJudge {
   TokenStream tokens_;
   HeadReader heads_;
   std::vector<Verdict> verdicts_;
-  std::vector<TagContext> context_;
+  std::vector<grammar::Where> context_;
   std::size_t next_tag_ = 0;           // the first tag not yet let in
   std::size_t next_comment_line_ = 0;  // the line of the comment holding it
   PassedCode passed_;

@@ -213,12 +213,15 @@ constexpr grammar::LanguageRules kScala{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_scala,
-    .test_name =
-        "a test (`test(\"…\")`, `it should \"…\" in`, `\"…\" should \"…\" in`, `\"…\" in`, "
-        "`property(\"…\")`, or a `def` annotated @Test)",
-    .not_test_hint = "which is not a test such as `test(\"…\")` or a `def` annotated @Test",
-    .doc_hint =
-        "doc tags belong in a Scaladoc comment (/** */) attached to an item or a Markdown heading",
+    .wording =
+        {
+            .test_name =
+                "a test (`test(\"…\")`, `it should \"…\" in`, `\"…\" should \"…\" in`, `\"…\" in`, "
+                "`property(\"…\")`, or a `def` annotated @Test)",
+            .not_test_hint = "which is not a test such as `test(\"…\")` or a `def` annotated @Test",
+            .doc_hint = "doc tags belong in a Scaladoc comment (/** */) attached to an item or a "
+                        "Markdown heading",
+        },
 };
 
 }  // namespace

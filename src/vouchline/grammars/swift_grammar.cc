@@ -177,13 +177,16 @@ constexpr grammar::LanguageRules kSwift{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_swift,
-    .test_name =
-        "a test (a @Test function, an XCTest `func test…()`, a @Suite type, or a Quick "
-        "`it(\"…\") { }`)",
-    .not_test_hint = "which is not a test (@Test, or an XCTest `func test…()` without parameters)",
-    .doc_hint =
-        "doc tags belong in a doc comment (/// or /** */) attached to an item or a Markdown "
-        "heading",
+    .wording =
+        {
+            .test_name =
+                "a test (a @Test function, an XCTest `func test…()`, a @Suite type, or a Quick "
+                "`it(\"…\") { }`)",
+            .not_test_hint =
+                "which is not a test (@Test, or an XCTest `func test…()` without parameters)",
+            .doc_hint = "doc tags belong in a doc comment (/// or /** */) attached to an item or a "
+                        "Markdown heading",
+        },
 };
 
 }  // namespace

@@ -290,10 +290,4 @@ std::vector<Span> read_asciidoc(const Syntax& /*syntax*/, std::string_view text)
   return read_asciidoc_blocks(text).comments;
 }
 
-std::vector<Verdict> judge_asciidoc(const GrammarInput& input) {
-  if (input.tags.empty()) return {};
-  return judge_document(input, read_asciidoc_blocks(input.text).lines,
-                        DocumentRules{.document = "an AsciiDoc document"});
-}
-
 }  // namespace vouchline

@@ -24,9 +24,4 @@ MarkdownBlocks read_asciidoc_blocks(std::string_view text);
 // The reader of the AsciiDoc row: its comments.
 std::vector<Span> read_asciidoc(const Syntax& syntax, std::string_view text);
 
-// Doc tags as in Markdown: in place in a comment directly above a section
-// title, with only comments and attribute lines between; a blank line ends a
-// tag's reach; code-stage tags never belong in a document.
-std::vector<Verdict> judge_asciidoc(const GrammarInput& input);
-
 }  // namespace vouchline

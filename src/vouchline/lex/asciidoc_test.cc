@@ -5,17 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "support/placement_cases.h"
 #include "vouchline/scan/languages.h"
 #include "vouchline/scan/scan.h"
 
 namespace vouchline {
 namespace {
-
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
 
 // One letter per line: b blank, c comment, h heading, p paragraph, l list,
 // q quote, k code, t thematic break, | table, a attribute line.
@@ -97,41 +91,6 @@ TEST(AsciiDocBlocks, TagsFoundInCommentsOnly) {
     EXPECT_EQ(ids, c.ids);
   }
 }
-
-class AsciiDocPlacement : public testing::TestWithParam<PlacementCase> {};
-
-TEST_P(AsciiDocPlacement, JudgesEachTag) {
-  check_verdicts("docs/guide.adoc", GetParam());
-}
-
-const PlacementCase kAsciiDocCases[] = {
-    {"above_a_title", "// [doc->A]\n== Login\n", {ok}},
-    {"above_the_document_title", "// [doc->A]\n= Guide\n", {ok}},
-    {"comment_block_above_a_title", "////\n[doc->A]\n////\n== Login\n", {ok}},
-    {"above_a_two_line_title", "// [doc->A]\nLogin\n-----\n", {ok}},
-    {"conditional_between", "// [doc->A]\nifndef::env-site[]\n== Changelog\nendif::[]\n", {ok}},
-    {"anchors_attributes_and_comments_between",
-     "// [doc->A]\n[[login]]\n// more\n[discrete]\n== Login\n",
-     {ok}},
-    {"blank_line_ends_the_reach",
-     "// [doc->A]\n\n== Login\n",
-     {bad({"a blank line (line 2) ends the tag's reach before a heading (line 3)"})}},
-    {"above_a_paragraph",
-     "== T\n\n// [doc->A]\nText.\n",
-     {bad({"doc tag stands above a paragraph (line 4), not above a heading"})}},
-    {"above_a_listing", "// [doc->A]\n----\ncode\n----\n", {bad({"above a code block (line 2)"})}},
-    {"inside_a_paragraph_above_title_like_text",
-     "Text\n// [doc->A]\n== not a title\n",
-     {bad({"above a paragraph (line 3)"})}},
-    {"nothing_after", "== T\n// [doc->A]\n", {bad({"nothing follows the tag"})}},
-    {"code_stage_tags_never_belong",
-     "// [impl->A]\n== T\n////\n[unit->A]\n////\n== U\n",
-     {bad({"impl tag in an AsciiDoc document; code-stage tags belong in source files"}),
-      bad({"unit tag in an AsciiDoc document"})}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, AsciiDocPlacement, testing::ValuesIn(kAsciiDocCases),
-                         test_support::case_name);
 
 }  // namespace
 }  // namespace vouchline

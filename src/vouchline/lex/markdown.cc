@@ -1,10 +1,7 @@
 #include "vouchline/lex/markdown.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
 
 #include "vouchline/lex/lexer.h"
@@ -561,21 +558,6 @@ class BlockReader {
   std::array<std::size_t, 64> failed_line_{};
 };
 
-// What each line kind is called in messages, in the order of MdLine.
-constexpr std::array<std::string_view, 13> kLineNames = {
-    "a blank line",  "a comment",       "a heading",        "a paragraph",   "a list",
-    "a block quote", "a code block",    "a thematic break", "an HTML block", "a table",
-    "front matter",  "attribute lines", "a directive"};
-
-// Lines a tag reaches over to its heading.
-bool passed_over(MdLine kind) {
-  return kind == MdLine::comment || kind == MdLine::attribute;
-}
-
-std::string describe(MdLine kind, std::size_t line) {
-  return fmt::format("{} (line {})", kLineNames[static_cast<std::size_t>(kind)], line);
-}
-
 }  // namespace
 
 MarkdownBlocks read_markdown_blocks(std::string_view text) {
@@ -584,74 +566,6 @@ MarkdownBlocks read_markdown_blocks(std::string_view text) {
 
 std::vector<Span> read_markdown(const Syntax& /*syntax*/, std::string_view text) {
   return read_markdown_blocks(text).comments;
-}
-
-std::vector<Verdict> judge_markdown(const GrammarInput& input) {
-  if (input.tags.empty()) return {};
-  return judge_document(input, read_markdown_blocks(input.text).lines,
-                        DocumentRules{.document = "a Markdown document"});
-}
-
-std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector<MdLine>& lines,
-                                    const DocumentRules& rules) {
-  std::vector<Verdict> verdicts(input.tags.size());
-  if (input.tags.empty()) return verdicts;
-  const std::size_t count = lines.size();
-  // For each line index, the first line at or after it that the tag does not
-  // reach over (comments, attribute lines, and blank lines where they pass),
-  // and the first that is no comment, attribute line or blank (count when none).
-  std::vector<std::size_t> next_uncommented(count + 1, count);
-  std::vector<std::size_t> next_content(count + 1, count);
-  for (std::size_t l = count; l-- > 0;) {
-    const bool blank = lines[l] == MdLine::blank;
-    next_uncommented[l] =
-        passed_over(lines[l]) || (blank && rules.blank_lines_pass) ? next_uncommented[l + 1] : l;
-    next_content[l] = passed_over(lines[l]) || blank ? next_content[l + 1] : l;
-  }
-  for (std::size_t t = 0; t < input.tags.size(); ++t) {
-    const FoundTag& found = input.tags[t];
-    const std::optional<Stage> stage = parse_stage(found.tag.stage);
-    if (!stage) continue;
-    if (is_code_stage(*stage)) {
-      verdicts[t] =
-          Verdict{false, fmt::format("{} tag in {}; code-stage tags belong in source files",
-                                     stage_name(*stage), rules.document)};
-      continue;
-    }
-    // A comment that opens on a heading line belongs to the heading, even
-    // when it spills onto the next lines; any other stands where it ends.
-    const Span& span = input.spans[found.span];
-    const std::size_t first = input.lines.line_of(span.begin) - 1;
-    if (first < count && lines[first] == MdLine::heading) continue;
-    const std::size_t last =
-        input.lines.line_of(span.end > span.begin ? span.end - 1 : span.begin) - 1;
-    if (last < count && lines[last] == MdLine::heading) continue;
-    std::string message;
-    if (last < count && !passed_over(lines[last])) {
-      message = fmt::format("doc tag stands in {}; doc tags belong directly above a heading",
-                            describe(lines[last], last + 1));
-    } else {
-      const std::size_t next = last + 1 < count ? next_uncommented[last + 1] : count;
-      if (next == count) {
-        message = "nothing follows the tag; a doc tag belongs directly above a heading";
-      } else if (lines[next] == MdLine::blank) {
-        const std::size_t after = next_content[next];
-        message =
-            after == count
-                ? fmt::format(
-                      "doc tag: a blank line (line {}) ends the tag's reach and "
-                      "nothing follows it",
-                      next + 1)
-                : fmt::format("doc tag: a blank line (line {}) ends the tag's reach before {}",
-                              next + 1, describe(lines[after], after + 1));
-      } else if (lines[next] != MdLine::heading) {
-        message = fmt::format("doc tag stands above {}, not above a heading",
-                              describe(lines[next], next + 1));
-      }
-    }
-    if (!message.empty()) verdicts[t] = Verdict{false, std::move(message)};
-  }
-  return verdicts;
 }
 
 }  // namespace vouchline

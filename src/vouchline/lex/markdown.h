@@ -34,22 +34,6 @@ struct MarkdownBlocks {
   std::vector<MdLine> lines;  // index 0 is line 1; no entry past a final line end
 };
 
-// How judge_document reads a documentation language.
-struct DocumentRules {
-  std::string_view document;  // "a Markdown document", named when a code-stage tag stands in one
-  // Blank lines pass between a tag and its heading, where the language wants
-  // one after a comment (reStructuredText); otherwise a blank line ends the
-  // tag's reach.
-  bool blank_lines_pass = false;
-};
-
-// The placement rule of every documentation language: a doc tag is in place
-// in a comment that opens or ends on a heading line, or directly above a
-// heading with only comments and attribute lines between; code-stage tags
-// never belong in a document. `lines` are the text's line kinds.
-std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector<MdLine>& lines,
-                                    const DocumentRules& rules);
-
 // Reads the block structure that placement needs: front matter, block quotes
 // and list items (nested, with lazy continuation lines), and inside them fenced
 // code (``` and ~~~, open to the end of its container when unclosed), indented
@@ -61,10 +45,5 @@ MarkdownBlocks read_markdown_blocks(std::string_view text);
 
 // The reader of the Markdown row: its HTML comments.
 std::vector<Span> read_markdown(const Syntax& syntax, std::string_view text);
-
-// A doc tag is in place in a heading line or directly above a heading, with
-// only other comments between; a blank line ends its reach. Code-stage tags
-// never belong in Markdown.
-std::vector<Verdict> judge_markdown(const GrammarInput& input);
 
 }  // namespace vouchline

@@ -421,11 +421,4 @@ std::vector<Span> read_rst(const Syntax& /*syntax*/, std::string_view text) {
   return read_rst_blocks(text).comments;
 }
 
-std::vector<Verdict> judge_rst(const GrammarInput& input) {
-  if (input.tags.empty()) return {};
-  return judge_document(
-      input, read_rst_blocks(input.text).lines,
-      DocumentRules{.document = "a reStructuredText document", .blank_lines_pass = true});
-}
-
 }  // namespace vouchline

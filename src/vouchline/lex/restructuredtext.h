@@ -21,9 +21,4 @@ MarkdownBlocks read_rst_blocks(std::string_view text);
 // The reader of the reStructuredText row: its comments.
 std::vector<Span> read_rst(const Syntax& syntax, std::string_view text);
 
-// Doc tags as in Markdown: in place in a comment above a section title, with
-// only comments, hyperlink targets and blank lines between (docutils wants a
-// blank line after a comment); code-stage tags never belong in a document.
-std::vector<Verdict> judge_rst(const GrammarInput& input);
-
 }  // namespace vouchline

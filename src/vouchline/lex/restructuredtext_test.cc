@@ -5,17 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "support/placement_cases.h"
 #include "vouchline/scan/languages.h"
 #include "vouchline/scan/scan.h"
 
 namespace vouchline {
 namespace {
-
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
 
 // One letter per line: b blank, c comment, h heading, p paragraph, l list,
 // q quote, k code, t transition, | table, a attribute (target), d directive.
@@ -107,44 +101,6 @@ TEST(RstBlocks, TagsFoundInCommentsOnly) {
     EXPECT_EQ(ids, c.ids);
   }
 }
-
-class RstPlacement : public testing::TestWithParam<PlacementCase> {};
-
-TEST_P(RstPlacement, JudgesEachTag) {
-  check_verdicts("docs/Guide.RST", GetParam());
-}
-
-const PlacementCase kRstCases[] = {
-    {"above_a_title_with_the_blank_line_docutils_wants", ".. [doc->A]\n\nLogin\n=====\n", {ok}},
-    {"directly_above_a_title", ".. [doc->A]\nLogin\n=====\n", {ok}},
-    {"above_an_overlined_title", ".. [doc->A]\n\n=====\nLogin\n=====\n", {ok}},
-    {"comment_block_judged_from_its_last_line",
-     ".. Login design.\n   [doc->A]\n   More words.\n\nLogin\n-----\n",
-     {ok}},
-    {"targets_and_comments_between",
-     ".. [doc->A]\n\n.. _login:\n\n.. another comment\n\nLogin\n=====\n",
-     {ok}},
-    {"above_a_paragraph",
-     "Title\n=====\n\n.. [doc->A]\n\nSome text.\n",
-     {bad({"doc tag stands above a paragraph (line 6), not above a heading"})}},
-    {"above_a_directive",
-     ".. [doc->A]\n\n.. note::\n\n   Text.\n",
-     {bad({"above a directive (line 3)"})}},
-    {"above_a_list", ".. [doc->A]\n\n- item\n", {bad({"above a list (line 3)"})}},
-    {"nothing_after", "Title\n=====\n\n.. [doc->A]\n", {bad({"nothing follows the tag"})}},
-    {"inside_a_note_above_its_text",
-     ".. note::\n\n   .. [doc->A]\n\n   Text.\n",
-     {bad({"above a paragraph (line 5)"})}},
-    {"code_stage_tags_never_belong",
-     ".. [impl->A] [unit->A] [int->A]\n\nTitle\n=====\n",
-     {bad({"impl tag in a reStructuredText document; code-stage tags belong in source files"}),
-      bad({"unit tag in a reStructuredText document"}),
-      bad({"int tag in a reStructuredText document"})}},
-    {"unknown_stage_is_left_to_its_finding", ".. [Doc->A]\n\nText\n", {ok}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, RstPlacement, testing::ValuesIn(kRstCases),
-                         test_support::case_name);
 
 }  // namespace
 }  // namespace vouchline

@@ -1,0 +1,129 @@
+// The placement grammar of the documentation languages: Markdown,
+// reStructuredText and AsciiDoc. Their readers (lex/) tell what each line
+// is; a doc tag is judged against the heading it stands on or above, its
+// messages formed from the verdict module's pieces.
+
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vouchline/grammars/grammars.h"
+#include "vouchline/grammars/verdict.h"
+#include "vouchline/lex/asciidoc.h"
+#include "vouchline/lex/markdown.h"
+#include "vouchline/lex/restructuredtext.h"
+
+namespace vouchline {
+
+namespace {
+
+// How the document judge reads a documentation language.
+struct DocumentRules {
+  std::string_view document;  // "a Markdown document", named when a code-stage tag stands in one
+  // Blank lines pass between a tag and its heading, where the language wants
+  // one after a comment (reStructuredText); otherwise a blank line ends the
+  // tag's reach.
+  bool blank_lines_pass = false;
+};
+
+// What each line kind is called in messages, in the order of MdLine.
+constexpr std::array<std::string_view, 13> kLineNames = {
+    "a blank line",  "a comment",       "a heading",        "a paragraph",   "a list",
+    "a block quote", "a code block",    "a thematic break", "an HTML block", "a table",
+    "front matter",  "attribute lines", "a directive"};
+
+constexpr std::string_view kHeading = "a heading";
+
+// Lines a tag reaches over to its heading.
+bool passed_over(MdLine kind) {
+  return kind == MdLine::comment || kind == MdLine::attribute;
+}
+
+std::string describe(MdLine kind, std::size_t line) {
+  return fmt::format("{} (line {})", kLineNames[static_cast<std::size_t>(kind)], line);
+}
+
+// The placement rule of every documentation language: a doc tag is in place
+// in a comment that opens or ends on a heading line, or directly above a
+// heading with only comments and attribute lines between; code-stage tags
+// never belong in a document. `lines` are the text's line kinds.
+std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector<MdLine>& lines,
+                                    const DocumentRules& rules) {
+  std::vector<Verdict> verdicts(input.tags.size());
+  if (input.tags.empty()) return verdicts;
+  const std::size_t count = lines.size();
+  // For each line index, the first line at or after it that the tag does not
+  // reach over (comments, attribute lines, and blank lines where they pass),
+  // and the first that is no comment, attribute line or blank (count when none).
+  std::vector<std::size_t> next_uncommented(count + 1, count);
+  std::vector<std::size_t> next_content(count + 1, count);
+  for (std::size_t l = count; l-- > 0;) {
+    const bool blank = lines[l] == MdLine::blank;
+    next_uncommented[l] =
+        passed_over(lines[l]) || (blank && rules.blank_lines_pass) ? next_uncommented[l + 1] : l;
+    next_content[l] = passed_over(lines[l]) || blank ? next_content[l + 1] : l;
+  }
+  for (std::size_t t = 0; t < input.tags.size(); ++t) {
+    const FoundTag& found = input.tags[t];
+    const std::optional<Stage> stage = parse_stage(found.tag.stage);
+    if (!stage) continue;
+    if (is_code_stage(*stage)) {
+      verdicts[t] = Verdict{false, grammar::code_stage_in_document_message(*stage, rules.document)};
+      continue;
+    }
+    // A comment that opens on a heading line belongs to the heading, even
+    // when it spills onto the next lines; any other stands where it ends.
+    const Span& span = input.spans[found.span];
+    const std::size_t first = input.lines.line_of(span.begin) - 1;
+    if (first < count && lines[first] == MdLine::heading) continue;
+    const std::size_t last =
+        input.lines.line_of(span.end > span.begin ? span.end - 1 : span.begin) - 1;
+    if (last < count && lines[last] == MdLine::heading) continue;
+    std::string message;
+    if (last < count && !passed_over(lines[last])) {
+      message = fmt::format("doc tag stands in {}; doc tags belong directly above a heading",
+                            describe(lines[last], last + 1));
+    } else {
+      const std::size_t next = last + 1 < count ? next_uncommented[last + 1] : count;
+      if (next == count) {
+        message = grammar::nothing_follows_message(*stage, kHeading);
+      } else if (lines[next] == MdLine::blank) {
+        const std::size_t after = next_content[next];
+        message = grammar::blank_line_message(
+            *stage, next + 1, after == count ? "" : describe(lines[after], after + 1));
+      } else if (lines[next] != MdLine::heading) {
+        message =
+            grammar::not_above_message(*stage, false, describe(lines[next], next + 1), kHeading);
+      }
+    }
+    if (!message.empty()) verdicts[t] = Verdict{false, std::move(message)};
+  }
+  return verdicts;
+}
+
+}  // namespace
+
+std::vector<Verdict> judge_markdown(const GrammarInput& input) {
+  if (input.tags.empty()) return {};
+  return judge_document(input, read_markdown_blocks(input.text).lines,
+                        DocumentRules{.document = "a Markdown document"});
+}
+
+std::vector<Verdict> judge_rst(const GrammarInput& input) {
+  if (input.tags.empty()) return {};
+  return judge_document(
+      input, read_rst_blocks(input.text).lines,
+      DocumentRules{.document = "a reStructuredText document", .blank_lines_pass = true});
+}
+
+std::vector<Verdict> judge_asciidoc(const GrammarInput& input) {
+  if (input.tags.empty()) return {};
+  return judge_document(input, read_asciidoc_blocks(input.text).lines,
+                        DocumentRules{.document = "an AsciiDoc document"});
+}
+
+}  // namespace vouchline
