@@ -90,12 +90,8 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
     w.member("reason", link.reason);
     w.end_object();
   });
-  write_list(w, pieces, "skippedUnknownTypes", report.unknown_types, [&](const UnknownType& type) {
-    w.begin_object();
-    w.member("kind", type.kind);
-    w.member("files", type.files);
-    w.end_object();
-  });
+  write_list(w, pieces, "skippedUnknownTypes", report.unknown_types,
+             [&](const UnknownType& type) { write_unknown_type(w, type); });
   w.key("settings").begin_object();
   w.member("enforce", report.placement.enforce ? "on" : "off");
   w.member("moduleBanner", report.placement.accept_module_banner ? "accept" : "reject");

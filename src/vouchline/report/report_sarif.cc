@@ -153,12 +153,7 @@ void write_unknown_types_note(JsonWriter& w, const CheckReport& report) {
   w.key("properties").begin_object();
   w.member("filesSkippedUnknownType", report.summary.files_unknown_type);
   w.key("skippedUnknownTypes").begin_array();
-  for (const UnknownType& type : report.unknown_types) {
-    w.begin_object();
-    w.member("kind", type.kind);
-    w.member("files", type.files);
-    w.end_object();
-  }
+  for (const UnknownType& type : report.unknown_types) write_unknown_type(w, type);
   w.end_array();
   w.end_object();
   w.end_object();
