@@ -13,6 +13,7 @@
 #include "check.h"
 #include "placement/runs/utf8.h"
 #include "report_input.h"
+#include "vouchline/core/text.h"
 #include "vouchline/report/report.h"
 
 namespace {

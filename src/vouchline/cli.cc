@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "vouchline/core/text.h"
 #include "vouchline/report/report.h"
 #include "vouchline/report/report_file.h"
 #include "vouchline/scan/languages.h"
@@ -30,15 +31,6 @@ Outcome usage_error(std::string_view message) {
                  .exit_code = kExitError};
 }
 
-std::string quote(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // What the parser could not place, each named for what it looks like: an
 // option the command does not have, or a word (`word` says what it is).
 std::string unexpected(const std::vector<std::string>& args, std::string_view word) {
@@ -46,7 +38,7 @@ std::string unexpected(const std::vector<std::string>& args, std::string_view wo
   for (const std::string& arg : args) {
     if (!out.empty()) out += ", ";
     const bool option = arg.size() > 1 && arg.front() == '-';
-    out += fmt::format("{} {}", option ? "an unknown option" : word, quote(arg));
+    out += fmt::format("{} {}", option ? "an unknown option" : word, double_quoted(arg));
   }
   return out;
 }
@@ -102,7 +94,7 @@ Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const C
       equals != std::string_view::npos) {
     const std::string_view name = text.substr(kConvert.size(), equals - kConvert.size());
     return usage_error(fmt::format("{}: found the value {}; allowed: {} without a value", name,
-                                   quote(text.substr(equals + 3)), name));
+                                   double_quoted(text.substr(equals + 3)), name));
   }
   return usage_error(house_style(text));
 }
@@ -118,8 +110,8 @@ std::variant<std::vector<std::string>, Outcome> split_ids(const std::vector<std:
       const std::size_t comma = rest.find(',');
       const std::string_view id = rest.substr(0, comma);
       if (id.empty()) {
-        return usage_error(
-            fmt::format("--ids: found an empty id in {}; allowed: {}", quote(value), kIdsAllowed));
+        return usage_error(fmt::format("--ids: found an empty id in {}; allowed: {}",
+                                       double_quoted(value), kIdsAllowed));
       }
       if (seen.insert(id).second) ids.emplace_back(id);
       if (comma == std::string_view::npos) break;
@@ -237,13 +229,13 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   invocation.check.ids = std::move(std::get<std::vector<std::string>>(split));
   const auto form = formats.find(format_name);
   if (form == formats.end()) {
-    return usage_error(
-        fmt::format("--format: found {}; allowed: human, json, sarif, html", quote(format_name)));
+    return usage_error(fmt::format("--format: found {}; allowed: human, json, sarif, html",
+                                   double_quoted(format_name)));
   }
   const auto mode = colors.find(color_name);
   if (mode == colors.end()) {
     return usage_error(
-        fmt::format("--color: found {}; allowed: auto, always, never", quote(color_name)));
+        fmt::format("--color: found {}; allowed: auto, always, never", double_quoted(color_name)));
   }
   invocation.format = form->second;
   invocation.color = mode->second;

@@ -9,6 +9,7 @@
 
 #include "vouchline/cli.h"
 #include "vouchline/core/error.h"
+#include "vouchline/core/text.h"
 
 namespace {
 

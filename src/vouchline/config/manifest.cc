@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "vouchline/core/text.h"
 #include "vouchline/files/beneath.h"
 #include "vouchline/files/file_io.h"
 #include "vouchline/files/walk.h"
@@ -81,49 +82,11 @@ Error manifest_error(std::string_view source_name, SourcePosition at, std::strin
   return Error{std::string(kManifestError), location(source_name, at), std::move(message)};
 }
 
-// Writes control characters as a TOML basic string would, so that what the
-// user wrote stays visible and a message stays one line. With `quoting`,
-// quotes and backslashes are escaped too, for text shown inside quotes.
-std::string escaped(std::string_view text, bool quoting) {
-  std::string out;
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += quoting ? "\\\"" : "\"";
-        break;
-      case '\\':
-        out += quoting ? "\\\\" : "\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          out += fmt::format("\\u{:04X}", byte);
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out;
-}
-
-std::string quote(std::string_view text) {
-  return "\"" + escaped(text, true) + "\"";
-}
-
 std::string quoted_list(Names names) {
   std::string out;
   for (const std::string_view name : names) {
     if (!out.empty()) out += ", ";
-    out += quote(name);
+    out += toml_quoted(name);
   }
   return out;
 }
@@ -134,7 +97,7 @@ std::string key_text(std::string_view key) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_';
   });
-  return bare ? std::string(key) : quote(key);
+  return bare ? std::string(key) : toml_quoted(key);
 }
 
 template <class T>
@@ -148,7 +111,7 @@ std::string streamed(const T& value) {
 std::string found_text(const toml::node& node) {
   switch (node.type()) {
     case toml::node_type::string:
-      return quote(node.as_string()->get());
+      return toml_quoted(node.as_string()->get());
     case toml::node_type::integer:
       return "integer " + std::to_string(node.as_integer()->get());
     case toml::node_type::floating_point:
@@ -248,14 +211,16 @@ std::optional<std::string> overlap_fault(const AcceptedRoot& root,
                                          const std::vector<AcceptedRoot>& earlier) {
   for (const AcceptedRoot& other : earlier) {
     if (root.parts == other.parts) {
-      return fmt::format("{} again, the same directory as {} on line {}", quote(root.text),
-                         quote(other.text), other.at.line);
+      return fmt::format("{} again, the same directory as {} on line {}", toml_quoted(root.text),
+                         toml_quoted(other.text), other.at.line);
     }
     if (starts_with(root.parts, other.parts)) {
-      return fmt::format("{}, which lies inside the root {}", quote(root.text), quote(other.text));
+      return fmt::format("{}, which lies inside the root {}", toml_quoted(root.text),
+                         toml_quoted(other.text));
     }
     if (starts_with(other.parts, root.parts)) {
-      return fmt::format("{}, which contains the root {}", quote(root.text), quote(other.text));
+      return fmt::format("{}, which contains the root {}", toml_quoted(root.text),
+                         toml_quoted(other.text));
     }
   }
   return std::nullopt;
@@ -283,7 +248,8 @@ void read_roots(const toml::node* node, Manifest& manifest, Problems& problems) 
     }
     const std::string_view root = text->get();
     if (const auto fault = root_text_fault(root)) {
-      problems.add(at, "scan roots", fmt::format("{}, {}", quote(root), *fault), kRootAllowed);
+      problems.add(at, "scan roots", fmt::format("{}, {}", toml_quoted(root), *fault),
+                   kRootAllowed);
       continue;
     }
     AcceptedRoot candidate{root, *lexical_components(root), at};
@@ -326,13 +292,13 @@ void read_exclude(const toml::node* node, Manifest& manifest, Problems& problems
     auto read = parse_ignore_pattern(text->get());
     if (!read) {
       problems.add(at, "scan exclude",
-                   fmt::format("{}, {}", quote(text->get()), read.error().message),
+                   fmt::format("{}, {}", toml_quoted(text->get()), read.error().message),
                    kExcludeAllowed);
     } else if (!read.value()) {
-      problems.add(
-          at, "scan exclude",
-          fmt::format("{}, a blank line or comment that excludes nothing", quote(text->get())),
-          kExcludeAllowed);
+      problems.add(at, "scan exclude",
+                   fmt::format("{}, a blank line or comment that excludes nothing",
+                               toml_quoted(text->get())),
+                   kExcludeAllowed);
     } else {
       manifest.exclude.push_back(*std::move(read.value()));
     }
@@ -382,17 +348,6 @@ void read_placement(const toml::table& root, Manifest& manifest, Problems& probl
               manifest.placement.accept_module_banner, problems);
 }
 
-bool is_id_char(char c, bool first) {
-  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  return alnum || (!first && (c == '-' || c == '_' || c == '.' || c == ':'));
-}
-
-// True when `id` can be written inside a tag "[stage->id]".
-bool is_taggable_id(std::string_view id) {
-  if (id.empty() || !is_id_char(id.front(), true)) return false;
-  return std::all_of(id.begin() + 1, id.end(), [](char c) { return is_id_char(c, false); });
-}
-
 constexpr std::string_view kMissing = "no value (the key is missing)";
 
 // The entry's id, or nothing when it is missing or unusable (recorded).
@@ -428,8 +383,9 @@ void read_stages(const toml::table& entry, bool report_missing, Requirement& req
   // A requirement that requires nothing is complete without a single tag, so
   // it would pass every project, as an empty manifest would.
   if (array->empty()) {
-    const std::string of =
-        requirement.id.empty() ? std::string() : fmt::format(" for {}", quote(requirement.id));
+    const std::string of = requirement.id.empty()
+                               ? std::string()
+                               : fmt::format(" for {}", toml_quoted(requirement.id));
     problems.add(position_of(*node), "requirements required_stages",
                  fmt::format("an empty array{}, which would count as complete with no tag", of),
                  kStagesAllowed);
@@ -467,8 +423,8 @@ void read_requirement(const toml::table& entry, Manifest& manifest,
     const auto [first, inserted] = first_lines.emplace(*id, at.line);
     if (!inserted) {
       problems.add(at, "requirements id",
-                   fmt::format("{} on line {}, already declared on line {}", quote(*id), at.line,
-                               first->second),
+                   fmt::format("{} on line {}, already declared on line {}", toml_quoted(*id),
+                               at.line, first->second),
                    "each id once");
     }
     requirement.id = std::move(*id);
@@ -573,7 +529,7 @@ std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Man
     const SourcePosition at = manifest.root_positions[i];
     const fs::path full = project_root / fs::path(root);
     const auto fault = [&](std::string_view why, std::string_view allowed) {
-      problems.add(at, "scan roots", fmt::format("{}, {}", quote(root), why), allowed);
+      problems.add(at, "scan roots", fmt::format("{}, {}", toml_quoted(root), why), allowed);
     };
     const fs::file_status status = fs::status(full, ec);
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
@@ -600,8 +556,9 @@ std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Man
     if (const auto excluded =
             excluded_part(manifest.exclude, normalize_root(root), fs::is_directory(status))) {
       fault(fmt::format("which [scan] exclude leaves out{}",
-                        *excluded == normalize_root(root) ? std::string()
-                                                          : " (through " + quote(*excluded) + ")"),
+                        *excluded == normalize_root(root)
+                            ? std::string()
+                            : " (through " + toml_quoted(*excluded) + ")"),
             "a root that no exclude pattern covers");
       continue;
     }
@@ -621,7 +578,7 @@ std::optional<Error> check_roots_on_disk(const fs::path& project_root, const Man
                                         : lies_within(real, other->second) ? "inside"
                                                                            : "around";
       fault(fmt::format("which resolves to {}, {} the root {}", real.string(), relation,
-                        quote(manifest.roots[other->first])),
+                        toml_quoted(manifest.roots[other->first])),
             "each directory once, with no root inside another");
       continue;
     }
@@ -645,7 +602,7 @@ Result<ReadText> read_text(std::string_view text, std::string_view source_name) 
   } catch (const toml::parse_error& error) {
     return manifest_error(source_name, position_of(error.source()),
                           fmt::format("syntax: found invalid TOML ({}); allowed: a TOML document",
-                                      escaped(error.description(), false)));
+                                      toml_escaped(error.description())));
   }
   ReadText read;
   check_sections(root, read.problems);

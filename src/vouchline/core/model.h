@@ -14,8 +14,14 @@ enum class Stage { doc, impl, unit, int_ };
 inline constexpr std::array<Stage, 4> kAllStages = {Stage::doc, Stage::impl, Stage::unit,
                                                     Stage::int_};
 
+// The name of each stage, in the order of kAllStages: the one place the names
+// are written, for tags, reports and spelling suggestions alike.
+inline constexpr std::array<std::string_view, 4> kStageNames = {"doc", "impl", "unit", "int"};
+
 // "doc", "impl", "unit" or "int".
-std::string_view stage_name(Stage stage);
+constexpr std::string_view stage_name(Stage stage) {
+  return kStageNames[static_cast<std::size_t>(stage)];
+}
 // The stage of that exact name, or nothing.
 std::optional<Stage> parse_stage(std::string_view name);
 // Unit and int tags cover tests; impl tags cover code.

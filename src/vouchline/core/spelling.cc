@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 
+#include "vouchline/core/model.h"
+
 namespace vouchline {
 namespace {
 
@@ -81,7 +83,7 @@ std::size_t spelling_distance(std::string_view a, std::string_view b, std::size_
 std::string_view nearest_stage(std::string_view word) {
   std::string_view best;
   std::size_t best_distance = 0;
-  for (std::string_view stage : {"doc", "impl", "unit", "int"}) {
+  for (std::string_view stage : kStageNames) {
     const std::size_t d = spelling_distance(word, stage, word.size() + stage.size());
     if (best.empty() || d < best_distance) {
       best = stage;

@@ -47,20 +47,11 @@ std::string sarif_uri(std::string_view path);
 // so no text can become markup. Written in pieces.
 bool write_html(const CheckReport& report, const TextSink& sink, std::string_view link_prefix = "");
 
-// `text` as HTML text (also safe in a quoted attribute): markup characters as
-// entities, bytes that are not UTF-8 as U+FFFD, control characters as \xNN and
-// bidirectional marks as \uNNNN.
-std::string html_text(std::string_view text);
-
 // The whole text of a report at once.
 std::string render_json(const CheckReport& report);
 std::string render_sarif(const CheckReport& report);
 std::string render_html(const CheckReport& report, std::string_view link_prefix = "");
 std::string render_human(const CheckReport& report, bool color = false,
                          const ShownPaths& paths = {});
-
-// `text` with control characters shown escaped (ESC as \x1b), so that no name or
-// message can break a line or rewrite the terminal.
-std::string printable(std::string_view text);
 
 }  // namespace vouchline

@@ -1,7 +1,6 @@
 // The HTML trace matrix: one self-contained page (inline style and a little
 // script, nothing fetched) that a reviewer opens in a browser.
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -9,89 +8,11 @@
 
 #include <fmt/format.h>
 
+#include "vouchline/core/text.h"
 #include "vouchline/report/report.h"
 #include "vouchline/report/report_pieces.h"
 
 namespace vouchline {
-namespace {
-
-// The code point that starts at text[i] and its length in bytes, or -1 with
-// length 1 for a byte that starts no valid UTF-8 sequence (overlong forms,
-// surrogates and values past U+10FFFF included).
-std::pair<std::int32_t, std::size_t> next_code_point(std::string_view text, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t len = 0;
-  std::int32_t cp = 0;
-  std::int32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {-1, 1};
-  }
-  if (i + len > text.size()) return {-1, 1};
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return {-1, 1};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, 1};
-  return {cp, len};
-}
-
-// Marks that reorder the text around them; shown as their code so a name
-// cannot make a line read other than it is.
-bool bidi_control(std::int32_t cp) {
-  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-         (cp >= 0x2066 && cp <= 0x2069);
-}
-
-}  // namespace
-
-std::string html_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto [cp, len] = next_code_point(text, i);
-    switch (cp) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case -1:
-        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
-        break;
-      default:
-        if (cp < 0x20 || cp == 0x7F) {
-          out += fmt::format("\\x{:02x}", cp);
-        } else if (cp >= 0x80 && cp <= 0x9F) {
-          out += fmt::format("\\xc2\\x{:02x}", cp);
-        } else if (bidi_control(cp)) {
-          out += fmt::format("\\u{:04x}", cp);
-        } else {
-          out.append(text.substr(i, len));
-        }
-    }
-    i += len;
-  }
-  return out;
-}
-
 namespace {
 
 constexpr std::string_view kStyle = R"(
@@ -254,8 +175,8 @@ bool write_html(const CheckReport& report, const TextSink& sink, std::string_vie
     out += "<h2>Tag-carrying files not placement-judged</h2>\n<ul>\n";
     for (const UnjudgedFile& file : report.unjudged_files) {
       out += fmt::format(
-          "<li><span class=\"path\">{}</span>: {} has no placement grammar ({} tag{})</li>\n",
-          html_text(file.path), html_text(file.language), file.tags, file.tags == 1 ? "" : "s");
+          "<li><span class=\"path\">{}</span>: {} has no placement grammar ({})</li>\n",
+          html_text(file.path), html_text(file.language), plural(file.tags, "tag", "tags"));
       pieces.flush();
     }
     out += "</ul>\n";

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "vouchline/core/text.h"
 #include "vouchline/report/report.h"
 
 namespace vouchline {

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "vouchline/core/text.h"
 #include "vouchline/report/report.h"
 #include "vouchline/report/report_pieces.h"
 
@@ -18,27 +19,6 @@ std::string paint(bool color, std::string_view style, std::string_view text) {
 }
 
 }  // namespace
-
-// Control bytes would let a file name rewrite the terminal; show them escaped.
-// That includes the C1 controls U+0080..U+009F (UTF-8 C2 80..C2 9F), which
-// terminals act on as they do on ESC sequences.
-std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
-    if (byte < 0x20 || byte == 0x7f) {
-      out += fmt::format("\\x{:02x}", byte);
-    } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
-      out += fmt::format("\\xc2\\x{:02x}", next);
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 bool write_human(const CheckReport& report, const TextSink& sink, bool color,
                  const ShownPaths& paths) {

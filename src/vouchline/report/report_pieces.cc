@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "vouchline/report/json_writer.h"
+
 namespace vouchline {
 
 std::string plural(std::size_t n, std::string_view one, std::string_view many) {
@@ -21,6 +23,13 @@ std::string unknown_types_note(const CheckReport& report) {
   if (report.unknown_types.size() > kShown) kinds += ", \u2026";
   return fmt::format("{} of no known type skipped ({}: {})", plural(files, "file", "files"),
                      plural(report.unknown_types.size(), "kind", "kinds"), kinds);
+}
+
+void write_unknown_type(JsonWriter& w, const UnknownType& type) {
+  w.begin_object();
+  w.member("kind", type.kind);
+  w.member("files", type.files);
+  w.end_object();
 }
 
 SummaryFacts summary_facts(const CheckReport& report) {

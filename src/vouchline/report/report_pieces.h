@@ -69,6 +69,12 @@ SummaryFacts summary_facts(const CheckReport& report);
 // when there were none. The kinds are as found: escape the text for its output.
 std::string unknown_types_note(const CheckReport& report);
 
+class JsonWriter;
+
+// One kind of file of no known type, {"kind": ..., "files": n}, as the JSON
+// report and the SARIF run's note both list it.
+void write_unknown_type(JsonWriter& w, const UnknownType& type);
+
 // "1 file", "2 files".
 std::string plural(std::size_t n, std::string_view one, std::string_view many);
 

@@ -10,15 +10,13 @@
 #include <tuple>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include "vouchline/report/json_writer.h"
 #include "vouchline/report/report.h"
 #include "vouchline/report/report_pieces.h"
 
 namespace vouchline {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Where people learn about the tool, as the build configured it; empty when
 // none was.
@@ -34,23 +32,31 @@ std::optional<std::size_t> rule_index(std::string_view code) {
   return std::nullopt;
 }
 
-Json text(std::string_view value) {
-  return Json{{"text", value}};
-}
-
-Json rules() {
-  Json out = Json::array();
+// The tool, compact: its name, versions, address and one rule per finding code.
+void write_tool(JsonWriter& w) {
+  w.begin_object(true);
+  w.key("driver").begin_object();
+  w.member("name", "vouchline");
+  w.member("version", VOUCHLINE_VERSION);
+  w.member("semanticVersion", VOUCHLINE_VERSION);
+  // Only an address someone configured: a made-up one would send readers nowhere.
+  if (!kInformationUri.empty()) w.member("informationUri", kInformationUri);
+  w.key("rules").begin_array();
   for (const FindingKind& rule : kFindingKinds) {
-    out.push_back(Json{
-        {"id", rule.code},
-        {"name", rule.rule_name},
-        {"shortDescription", text(rule.short_description)},
-        {"fullDescription", text(rule.full_description)},
-        {"help", text(rule.help)},
-        {"defaultConfiguration", Json{{"level", "error"}}},
-    });
+    w.begin_object();
+    w.member("id", rule.code);
+    w.member("name", rule.rule_name);
+    w.text_member("shortDescription", rule.short_description);
+    w.text_member("fullDescription", rule.full_description);
+    w.text_member("help", rule.help);
+    w.key("defaultConfiguration").begin_object();
+    w.member("level", "error");
+    w.end_object();
+    w.end_object();
   }
-  return out;
+  w.end_array();
+  w.end_object();
+  w.end_object();
 }
 
 // FNV-1a, 64 bits: stable across runs, machines and versions, as a
@@ -96,84 +102,97 @@ std::string sarif_uri(std::string_view path) {
   return out;
 }
 
+namespace {
+
+// One result, compact, at the finding's place; `key` is its identity() and
+// `occurrence` how many findings before it, this one included, share it.
+void write_result(JsonWriter& w, const Finding& f, std::string_view key, std::size_t occurrence) {
+  w.begin_object(true);
+  w.member("ruleId", f.code);
+  if (const auto index = rule_index(f.code)) w.member("ruleIndex", *index);
+  w.member("level", "error");
+  w.text_member("message", fmt::format("{}: {}", f.requirement_id, f.message));
+  w.key("locations").begin_array();
+  w.begin_object();
+  w.key("physicalLocation").begin_object();
+  w.key("artifactLocation").begin_object();
+  w.member("uri", sarif_uri(f.path));
+  w.member("uriBaseId", "%SRCROOT%");
+  w.end_object();
+  if (f.line > 0) {
+    w.key("region").begin_object();
+    w.member("startLine", f.line);
+    if (f.column > 0) w.member("startColumn", f.column);
+    w.end_object();
+  }
+  w.end_object();
+  w.end_object();
+  w.end_array();
+  w.key("partialFingerprints").begin_object();
+  w.member("vouchlineFinding/v1", fmt::format("{:016x}:{}", fnv1a(key), occurrence));
+  w.end_object();
+  w.key("properties").begin_object();
+  w.member("requirementId", f.requirement_id);
+  w.member("stage", f.stage);
+  w.member("criterion", f.criterion);
+  w.member("severity", f.severity);
+  w.member("path", f.path);
+  w.end_object();
+  w.end_object();
+}
+
+// Not a result: a note on the run, that some files were not read.
+void write_unknown_types_note(JsonWriter& w, const CheckReport& report) {
+  w.begin_array(true);
+  w.begin_object();
+  w.member("executionSuccessful", true);
+  w.key("toolExecutionNotifications").begin_array();
+  w.begin_object();
+  w.member("level", "note");
+  w.text_member("message", unknown_types_note(report));
+  w.key("properties").begin_object();
+  w.member("filesSkippedUnknownType", report.summary.files_unknown_type);
+  w.key("skippedUnknownTypes").begin_array();
+  for (const UnknownType& type : report.unknown_types) write_unknown_type(w, type);
+  w.end_array();
+  w.end_object();
+  w.end_object();
+  w.end_array();
+  w.end_object();
+  w.end_array();
+}
+
+}  // namespace
+
 bool write_sarif(const CheckReport& report, const TextSink& sink) {
   ReportPieces pieces(sink);
-  std::string& out = pieces.text();
-  auto dump = [](const Json& value, int indent) {
-    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
-  };
-  Json driver = {
-      {"name", "vouchline"},
-      {"version", VOUCHLINE_VERSION},
-      {"semanticVersion", VOUCHLINE_VERSION},
-  };
-  // Only an address someone configured: a made-up one would send readers nowhere.
-  if (!kInformationUri.empty()) driver["informationUri"] = kInformationUri;
-  driver["rules"] = rules();
-  out +=
-      "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n"
-      "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n      \"tool\": ";
-  out += dump(Json{{"driver", driver}}, -1);
-  out += ",\n      \"results\": [";
+  JsonWriter w(pieces.text());
+  w.begin_object();
+  w.member("$schema", "https://json.schemastore.org/sarif-2.1.0.json");
+  w.member("version", "2.1.0");
+  w.key("runs").begin_array();
+  w.begin_object();
+  w.key("tool");
+  write_tool(w);
+  w.key("results").begin_array();
   // Findings that share an identity (two equal tags in one file) are told
   // apart by their order, which moving lines does not change.
   std::map<std::string, std::size_t> seen;
-  bool first = true;
   for (const Finding& f : report.findings) {
     const std::string key = identity(f);
-    const std::size_t occurrence = ++seen[key];
-    Json region = Json::object();
-    if (f.line > 0) {
-      region["startLine"] = f.line;
-      if (f.column > 0) region["startColumn"] = f.column;
-    }
-    Json physical = {
-        {"artifactLocation", {{"uri", sarif_uri(f.path)}, {"uriBaseId", "%SRCROOT%"}}}};
-    if (!region.empty()) physical["region"] = std::move(region);
-    std::string message = f.requirement_id;
-    message += ": ";
-    message += f.message;
-    Json result = {{"ruleId", f.code}};
-    if (const auto index = rule_index(f.code)) result["ruleIndex"] = *index;
-    result.update(Json{
-        {"level", "error"},
-        {"message", text(message)},
-        {"locations", Json::array({Json{{"physicalLocation", std::move(physical)}}})},
-        {"partialFingerprints",
-         {{"vouchlineFinding/v1", fmt::format("{:016x}:{}", fnv1a(key), occurrence)}}},
-        {"properties",
-         {{"requirementId", f.requirement_id},
-          {"stage", f.stage},
-          {"criterion", f.criterion},
-          {"severity", f.severity},
-          {"path", f.path}}},
-    });
-    out += first ? "\n        " : ",\n        ";
-    first = false;
-    out += dump(result, -1);
+    write_result(w, f, key, ++seen[key]);
     pieces.flush();
   }
-  out += first ? "]" : "\n      ]";
+  w.end_array();
   if (report.summary.files_unknown_type != 0) {
-    // Not a result: a note on the run, that some files were not read.
-    Json kinds = Json::array();
-    for (const UnknownType& type : report.unknown_types) {
-      kinds.push_back({{"kind", type.kind}, {"files", type.files}});
-    }
-    const Json notification = {
-        {"level", "note"},
-        {"message", text(unknown_types_note(report))},
-        {"properties",
-         {{"filesSkippedUnknownType", report.summary.files_unknown_type},
-          {"skippedUnknownTypes", std::move(kinds)}}},
-    };
-    out += ",\n      \"invocations\": [";
-    out += dump(Json{{"executionSuccessful", true},
-                     {"toolExecutionNotifications", Json::array({notification})}},
-                -1);
-    out += "]";
+    w.key("invocations");
+    write_unknown_types_note(w, report);
   }
-  out += ",\n      \"columnKind\": \"unicodeCodePoints\"\n    }\n  ]\n}\n";
+  w.member("columnKind", "unicodeCodePoints");
+  w.end_object();
+  w.end_array();
+  w.end_object();
+  pieces.text() += '\n';
   return pieces.flush(true);
 }
 
