@@ -300,9 +300,7 @@ constexpr std::array<Quote, 7> kCSharpQuotes = {Quote{.kind = QuoteKind::csharp_
 constexpr Language kCSharpLanguage = {
     .name = "C#",
     .extensions = kCSharpExt,
-    .syntax = {.block_comments = forms::kSlashStar,
-               .line_comments = forms::kSlashSlash,
-               .quotes = kCSharpQuotes},
+    .syntax = forms::slash_comments(kCSharpQuotes),
     .grammar = judge_csharp,
     .tests =
         "a method with [Fact], [Theory], [Test], [TestCase(...)], [TestMethod] or another "

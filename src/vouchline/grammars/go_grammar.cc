@@ -247,9 +247,7 @@ constexpr std::array<Quote, 3> kGoQuotes = {Quote{.open = "`", .close = "`", .es
 constexpr Language kGoLanguage = {
     .name = "Go",
     .extensions = kGoExt,
-    .syntax = {.block_comments = forms::kSlashStar,
-               .line_comments = forms::kSlashSlash,
-               .quotes = kGoQuotes},
+    .syntax = forms::slash_comments(kGoQuotes),
     .grammar = judge_go,
     .tests = "func TestXxx, BenchmarkXxx, FuzzXxx or ExampleXxx, and t.Run subtests"};
 

@@ -489,9 +489,7 @@ constexpr std::array<Quote, 3> kKotlinQuotes = {
 constexpr Language kJavaLanguage = {
     .name = "Java",
     .extensions = kJavaExt,
-    .syntax = {.block_comments = forms::kSlashStar,
-               .line_comments = forms::kSlashSlash,
-               .quotes = kJavaQuotes},
+    .syntax = forms::slash_comments(kJavaQuotes),
     .grammar = judge_java,
     .tests =
         "a method annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
@@ -500,9 +498,7 @@ constexpr Language kJavaLanguage = {
 constexpr Language kKotlinLanguage = {
     .name = "Kotlin",
     .extensions = kKotlinExt,
-    .syntax = {.block_comments = forms::kSlashStarNested,
-               .line_comments = forms::kSlashSlash,
-               .quotes = kKotlinQuotes},
+    .syntax = forms::nesting_slash_comments(kKotlinQuotes),
     .grammar = judge_kotlin,
     .tests =
         "a fun annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "

@@ -250,9 +250,7 @@ constexpr std::array<Quote, 5> kScalaQuotes = {
 constexpr Language kScalaLanguage = {
     .name = "Scala",
     .extensions = kScalaExt,
-    .syntax = {.block_comments = forms::kSlashStarNested,
-               .line_comments = forms::kSlashSlash,
-               .quotes = kScalaQuotes},
+    .syntax = forms::nesting_slash_comments(kScalaQuotes),
     .grammar = judge_scala,
     .tests =
         "test(\"...\"), it(\"...\"), \"...\" should/in/when ... and the other test "

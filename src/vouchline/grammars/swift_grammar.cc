@@ -210,9 +210,7 @@ constexpr std::array<Quote, 4> kSwiftQuotes = {
 constexpr Language kSwiftLanguage = {
     .name = "Swift",
     .extensions = kSwiftExt,
-    .syntax = {.block_comments = forms::kSlashStarNested,
-               .line_comments = forms::kSlashSlash,
-               .quotes = kSwiftQuotes},
+    .syntax = forms::nesting_slash_comments(kSwiftQuotes),
     .grammar = judge_swift,
     .tests = "a func with @Test, or an XCTest func test...() without parameters"};
 

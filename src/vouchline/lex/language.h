@@ -44,6 +44,15 @@ inline constexpr Quote kDoubleMultiline{.open = "\"", .close = "\""};
 inline constexpr Quote kSingle{.open = "'", .close = "'", .multiline = false};
 inline constexpr Quote kTripleDouble{.open = "\"\"\"", .close = "\"\"\""};
 
+// "//" and "/* */" comments with the row's literals; in the nesting form a
+// "/*" inside a block comment needs its own "*/".
+constexpr Syntax slash_comments(std::span<const Quote> quotes) {
+  return {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = quotes};
+}
+constexpr Syntax nesting_slash_comments(std::span<const Quote> quotes) {
+  return {.block_comments = kSlashStarNested, .line_comments = kSlashSlash, .quotes = quotes};
+}
+
 }  // namespace forms
 
 }  // namespace vouchline
