@@ -11,6 +11,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
+#include "vouchline/grammars/token_reader.h"
 #include "vouchline/lex/lexer.h"
 
 namespace vouchline {
@@ -109,60 +110,9 @@ constexpr std::array<std::string_view, 5> kTypeKeywords = {"class", "struct", "u
 constexpr std::array<std::string_view, 7> kAfterSignature = {
     "const", "noexcept", "override", "final", "volatile", "throw", "requires"};
 
-// The tokens of a piece of code with the questions the reader asks of them.
-struct Tokens {
-  const Code& code;
-  std::vector<Token> t;
-
-  mutable bool ran_out = false;  // a question went past the last token
-
-  std::size_t size() const { return t.size(); }
-  // Whether token k exists; asking past the end is noted.
-  bool has(std::size_t k) const {
-    if (k < t.size()) return true;
-    ran_out = true;
-    return false;
-  }
-  std::string_view word(std::size_t k) const {
-    return has(k) && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
-  }
-  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
-  bool punct(std::size_t k, char c) const {
-    return has(k) && t[k].kind == TokKind::punct && code.text()[t[k].begin] == c;
-  }
-  // "::" at k.
-  bool scope(std::size_t k) const {
-    return punct(k, ':') && punct(k + 1, ':') && t[k + 1].begin == t[k].end;
-  }
-  // Past the bracket group opening at k, or the end of the tokens.
-  std::size_t past_group(std::size_t k) const {
-    std::size_t depth = 0;
-    for (; has(k); ++k) {
-      if (t[k].kind != TokKind::punct) continue;
-      const char c = code.text()[t[k].begin];
-      if (c == '(' || c == '[' || c == '{') ++depth;
-      if ((c == ')' || c == ']' || c == '}') && --depth == 0) return k + 1;
-    }
-    return t.size();
-  }
-  // Past the angle brackets opening at k; groups inside are passed whole.
-  std::size_t past_angles(std::size_t k) const {
-    std::size_t depth = 0;
-    while (has(k)) {
-      if (punct(k, '(') || punct(k, '[')) {
-        k = past_group(k);
-        continue;
-      }
-      if (punct(k, '<')) ++depth;
-      if (punct(k, '>') && --depth == 0) return k + 1;
-      if (punct(k, ';') || punct(k, '{') || punct(k, '}')) return k;
-      ++k;
-    }
-    return t.size();
-  }
-  // A statement as the message shows it: up to 8 tokens from `from`, ending
-  // before ";" or "{" or a line break.
-  std::string statement(std::size_t from) const { return grammar::joined(code, t, from, 8, ";{"); }
+// The tokens of a piece of code with the questions the reader asks of them;
+// a reader that read too few looks at `ran_out` and reads more.
+struct Tokens : grammar::TokenReader {
   // The tokens [from, to) with the source's spacing collapsed, at most the
   // last 12 of them; line breaks count as spacing.
   std::string label(std::size_t from, std::size_t to) const {
@@ -894,10 +844,35 @@ constexpr grammar::LanguageRules kRules{
     .directive_lines = true,
 };
 
-}  // namespace
-
 std::vector<Verdict> judge_c_cpp(const GrammarInput& input) {
   return grammar::judge_items(input, kRules);
 }
+
+// The row: its files, comments and literals.
+constexpr std::array<std::string_view, 12> kCExt = {".c",  ".h",   ".cc",  ".cpp", ".cxx", ".hpp",
+                                                    ".hh", ".hxx", ".c++", ".h++", ".ipp", ".inl"};
+constexpr std::array<std::string_view, 4> kCCharPrefixes = {"L", "u", "U", "u8"};
+constexpr Quote kCChar{.open = "'",
+                       .close = "'",
+                       .multiline = false,
+                       .not_after_word = true,
+                       .prefixes = kCCharPrefixes};
+constexpr std::array<Quote, 3> kCQuotes = {Quote{.kind = QuoteKind::cpp_raw}, forms::kDouble,
+                                           kCChar};
+
+}  // namespace
+
+constexpr Language kCLanguage = {
+    .name = "C/C++",
+    .extensions = kCExt,
+    .syntax = {.block_comments = forms::kSlashStar,
+               .line_comments = forms::kSlashSlash,
+               .line_comment_splices = true,
+               .quotes = kCQuotes},
+    .grammar = judge_c_cpp,
+    .any_case = true,
+    .tests =
+        "TEST(...), TEST_F(...), TEST_CASE(...), BOOST_AUTO_TEST_CASE(...) and the other "
+        "test macros of GoogleTest, Catch2, doctest and Boost.Test"};
 
 }  // namespace vouchline

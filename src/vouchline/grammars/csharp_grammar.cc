@@ -11,6 +11,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
+#include "vouchline/grammars/token_reader.h"
 
 namespace vouchline {
 
@@ -66,44 +67,13 @@ constexpr std::array<std::string_view, 27> kStatementWords = {
     "yield",   "await", "checked",  "unchecked", "this",    "base",  "typeof", "nameof",  "fixed"};
 
 // The tokens of a piece of code with the questions the reader asks of them.
-struct Tokens {
-  const Code& code;
-  std::vector<Token> t;
-
-  bool has(std::size_t k) const { return k < t.size(); }
-  std::string_view word(std::size_t k) const {
-    return has(k) && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
-  }
-  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
-  bool punct(std::size_t k, char c) const {
-    return has(k) && t[k].kind == TokKind::punct && code.text()[t[k].begin] == c;
-  }
-  // "=>" at k.
-  bool arrow(std::size_t k) const {
-    return punct(k, '=') && punct(k + 1, '>') && t[k + 1].begin == t[k].end;
-  }
-  std::size_t past_group(std::size_t k) const {
-    std::size_t depth = 0;
-    for (; has(k); ++k) {
-      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
-      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
-    }
-    return t.size();
-  }
-  // Past the type arguments opening at k; groups inside are passed whole.
-  std::size_t past_angles(std::size_t k) const {
-    std::size_t depth = 0;
-    while (has(k)) {
-      if (punct(k, '(') || punct(k, '[')) {
-        k = past_group(k);
-        continue;
-      }
-      if (punct(k, '<')) ++depth;
-      if (punct(k, '>') && --depth == 0) return k + 1;
-      if (punct(k, ';') || punct(k, '{') || punct(k, '}') || punct(k, '=')) return kNone;
-      ++k;
-    }
-    return kNone;
+struct Tokens : grammar::TokenReader {
+  // Past the type arguments opening at k, groups inside passed whole; kNone
+  // where they do not close before ";", a brace, "=" or the last token.
+  std::size_t past_type_arguments(std::size_t k) const {
+    bool closed = false;
+    const std::size_t past = past_angles(k, ";{}=", &closed);
+    return closed ? past : kNone;
   }
   // Past a type at k (a qualified name with type arguments, a tuple, `?`,
   // `[]` and `*`), or kNone when none stands there.
@@ -119,7 +89,7 @@ struct Tokens {
         } else if (punct(k, ':') && punct(k + 1, ':') && !word(k + 2).empty()) {
           k += 3;  // global::System.String
         } else if (punct(k, '<')) {
-          const std::size_t past = past_angles(k);
+          const std::size_t past = past_type_arguments(k);
           if (past == kNone) return kNone;
           k = past;
         } else {
@@ -132,9 +102,6 @@ struct Tokens {
       k = punct(k, '[') ? past_group(k) : k + 1;
     }
     return k;
-  }
-  std::string line(std::size_t from, std::size_t count, std::string_view stops = "") const {
-    return grammar::joined(code, t, from, count, stops);
   }
 };
 
@@ -194,7 +161,7 @@ bool holds_lambda(const Tokens& t, std::size_t k) {
 Item read_tokens(const Tokens& t) {
   if (t.t.empty()) return item(ItemKind::nothing, "");
   if (t.punct(0, '}')) return item(ItemKind::closing_brace, "}");
-  const std::string statement = t.line(0, 8, "{;");
+  const std::string statement = t.statement(0);
   std::size_t i = 0;
   if (t.is(0, "global") && t.is(1, "using")) i = 1;
   if (t.is(i, "using")) {
@@ -203,7 +170,7 @@ Item read_tokens(const Tokens& t) {
     }
     return item(ItemKind::import, t.line(0, 8, ";="));
   }
-  if (t.is(0, "namespace")) return item(ItemKind::type_like, t.line(0, 8, "{;"));
+  if (t.is(0, "namespace")) return item(ItemKind::type_like, t.statement(0));
   while (one_of(t.word(i), kModifiers) && !t.punct(i + 1, '(') && !t.punct(i + 1, '.')) ++i;
   const std::string_view w = t.word(i);
   if (w.empty() && !t.punct(i, '(') && !t.punct(i, '~'))
@@ -253,7 +220,7 @@ Item read_tokens(const Tokens& t) {
   while (t.punct(name + 1, '.') && !t.word(name + 2).empty()) name += 2;
   std::size_t k = name + 1;
   if (t.punct(k, '<')) {
-    const std::size_t past = t.past_angles(k);
+    const std::size_t past = t.past_type_arguments(k);
     if (past != kNone) k = past;
   }
   const std::string label = t.line(i, name - i + 1, "");
@@ -301,10 +268,44 @@ constexpr grammar::LanguageRules kRules{
         },
 };
 
-}  // namespace
-
 std::vector<Verdict> judge_csharp(const GrammarInput& input) {
   return grammar::judge_items(input, kRules);
 }
+
+// The row: its files, comments and literals; raw strings before plain ones.
+constexpr std::array<std::string_view, 1> kCSharpExt = {".cs"};
+// Verbatim strings (@"…", $@"…", @$"…") have no escapes but "" for a quote.
+// Interpolated ones ($"…", $@"…", raw $"""…""") read the code in their {…}
+// as code; "{{" is a brace, and a ':' outside brackets starts the format.
+constexpr Quote csharp_interpolated(std::string_view open, bool verbatim) {
+  return Quote{.open = open,
+               .close = "\"",
+               .escape = verbatim ? '\0' : '\\',
+               .multiline = verbatim,
+               .kind = QuoteKind::template_literal,
+               .doubled = verbatim,
+               .code = "{",
+               .code_doubled = true,
+               .format_char = ':'};
+}
+constexpr Quote kCSharpVerbatim{.open = "@\"", .close = "\"", .escape = 0, .doubled = true};
+constexpr std::array<Quote, 7> kCSharpQuotes = {Quote{.kind = QuoteKind::csharp_raw},
+                                                csharp_interpolated("$@\"", true),
+                                                csharp_interpolated("@$\"", true),
+                                                kCSharpVerbatim,
+                                                csharp_interpolated("$\"", false),
+                                                forms::kDouble,
+                                                forms::kSingle};
+
+}  // namespace
+
+constexpr Language kCSharpLanguage = {
+    .name = "C#",
+    .extensions = kCSharpExt,
+    .syntax = forms::slash_comments(kCSharpQuotes),
+    .grammar = judge_csharp,
+    .tests =
+        "a method with [Fact], [Theory], [Test], [TestCase(...)], [TestMethod] or another "
+        "test attribute of xUnit, NUnit or MSTest"};
 
 }  // namespace vouchline

@@ -15,6 +15,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
+#include "vouchline/grammars/token_reader.h"
 
 namespace vouchline {
 
@@ -85,11 +86,6 @@ bool is_ginkgo_node(std::string_view name) {
 constexpr std::array<std::string_view, 3> kTestingReceivers = {"t", "b", "tb"};
 
 struct Reader : grammar::TokenReader {
-  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
-  bool literal(std::size_t k) const { return k < t.size() && t[k].kind == TokKind::literal; }
-  std::string line(std::size_t from, std::size_t count, std::string_view stops = "") const {
-    return grammar::joined(code, t, from, count, stops);
-  }
   // The top-level commas of the call whose "(" is at `open`, up to three,
   // and whether its ")" was read.
   std::vector<std::size_t> commas(std::size_t open, bool* closed) const {
@@ -239,10 +235,22 @@ constexpr grammar::LanguageRules kRules{
         },
 };
 
-}  // namespace
-
 std::vector<Verdict> judge_go(const GrammarInput& input) {
   return grammar::judge_items(input, kRules);
 }
+
+// The row: its files, comments and literals.
+constexpr std::array<std::string_view, 1> kGoExt = {".go"};
+constexpr std::array<Quote, 3> kGoQuotes = {Quote{.open = "`", .close = "`", .escape = 0},
+                                            forms::kDouble, forms::kSingle};
+
+}  // namespace
+
+constexpr Language kGoLanguage = {
+    .name = "Go",
+    .extensions = kGoExt,
+    .syntax = forms::slash_comments(kGoQuotes),
+    .grammar = judge_go,
+    .tests = "func TestXxx, BenchmarkXxx, FuzzXxx or ExampleXxx, and t.Run subtests"};
 
 }  // namespace vouchline

@@ -11,14 +11,15 @@
 //
 // Adding a language: a file grammars/<language>_grammar.cc that fills a
 // LanguageRules (its Wording: what a test is called, why a function is none,
-// where doc tags belong) and calls judge_items() from a judge_<language>()
-// declared in grammars.h; `.grammar = judge_<language>` in its row of
-// languages.cc; a table of cases beside it (grammars/<language>_grammar_test.cc,
-// with tests/support/placement_cases.h, a trailing tag's message among them),
-// its hostile inputs in stress_test.cc, a micro-benchmark in
-// bench/scan_bench.cc, seeds in fuzz/corpus/item_grammars (the item_grammars
-// fuzz target runs every row judged here), and its table in the README. A new
-// kind of item or a new fact that changes a verdict belongs in verdict.h.
+// where doc tags belong), calls judge_items() and defines the language's row
+// (files, comments, literals, `.grammar`), declared in grammars.h; one line
+// naming the row in the registry, scan/languages.cc; a table of cases beside
+// it (grammars/<language>_grammar_test.cc, with tests/support/placement_cases.h,
+// a trailing tag's message among them), its hostile inputs in stress_test.cc, a
+// micro-benchmark in bench/scan_bench.cc, seeds in fuzz/corpus/item_grammars
+// (the item_grammars fuzz target runs every row judged here), and its table in
+// the README. A new kind of item or a new fact that changes a verdict belongs
+// in verdict.h.
 
 #include <algorithm>
 #include <any>
@@ -157,44 +158,6 @@ std::string shown_token(std::string_view token);
 // `type Server`), a stop or a line break stays as it is.
 std::string joined(const Code& code, std::span<const Token> tokens, std::size_t from,
                    std::size_t count, std::string_view stops);
-
-// A few tokens of code read by position: the token readers of the
-// languages whose items open with annotations or attributes share it.
-struct TokenReader {
-  const Code& code;
-  std::vector<Token> t;
-
-  // The word at token k, or "" when k is past the end or holds no word.
-  std::string_view word(std::size_t k) const {
-    return k < t.size() && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
-  }
-  bool punct(std::size_t k, char c) const {
-    return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
-  }
-  // Token k follows token k - 1 with no space between them.
-  bool attached(std::size_t k) const { return k > 0 && k < t.size() && t[k].begin == t[k - 1].end; }
-  // Past the bracket group opening at token k, or the end of the tokens.
-  std::size_t past_group(std::size_t k) const {
-    std::size_t depth = 0;
-    for (; k < t.size(); ++k) {
-      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
-      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
-    }
-    return t.size();
-  }
-  // Past the dotted name after an "@" at k (@Name, @a.b.Name), not its
-  // arguments; `name` is its last part. k itself when no name follows.
-  std::size_t past_dotted_name(std::size_t k, std::string_view* name) const {
-    if (word(k + 1).empty()) return k;
-    *name = word(k + 1);
-    k += 2;
-    while (punct(k, '.') && !word(k + 1).empty()) {
-      *name = word(k + 1);
-      k += 2;
-    }
-    return k;
-  }
-};
 
 // Where the clause that opens an enclosure names one of `keywords` (`enum`
 // in `public enum Level implements Coded {`, `struct` in `type S struct {`):

@@ -12,6 +12,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
+#include "vouchline/grammars/token_reader.h"
 #include "vouchline/lex/lexer.h"
 
 namespace vouchline {
@@ -81,35 +82,12 @@ constexpr std::array<std::string_view, 24> kStatementWords = {
 constexpr std::array<std::string_view, 6> kBlockStatements = {"if",     "for",   "while",
                                                               "switch", "catch", "with"};
 
-struct Tokens {
-  const Code& code;
-  std::vector<Token> t;
-
-  bool has(std::size_t k) const { return k < t.size(); }
-  std::string_view word(std::size_t k) const {
-    return has(k) && t[k].kind == TokKind::word ? code.of(t[k]) : std::string_view{};
-  }
-  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
-  bool punct(std::size_t k, char c) const {
-    return has(k) && t[k].kind == TokKind::punct && code.text()[t[k].begin] == c;
-  }
-  bool literal(std::size_t k) const { return has(k) && t[k].kind == TokKind::literal; }
-  // "=>" at k.
-  bool arrow(std::size_t k) const {
-    return punct(k, '=') && punct(k + 1, '>') && t[k + 1].begin == t[k].end;
-  }
+// The tokens of a piece of code with the questions the reader asks of them.
+struct Tokens : grammar::TokenReader {
   // "=" at k that is an assignment, not "==" or "=>".
   bool assign(std::size_t k) const {
     return punct(k, '=') &&
            !(has(k + 1) && t[k + 1].begin == t[k].end && (punct(k + 1, '=') || punct(k + 1, '>')));
-  }
-  std::size_t past_group(std::size_t k) const {
-    std::size_t depth = 0;
-    for (; has(k); ++k) {
-      if (punct(k, '(') || punct(k, '[') || punct(k, '{')) ++depth;
-      if ((punct(k, ')') || punct(k, ']') || punct(k, '}')) && --depth == 0) return k + 1;
-    }
-    return t.size();
   }
   // Past a type annotation from k: up to "=", "{", ";", "," or ")" at the
   // top level, or a line break; arrows in function types and brackets of
@@ -140,9 +118,6 @@ struct Tokens {
       }
     }
     return k;
-  }
-  std::string line(std::size_t from, std::size_t count, std::string_view stops = "") const {
-    return grammar::joined(code, t, from, count, stops);
   }
 };
 
@@ -343,7 +318,7 @@ ItemKind value_kind(const Tokens& t, std::size_t k, int wraps = 0) {
 Item read_tokens(const Tokens& t) {
   if (t.t.empty()) return item(ItemKind::nothing, "");
   if (t.punct(0, '}')) return item(ItemKind::closing_brace, "}");
-  const std::string statement = t.line(0, 8, "{;");
+  const std::string statement = t.statement(0);
   if (t.is(0, "import") && !t.punct(1, '(') && !t.punct(1, '.')) {
     return item(ItemKind::import, t.line(0, 8, ";"));
   }
@@ -503,10 +478,45 @@ constexpr grammar::LanguageRules kRules{
         },
 };
 
-}  // namespace
-
 std::vector<Verdict> judge_js(const GrammarInput& input) {
   return grammar::judge_items(input, kRules);
 }
+
+// JavaScript and TypeScript: one grammar, two rows. JSX elements (in .jsx
+// and .tsx, and in .js as React code writes it) have text, where "//" and "/*"
+// open nothing; .ts files hold no JSX, and there "<T>(x) => x" and "<T>value"
+// are types.
+constexpr std::array<std::string_view, 5> kJsxExt = {".js", ".mjs", ".cjs", ".jsx", ".tsx"};
+constexpr std::array<std::string_view, 3> kTsExt = {".ts", ".mts", ".cts"};
+// "#!" opens a comment only on a script's first line, and nowhere else is valid.
+constexpr std::array<std::string_view, 2> kJsLine = {"//", "#!"};
+constexpr std::array<Quote, 4> kTsQuotes = {
+    Quote{.open = "`", .close = "`", .kind = QuoteKind::template_literal}, forms::kDouble,
+    forms::kSingle, Quote{.multiline = false, .kind = QuoteKind::js_regex}};
+constexpr std::string_view kJsComments =
+    "//, /* */, #! on the first line; none in JSX text (.js, .jsx, .tsx)";
+constexpr std::string_view kJsTests =
+    "a statement calling test(...), it(...), describe(...) or Deno.test(...), also with .each, "
+    ".only, .skip and the like";
+constexpr std::array<Quote, 5> kJsxQuotes = {kTsQuotes[0], kTsQuotes[1], kTsQuotes[2], kTsQuotes[3],
+                                             Quote{.kind = QuoteKind::jsx}};
+
+}  // namespace
+
+constexpr Language kJavaScriptLanguage = {
+    .name = "JavaScript/TypeScript",
+    .extensions = kJsxExt,
+    .syntax = {.block_comments = forms::kSlashStar, .line_comments = kJsLine, .quotes = kJsxQuotes},
+    .grammar = judge_js,
+    .comments = kJsComments,
+    .tests = kJsTests};
+
+constexpr Language kTypeScriptLanguage = {
+    .name = "JavaScript/TypeScript",
+    .extensions = kTsExt,
+    .syntax = {.block_comments = forms::kSlashStar, .line_comments = kJsLine, .quotes = kTsQuotes},
+    .grammar = judge_js,
+    .comments = kJsComments,
+    .tests = kJsTests};
 
 }  // namespace vouchline

@@ -11,6 +11,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
+#include "vouchline/grammars/token_reader.h"
 #include "vouchline/lex/lexer.h"
 
 namespace vouchline {
@@ -58,8 +59,9 @@ constexpr std::array<std::string_view, 6> kKotestInfix = {"should", "Should", "x
                                                           "When",   "when",   "xwhen"};
 
 struct Reader : grammar::TokenReader {
-  bool is(std::size_t k, std::string_view w) const { return !w.empty() && word(k) == w; }
-  std::size_t past_angles(std::size_t k) const {
+  // Past the type arguments or parameters opening at k (`<K, V>`), or at
+  // the ";", "{" or "(" that comes first: no group stands inside them.
+  std::size_t past_type_arguments(std::size_t k) const {
     std::size_t depth = 0;
     for (; k < t.size(); ++k) {
       if (punct(k, '<')) ++depth;
@@ -347,14 +349,14 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   if (kotlin && w == "fun") {
     if (r.is(i + 1, "interface")) return item(ItemKind::type_like, named(i));
     std::size_t k = i + 1;
-    if (r.punct(k, '<')) k = r.past_angles(k);
+    if (r.punct(k, '<')) k = r.past_type_arguments(k);
     // The name, after a receiver type (`fun List<T>.second()`), backquoted or not.
     std::string_view name;
     std::size_t name_at = k;
     while (k < r.t.size() && !r.punct(k, '(') && !r.punct(k, '{') && !r.punct(k, '=')) {
       const std::size_t past = r.past_name(k, &name);
       if (past > k) name_at = k;
-      k = past > k ? past : r.punct(k, '<') ? r.past_angles(k) : k + 1;
+      k = past > k ? past : r.punct(k, '<') ? r.past_type_arguments(k) : k + 1;
     }
     const bool test = annotated_test || junit3(name, k);
     const std::string label = grammar::joined(code, r.t, name_at, k - name_at, "(<");
@@ -375,7 +377,7 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   // Java: a method, a constructor, a field or a statement. Dotted names and
   // type arguments are one word of the type.
   std::size_t k = i;
-  if (r.punct(k, '<')) k = r.past_angles(k);  // a generic method's type parameters
+  if (r.punct(k, '<')) k = r.past_type_arguments(k);  // a generic method's type parameters
   const std::size_t head = k;
   std::size_t name = k;
   std::size_t type_words = 0;
@@ -388,7 +390,7 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
     } else if (r.punct(k, '.')) {
       joining = true;
     } else if (r.punct(k, '<')) {
-      k = r.past_angles(k) - 1;
+      k = r.past_type_arguments(k) - 1;
     } else if (r.punct(k, '[') && r.punct(k + 1, ']')) {
       ++k;
     } else if (r.punct(k, '@')) {
@@ -468,8 +470,6 @@ constexpr grammar::LanguageRules kKotlin{
         },
 };
 
-}  // namespace
-
 std::vector<Verdict> judge_java(const GrammarInput& input) {
   return grammar::judge_items(input, kJava);
 }
@@ -477,5 +477,37 @@ std::vector<Verdict> judge_java(const GrammarInput& input) {
 std::vector<Verdict> judge_kotlin(const GrammarInput& input) {
   return grammar::judge_items(input, kKotlin);
 }
+
+// The rows: their files, comments and literals; text blocks before plain
+// strings.
+constexpr std::array<std::string_view, 1> kJavaExt = {".java"};
+constexpr std::array<Quote, 3> kJavaQuotes = {forms::kTripleDouble, forms::kDouble, forms::kSingle};
+constexpr std::array<std::string_view, 2> kKotlinExt = {".kt", ".kts"};
+// "…${ code }…" and """…${ code }…""" read their code as code, so quotes
+// there do not end the string; """…""" has no escapes.
+constexpr std::array<Quote, 3> kKotlinQuotes = {
+    Quote{.open = "\"\"\"", .close = "\"\"\"", .escape = 0, .kind = QuoteKind::template_literal},
+    Quote{.open = "\"", .close = "\"", .multiline = false, .kind = QuoteKind::template_literal},
+    forms::kSingle};
+
+}  // namespace
+
+constexpr Language kJavaLanguage = {
+    .name = "Java",
+    .extensions = kJavaExt,
+    .syntax = forms::slash_comments(kJavaQuotes),
+    .grammar = judge_java,
+    .tests =
+        "a method annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
+        "@TestTemplate"};
+
+constexpr Language kKotlinLanguage = {
+    .name = "Kotlin",
+    .extensions = kKotlinExt,
+    .syntax = forms::nesting_slash_comments(kKotlinQuotes),
+    .grammar = judge_kotlin,
+    .tests =
+        "a fun annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
+        "@TestTemplate"};
 
 }  // namespace vouchline

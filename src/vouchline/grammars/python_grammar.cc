@@ -268,7 +268,6 @@ Item documented(const Code& code, const LineIndex& lines, std::size_t at) {
   }
 }
 
-}  // namespace
 
 std::vector<Verdict> judge_python(const GrammarInput& input) {
   const auto in_docstring = [&](const FoundTag& t) {
@@ -306,5 +305,44 @@ std::vector<Verdict> judge_python(const GrammarInput& input) {
   }
   return out;
 }
+
+// Python: f-strings (and 3.14's t-strings) read the code in their {…} as
+// code, so its own strings, also in the literal's quote (3.12), are strings;
+// "{{" is a brace, and a ':' outside brackets starts the format specifier.
+constexpr std::array<std::string_view, 2> kPythonExt = {".py", ".pyi"};
+constexpr std::array<std::string_view, 20> kPythonTemplatePrefixes = {
+    "f", "F", "rf", "rF", "Rf", "RF", "fr", "fR", "Fr", "FR",
+    "t", "T", "rt", "rT", "Rt", "RT", "tr", "tR", "Tr", "TR"};
+constexpr Quote python_template(std::string_view quote, bool multiline) {
+  return Quote{.open = quote,
+               .close = quote,
+               .multiline = multiline,
+               .needs_prefix = true,
+               .prefixes = kPythonTemplatePrefixes,
+               .kind = QuoteKind::template_literal,
+               .code = "{",
+               .code_doubled = true,
+               .format_char = ':'};
+}
+constexpr std::array<Quote, 8> kPythonQuotes = {python_template("\"\"\"", true),
+                                                python_template("'''", true),
+                                                python_template("\"", false),
+                                                python_template("'", false),
+                                                forms::kTripleDouble,
+                                                Quote{.open = "'''", .close = "'''"},
+                                                forms::kDouble,
+                                                forms::kSingle};
+
+}  // namespace
+
+constexpr Language kPythonLanguage = {
+    .name = "Python",
+    .extensions = kPythonExt,
+    .syntax = {.line_comments = forms::kHash, .quotes = kPythonQuotes, .docstrings = true},
+    .grammar = judge_python,
+    .comments = "#; docstrings hold tags too",
+    .tests =
+        "def test... or async def test..., at module level or in a class, and classes "
+        "named Test... or derived from a ...TestCase (not inside a function)"};
 
 }  // namespace vouchline

@@ -12,6 +12,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
+#include "vouchline/grammars/token_reader.h"
 
 namespace vouchline {
 
@@ -224,10 +225,38 @@ constexpr grammar::LanguageRules kScala{
         },
 };
 
-}  // namespace
-
 std::vector<Verdict> judge_scala(const GrammarInput& input) {
   return grammar::judge_items(input, kScala);
 }
+
+// Scala: a string right after a word (s"…", f"…", raw"…", any interpolator)
+// reads the code in its ${…} as code; "$$" is a dollar. """…""" has no
+// escapes.
+constexpr std::array<std::string_view, 2> kScalaExt = {".scala", ".sc"};
+constexpr std::array<Quote, 5> kScalaQuotes = {
+    Quote{.open = "\"\"\"",
+          .close = "\"\"\"",
+          .escape = 0,
+          .needs_prefix = true,
+          .kind = QuoteKind::template_literal,
+          .code_doubled = true},
+    Quote{.open = "\"",
+          .close = "\"",
+          .multiline = false,
+          .needs_prefix = true,
+          .kind = QuoteKind::template_literal,
+          .code_doubled = true},
+    Quote{.open = "\"\"\"", .close = "\"\"\"", .escape = 0}, forms::kDouble, forms::kSingle};
+
+}  // namespace
+
+constexpr Language kScalaLanguage = {
+    .name = "Scala",
+    .extensions = kScalaExt,
+    .syntax = forms::nesting_slash_comments(kScalaQuotes),
+    .grammar = judge_scala,
+    .tests =
+        "test(\"...\"), it(\"...\"), \"...\" should/in/when ... and the other test "
+        "statements of ScalaTest, MUnit, specs2 and utest, or a def annotated @Test"};
 
 }  // namespace vouchline

@@ -12,6 +12,7 @@
 
 #include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/item_grammar.h"
+#include "vouchline/grammars/token_reader.h"
 
 namespace vouchline {
 
@@ -189,10 +190,31 @@ constexpr grammar::LanguageRules kSwift{
         },
 };
 
-}  // namespace
-
 std::vector<Verdict> judge_swift(const GrammarInput& input) {
   return grammar::judge_items(input, kSwift);
 }
+
+// The row: its files, comments and literals; raw strings before plain ones.
+constexpr std::array<std::string_view, 1> kSwiftExt = {".swift"};
+// "…\( code )…" reads its code as code, in the multi-line form too (and in
+// raw strings, as \#( code ) with their '#').
+constexpr std::array<Quote, 4> kSwiftQuotes = {
+    Quote{.kind = QuoteKind::swift_raw},
+    Quote{.open = "\"\"\"", .close = "\"\"\"", .kind = QuoteKind::template_literal, .code = "\\("},
+    Quote{.open = "\"",
+          .close = "\"",
+          .multiline = false,
+          .kind = QuoteKind::template_literal,
+          .code = "\\("},
+    forms::kSingle};
+
+}  // namespace
+
+constexpr Language kSwiftLanguage = {
+    .name = "Swift",
+    .extensions = kSwiftExt,
+    .syntax = forms::nesting_slash_comments(kSwiftQuotes),
+    .grammar = judge_swift,
+    .tests = "a func with @Test, or an XCTest func test...() without parameters"};
 
 }  // namespace vouchline

@@ -16,24 +16,15 @@ namespace {
 
 using Names = std::string_view;
 
-// Comment syntaxes shared by several rows.
-constexpr std::array<Names, 1> kSlashSlash = {"//"};
-constexpr std::array<Names, 1> kHash = {"#"};
-constexpr std::array<Names, 1> kDashDash = {"--"};
-constexpr std::array<BlockComment, 1> kSlashStar = {BlockComment{"/*", "*/", false}};
-constexpr std::array<BlockComment, 1> kSlashStarNested = {BlockComment{"/*", "*/", true}};
-
-// Literal syntaxes shared by several rows.
-constexpr Quote kDouble{.open = "\"", .close = "\"", .multiline = false};
-constexpr Quote kDoubleMultiline{.open = "\"", .close = "\""};
-constexpr Quote kSingle{.open = "'", .close = "'", .multiline = false};
-constexpr Quote kTripleDouble{.open = "\"\"\"", .close = "\"\"\""};
-constexpr std::array<Names, 4> kCCharPrefixes = {"L", "u", "U", "u8"};
-constexpr Quote kCChar{.open = "'",
-                       .close = "'",
-                       .multiline = false,
-                       .not_after_word = true,
-                       .prefixes = kCCharPrefixes};
+using forms::kDashDash;
+using forms::kDouble;
+using forms::kDoubleMultiline;
+using forms::kHash;
+using forms::kSingle;
+using forms::kSlashSlash;
+using forms::kSlashStar;
+using forms::kSlashStarNested;
+using forms::kTripleDouble;
 
 // Rust
 constexpr std::array<Names, 1> kRustExt = {".rs"};
@@ -55,126 +46,6 @@ constexpr std::array<Names, 1> kTlaExt = {".tla"};
 constexpr std::array<Names, 1> kTlaLine = {"\\*"};
 constexpr std::array<BlockComment, 1> kTlaBlock = {BlockComment{"(*", "*)", true}};
 constexpr std::array<Quote, 1> kTlaQuotes = {kDouble};
-
-// C and C++
-constexpr std::array<Names, 12> kCExt = {".c",  ".h",   ".cc",  ".cpp", ".cxx", ".hpp",
-                                         ".hh", ".hxx", ".c++", ".h++", ".ipp", ".inl"};
-constexpr std::array<Quote, 3> kCQuotes = {Quote{.kind = QuoteKind::cpp_raw}, kDouble, kCChar};
-
-// Python: f-strings (and 3.14's t-strings) read the code in their {…} as
-// code, so its own strings, also in the literal's quote (3.12), are strings;
-// "{{" is a brace, and a ':' outside brackets starts the format specifier.
-constexpr std::array<Names, 2> kPythonExt = {".py", ".pyi"};
-constexpr std::array<Names, 20> kPythonTemplatePrefixes = {"f",  "F",  "rf", "rF", "Rf", "RF", "fr",
-                                                           "fR", "Fr", "FR", "t",  "T",  "rt", "rT",
-                                                           "Rt", "RT", "tr", "tR", "Tr", "TR"};
-constexpr Quote python_template(std::string_view quote, bool multiline) {
-  return Quote{.open = quote,
-               .close = quote,
-               .multiline = multiline,
-               .needs_prefix = true,
-               .prefixes = kPythonTemplatePrefixes,
-               .kind = QuoteKind::template_literal,
-               .code = "{",
-               .code_doubled = true,
-               .format_char = ':'};
-}
-constexpr std::array<Quote, 8> kPythonQuotes = {python_template("\"\"\"", true),
-                                                python_template("'''", true),
-                                                python_template("\"", false),
-                                                python_template("'", false),
-                                                kTripleDouble,
-                                                Quote{.open = "'''", .close = "'''"},
-                                                kDouble,
-                                                kSingle};
-
-// Go
-constexpr std::array<Names, 1> kGoExt = {".go"};
-constexpr std::array<Quote, 3> kGoQuotes = {Quote{.open = "`", .close = "`", .escape = 0}, kDouble,
-                                            kSingle};
-
-// Java, Kotlin, C#, Swift, Scala: text blocks and raw strings before plain ones.
-constexpr std::array<Names, 1> kJavaExt = {".java"};
-constexpr std::array<Quote, 3> kJavaQuotes = {kTripleDouble, kDouble, kSingle};
-constexpr std::array<Names, 2> kKotlinExt = {".kt", ".kts"};
-// "…${ code }…" and """…${ code }…""" read their code as code, so quotes
-// there do not end the string; """…""" has no escapes.
-constexpr std::array<Quote, 3> kKotlinQuotes = {
-    Quote{.open = "\"\"\"", .close = "\"\"\"", .escape = 0, .kind = QuoteKind::template_literal},
-    Quote{.open = "\"", .close = "\"", .multiline = false, .kind = QuoteKind::template_literal},
-    kSingle};
-constexpr std::array<Names, 1> kCSharpExt = {".cs"};
-// Verbatim strings (@"…", $@"…", @$"…") have no escapes but "" for a quote.
-// Interpolated ones ($"…", $@"…", raw $"""…""") read the code in their {…}
-// as code; "{{" is a brace, and a ':' outside brackets starts the format.
-constexpr Quote csharp_interpolated(std::string_view open, bool verbatim) {
-  return Quote{.open = open,
-               .close = "\"",
-               .escape = verbatim ? '\0' : '\\',
-               .multiline = verbatim,
-               .kind = QuoteKind::template_literal,
-               .doubled = verbatim,
-               .code = "{",
-               .code_doubled = true,
-               .format_char = ':'};
-}
-constexpr Quote kCSharpVerbatim{.open = "@\"", .close = "\"", .escape = 0, .doubled = true};
-constexpr std::array<Quote, 7> kCSharpQuotes = {Quote{.kind = QuoteKind::csharp_raw},
-                                                csharp_interpolated("$@\"", true),
-                                                csharp_interpolated("@$\"", true),
-                                                kCSharpVerbatim,
-                                                csharp_interpolated("$\"", false),
-                                                kDouble,
-                                                kSingle};
-constexpr std::array<Names, 1> kSwiftExt = {".swift"};
-// "…\( code )…" reads its code as code, in the multi-line form too (and in
-// raw strings, as \#( code ) with their '#').
-constexpr std::array<Quote, 4> kSwiftQuotes = {
-    Quote{.kind = QuoteKind::swift_raw},
-    Quote{.open = "\"\"\"", .close = "\"\"\"", .kind = QuoteKind::template_literal, .code = "\\("},
-    Quote{.open = "\"",
-          .close = "\"",
-          .multiline = false,
-          .kind = QuoteKind::template_literal,
-          .code = "\\("},
-    kSingle};
-// Scala: a string right after a word (s"…", f"…", raw"…", any interpolator)
-// reads the code in its ${…} as code; "$$" is a dollar. """…""" has no
-// escapes.
-constexpr std::array<Names, 2> kScalaExt = {".scala", ".sc"};
-constexpr std::array<Quote, 5> kScalaQuotes = {
-    Quote{.open = "\"\"\"",
-          .close = "\"\"\"",
-          .escape = 0,
-          .needs_prefix = true,
-          .kind = QuoteKind::template_literal,
-          .code_doubled = true},
-    Quote{.open = "\"",
-          .close = "\"",
-          .multiline = false,
-          .needs_prefix = true,
-          .kind = QuoteKind::template_literal,
-          .code_doubled = true},
-    Quote{.open = "\"\"\"", .close = "\"\"\"", .escape = 0}, kDouble, kSingle};
-
-// JavaScript and TypeScript: one grammar, two rows. JSX elements (in .jsx
-// and .tsx, and in .js as React code writes it) have text, where "//" and "/*"
-// open nothing; .ts files hold no JSX, and there "<T>(x) => x" and "<T>value"
-// are types.
-constexpr std::array<Names, 5> kJsxExt = {".js", ".mjs", ".cjs", ".jsx", ".tsx"};
-constexpr std::array<Names, 3> kTsExt = {".ts", ".mts", ".cts"};
-// "#!" opens a comment only on a script's first line, and nowhere else is valid.
-constexpr std::array<Names, 2> kJsLine = {"//", "#!"};
-constexpr std::array<Quote, 4> kTsQuotes = {
-    Quote{.open = "`", .close = "`", .kind = QuoteKind::template_literal}, kDouble, kSingle,
-    Quote{.multiline = false, .kind = QuoteKind::js_regex}};
-constexpr std::string_view kJsComments =
-    "//, /* */, #! on the first line; none in JSX text (.js, .jsx, .tsx)";
-constexpr std::string_view kJsTests =
-    "a statement calling test(...), it(...), describe(...) or Deno.test(...), also with .each, "
-    ".only, .skip and the like";
-constexpr std::array<Quote, 5> kJsxQuotes = {kTsQuotes[0], kTsQuotes[1], kTsQuotes[2], kTsQuotes[3],
-                                             Quote{.kind = QuoteKind::jsx}};
 
 // Shell: '…' has no escapes; both kinds span lines; "$(" in "…" runs a
 // command, whose own quotes and comments are read as code.
@@ -253,150 +124,6 @@ constexpr std::array<Quote, 2> kHaskellQuotes = {
 // What a documentation language's row says of tests.
 constexpr std::string_view kNoTests = "none: a document holds doc tags only";
 
-constexpr std::array<Language, 25> kLanguages = {{
-    {.name = "Rust",
-     .extensions = kRustExt,
-     .syntax = {.block_comments = kSlashStarNested,
-                .line_comments = kSlashSlash,
-                .quotes = kRustQuotes},
-     .grammar = judge_rust,
-     .tests = "a fn with #[test], #[tokio::test], #[rstest] or another test attribute"},
-    {.name = "Markdown",
-     .extensions = kMarkdownExt,
-     .reader = read_markdown,
-     .grammar = judge_markdown,
-     .any_case = true,
-     .comments = "<!-- -->",
-     .tests = kNoTests},
-    {.name = "reStructuredText",
-     .extensions = kRstExt,
-     .reader = read_rst,
-     .grammar = judge_rst,
-     .any_case = true,
-     .comments = ".. that opens no directive, target, footnote or citation, with its indented "
-                 "lines",
-     .tests = kNoTests},
-    {.name = "AsciiDoc",
-     .extensions = kAsciiDocExt,
-     .reader = read_asciidoc,
-     .grammar = judge_asciidoc,
-     .any_case = true,
-     .comments = "// at the start of a line, //// ... //// around a block",
-     .tests = kNoTests},
-    {.name = "TLA+",
-     .extensions = kTlaExt,
-     .syntax = {.block_comments = kTlaBlock, .line_comments = kTlaLine, .quotes = kTlaQuotes}},
-    {.name = "C/C++",
-     .extensions = kCExt,
-     .syntax = {.block_comments = kSlashStar,
-                .line_comments = kSlashSlash,
-                .line_comment_splices = true,
-                .quotes = kCQuotes},
-     .grammar = judge_c_cpp,
-     .any_case = true,
-     .tests = "TEST(...), TEST_F(...), TEST_CASE(...), BOOST_AUTO_TEST_CASE(...) and the other "
-              "test macros of GoogleTest, Catch2, doctest and Boost.Test"},
-    {.name = "Python",
-     .extensions = kPythonExt,
-     .syntax = {.line_comments = kHash, .quotes = kPythonQuotes, .docstrings = true},
-     .grammar = judge_python,
-     .comments = "#; docstrings hold tags too",
-     .tests = "def test... or async def test..., at module level or in a class, and classes "
-              "named Test... or derived from a ...TestCase (not inside a function)"},
-    {.name = "Go",
-     .extensions = kGoExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kGoQuotes},
-     .grammar = judge_go,
-     .tests = "func TestXxx, BenchmarkXxx, FuzzXxx or ExampleXxx, and t.Run subtests"},
-    {.name = "Java",
-     .extensions = kJavaExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kSlashSlash, .quotes = kJavaQuotes},
-     .grammar = judge_java,
-     .tests = "a method annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
-              "@TestTemplate"},
-    {.name = "Kotlin",
-     .extensions = kKotlinExt,
-     .syntax = {.block_comments = kSlashStarNested,
-                .line_comments = kSlashSlash,
-                .quotes = kKotlinQuotes},
-     .grammar = judge_kotlin,
-     .tests = "a fun annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
-              "@TestTemplate"},
-    {.name = "C#",
-     .extensions = kCSharpExt,
-     .syntax = {.block_comments = kSlashStar,
-                .line_comments = kSlashSlash,
-                .quotes = kCSharpQuotes},
-     .grammar = judge_csharp,
-     .tests = "a method with [Fact], [Theory], [Test], [TestCase(...)], [TestMethod] or another "
-              "test attribute of xUnit, NUnit or MSTest"},
-    {.name = "Swift",
-     .extensions = kSwiftExt,
-     .syntax = {.block_comments = kSlashStarNested,
-                .line_comments = kSlashSlash,
-                .quotes = kSwiftQuotes},
-     .grammar = judge_swift,
-     .tests = "a func with @Test, or an XCTest func test...() without parameters"},
-    {.name = "Scala",
-     .extensions = kScalaExt,
-     .syntax = {.block_comments = kSlashStarNested,
-                .line_comments = kSlashSlash,
-                .quotes = kScalaQuotes},
-     .grammar = judge_scala,
-     .tests = "test(\"...\"), it(\"...\"), \"...\" should/in/when ... and the other test "
-              "statements of ScalaTest, MUnit, specs2 and utest, or a def annotated @Test"},
-    {.name = "JavaScript/TypeScript",
-     .extensions = kJsxExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kJsLine, .quotes = kJsxQuotes},
-     .grammar = judge_js,
-     .comments = kJsComments,
-     .tests = kJsTests},
-    {.name = "JavaScript/TypeScript",
-     .extensions = kTsExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kJsLine, .quotes = kTsQuotes},
-     .grammar = judge_js,
-     .comments = kJsComments,
-     .tests = kJsTests},
-    {.name = "Shell", .extensions = kShellExt, .syntax = kShellSyntax},
-    {.name = "TOML",
-     .extensions = kTomlExt,
-     .syntax = {.line_comments = kHash, .quotes = kTomlQuotes}},
-    {.name = "YAML",
-     .extensions = kYamlExt,
-     .syntax = {.line_comments = kHash,
-                .line_comment_at_word_start = true,
-                .word_breaks = "[{,",
-                .quotes = kYamlQuotes}},
-    {.name = "CMake",
-     .extensions = kCMakeExt,
-     .file_names = kCMakeNames,
-     .syntax = {.block_comments = kCMakeBlock, .line_comments = kHash, .quotes = kCMakeQuotes}},
-    {.name = "Make",
-     .extensions = kMakeExt,
-     .file_names = kMakeNames,
-     .syntax = kShellSyntax,  // of recipe lines
-     .reader = read_make,
-     .comments = "# (in a recipe line, outside its quotes)"},
-    {.name = "Dockerfile",
-     .extensions = kDockerExt,
-     .file_names = kDockerNames,
-     .syntax = {.line_comments = kHash, .line_comment_at_word_start = true}},
-    {.name = "SQL",
-     .extensions = kSqlExt,
-     .syntax = {.block_comments = kSlashStar, .line_comments = kDashDash, .quotes = kSqlQuotes}},
-    {.name = "Ruby",
-     .extensions = kRubyExt,
-     .syntax = {.line_comments = kHash, .quotes = kRubyQuotes}},
-    {.name = "Lua",
-     .extensions = kLuaExt,
-     .syntax = {.block_comments = kLuaBlock, .line_comments = kDashDash, .quotes = kLuaQuotes}},
-    {.name = "Haskell",
-     .extensions = kHaskellExt,
-     .syntax = {.block_comments = kHaskellBlock,
-                .line_comments = kDashDash,
-                .quotes = kHaskellQuotes}},
-}};
-
 // ASCII letters compared without case: extensions are ASCII.
 bool same_in_any_case(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -407,6 +134,90 @@ bool same_in_any_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::span<const Language> languages() {
+  // A judged language's row lives in its grammar file. The table is copied
+  // from the rows on first use, never while other files start up.
+  static const auto kLanguages = std::to_array<Language>({
+      {.name = "Rust",
+       .extensions = kRustExt,
+       .syntax = {.block_comments = kSlashStarNested,
+                  .line_comments = kSlashSlash,
+                  .quotes = kRustQuotes},
+       .grammar = judge_rust,
+       .tests = "a fn with #[test], #[tokio::test], #[rstest] or another test attribute"},
+      {.name = "Markdown",
+       .extensions = kMarkdownExt,
+       .reader = read_markdown,
+       .grammar = judge_markdown,
+       .any_case = true,
+       .comments = "<!-- -->",
+       .tests = kNoTests},
+      {.name = "reStructuredText",
+       .extensions = kRstExt,
+       .reader = read_rst,
+       .grammar = judge_rst,
+       .any_case = true,
+       .comments = ".. that opens no directive, target, footnote or citation, with its indented "
+                   "lines",
+       .tests = kNoTests},
+      {.name = "AsciiDoc",
+       .extensions = kAsciiDocExt,
+       .reader = read_asciidoc,
+       .grammar = judge_asciidoc,
+       .any_case = true,
+       .comments = "// at the start of a line, //// ... //// around a block",
+       .tests = kNoTests},
+      {.name = "TLA+",
+       .extensions = kTlaExt,
+       .syntax = {.block_comments = kTlaBlock, .line_comments = kTlaLine, .quotes = kTlaQuotes}},
+      kCLanguage,
+      kPythonLanguage,
+      kGoLanguage,
+      kJavaLanguage,
+      kKotlinLanguage,
+      kCSharpLanguage,
+      kSwiftLanguage,
+      kScalaLanguage,
+      kJavaScriptLanguage,
+      kTypeScriptLanguage,
+      {.name = "Shell", .extensions = kShellExt, .syntax = kShellSyntax},
+      {.name = "TOML",
+       .extensions = kTomlExt,
+       .syntax = {.line_comments = kHash, .quotes = kTomlQuotes}},
+      {.name = "YAML",
+       .extensions = kYamlExt,
+       .syntax = {.line_comments = kHash,
+                  .line_comment_at_word_start = true,
+                  .word_breaks = "[{,",
+                  .quotes = kYamlQuotes}},
+      {.name = "CMake",
+       .extensions = kCMakeExt,
+       .file_names = kCMakeNames,
+       .syntax = {.block_comments = kCMakeBlock, .line_comments = kHash, .quotes = kCMakeQuotes}},
+      {.name = "Make",
+       .extensions = kMakeExt,
+       .file_names = kMakeNames,
+       .syntax = kShellSyntax,  // of recipe lines
+       .reader = read_make,
+       .comments = "# (in a recipe line, outside its quotes)"},
+      {.name = "Dockerfile",
+       .extensions = kDockerExt,
+       .file_names = kDockerNames,
+       .syntax = {.line_comments = kHash, .line_comment_at_word_start = true}},
+      {.name = "SQL",
+       .extensions = kSqlExt,
+       .syntax = {.block_comments = kSlashStar, .line_comments = kDashDash, .quotes = kSqlQuotes}},
+      {.name = "Ruby",
+       .extensions = kRubyExt,
+       .syntax = {.line_comments = kHash, .quotes = kRubyQuotes}},
+      {.name = "Lua",
+       .extensions = kLuaExt,
+       .syntax = {.block_comments = kLuaBlock, .line_comments = kDashDash, .quotes = kLuaQuotes}},
+      {.name = "Haskell",
+       .extensions = kHaskellExt,
+       .syntax = {.block_comments = kHaskellBlock,
+                  .line_comments = kDashDash,
+                  .quotes = kHaskellQuotes}},
+  });
   return kLanguages;
 }
 
@@ -417,7 +228,7 @@ const Language* language_for_path(std::string_view path) {
   // A leading dot names a hidden file, not an extension: ".rs" alone is not Rust.
   const std::string_view ext =
       dot == std::string_view::npos || dot == 0 ? std::string_view{} : file.substr(dot);
-  for (const Language& language : kLanguages) {
+  for (const Language& language : languages()) {
     for (std::string_view name : language.file_names) {
       if (file == name) return &language;
     }

@@ -1,31 +1,15 @@
 #pragma once
 
+// The registry: every language row, in the order the scan tries them, and
+// what `vouchline languages` prints of them.
+
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "vouchline/lex/syntax.h"
+#include "vouchline/lex/language.h"
 
 namespace vouchline {
-
-// One row per language: how to recognise its files, how to find its comments,
-// and optionally the grammar that judges where its tags stand.
-struct Language {
-  std::string_view name = {};
-  std::span<const std::string_view> extensions = {};  // with the dot: ".rs"
-  std::span<const std::string_view> file_names = {};  // exact names: "Makefile"
-  Syntax syntax = {};
-  Reader reader = nullptr;    // null: the table-driven lexer reads `syntax`
-  Grammar grammar = nullptr;  // null: tags are found but their placement is not judged
-  // Extensions match in any case (README.MD, x.CPP), as the tools that read
-  // these files do; file names always match exactly.
-  bool any_case = false;
-  // The comment forms in words, for a row whose reader finds comments its own
-  // way; empty: they are read from `syntax`.
-  std::string_view comments = {};
-  // What counts as a test, in a few words, for a row with a grammar.
-  std::string_view tests = {};
-};
 
 // Every known language, in table order.
 std::span<const Language> languages();

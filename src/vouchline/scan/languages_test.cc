@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "vouchline/grammars/grammars.h"
+
 namespace vouchline {
 namespace {
 
@@ -77,6 +79,31 @@ TEST(Languages, GrammarsAreCarriedByTheJudgedLanguagesOnly) {
   for (const Language& language : languages()) {
     const bool expected = judged.contains(language.name);
     EXPECT_EQ(has_grammar(language), expected) << language.name;
+  }
+}
+
+// A grammar file's row reaches the scan only through its line in the
+// registry: each stands there once, as the file made it.
+TEST(Languages, EveryGrammarFilesRowIsRegisteredOnce) {
+  const Language* exported[] = {&kCLanguage,         &kPythonLanguage, &kGoLanguage,
+                                &kJavaLanguage,      &kKotlinLanguage, &kCSharpLanguage,
+                                &kSwiftLanguage,     &kScalaLanguage,  &kJavaScriptLanguage,
+                                &kTypeScriptLanguage};
+  for (const Language* row : exported) {
+    SCOPED_TRACE(std::string(row->name));
+    const Language* registered = nullptr;
+    int found = 0;
+    for (const Language& language : languages()) {
+      if (language.extensions.data() != row->extensions.data()) continue;
+      registered = &language;
+      ++found;
+    }
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(registered->grammar, row->grammar);
+    EXPECT_EQ(registered->syntax.quotes.data(), row->syntax.quotes.data());
+    EXPECT_EQ(registered->tests, row->tests);
+    ASSERT_FALSE(row->extensions.empty());
+    EXPECT_EQ(language_for_path("x" + std::string(row->extensions[0])), registered);
   }
 }
 
