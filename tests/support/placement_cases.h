@@ -52,6 +52,14 @@ inline void check_verdicts(std::string_view path, const PlacementCase& c) {
   }
 }
 
+// Rules that take a tag in the file's comment banner wherever it stands.
+inline constexpr vouchline::PlacementRules kAcceptBanner{.enforce = true,
+                                                         .accept_module_banner = true};
+
+// The fixture of a table of placement cases; each language's test names its
+// suite after it: `using GoPlacement = Placement;`.
+class Placement : public testing::TestWithParam<PlacementCase> {};
+
 inline std::string case_name(const testing::TestParamInfo<PlacementCase>& info) {
   return std::string(info.param.name);
 }

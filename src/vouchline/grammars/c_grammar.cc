@@ -14,20 +14,9 @@
 #include "vouchline/grammars/token_reader.h"
 #include "vouchline/lex/lexer.h"
 
-namespace vouchline {
+namespace vouchline::grammar {
 
 namespace {
-
-using grammar::Code;
-using grammar::CommentKind;
-using grammar::Item;
-using grammar::ItemKind;
-using grammar::one_of;
-using grammar::starts;
-using grammar::Token;
-using grammar::TokKind;
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // "@file" or "\file" as a Doxygen command.
 bool has_file_command(std::string_view comment) {
@@ -41,9 +30,7 @@ bool has_file_command(std::string_view comment) {
 }
 
 CommentKind comment_kind(std::string_view c) {
-  const bool doc = (starts(c, "///") && !starts(c, "////")) || starts(c, "//!") ||
-                   (starts(c, "/**") && !starts(c, "/**/") && !starts(c, "/***")) ||
-                   starts(c, "/*!");
+  const bool doc = is_slash_doc(c) || starts(c, "//!") || is_star_doc(c) || starts(c, "/*!");
   if (!doc) return CommentKind::plain;
   return has_file_command(c) ? CommentKind::file_doc : CommentKind::item_doc;
 }
@@ -112,7 +99,7 @@ constexpr std::array<std::string_view, 7> kAfterSignature = {
 
 // The tokens of a piece of code with the questions the reader asks of them;
 // a reader that read too few looks at `ran_out` and reads more.
-struct Tokens : grammar::TokenReader {
+struct Tokens : TokenReader {
   // The tokens [from, to) with the source's spacing collapsed, at most the
   // last 12 of them; line breaks count as spacing.
   std::string label(std::size_t from, std::size_t to) const {
@@ -126,15 +113,11 @@ struct Tokens : grammar::TokenReader {
     }
     for (std::size_t k = from; k < to; ++k) {
       if (k > from && t[k].begin > t[k - 1].end) out += ' ';
-      out += grammar::shown_token(code.of(t[k]));
+      out += shown_token(code.of(t[k]));
     }
     return out;
   }
 };
-
-Item item(ItemKind kind, std::string label, std::string_view noun = {}) {
-  return Item{kind, std::move(label), 0, noun};
-}
 
 std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& /*test*/) {
   const std::string_view text = code.text();
@@ -505,8 +488,8 @@ enum class Scope : std::uint8_t {
 // `TEST(A, B) {`) makes a function body, as does anything else.
 Scope scope_of(const Code& code, std::size_t at) {
   // Long enough for a class head with a few templated bases.
-  const grammar::Enclosure e = code.enclosure(at, 64);
-  if (e.open == grammar::kNoBracket) return Scope::file;
+  const Enclosure e = code.enclosure(at, 64);
+  if (e.open == kNoBracket) return Scope::file;
   if (e.bracket != '{') return Scope::other;
   const std::vector<Token>& h = e.head;
   const auto punct = [&](std::size_t k, char c) {
@@ -666,7 +649,7 @@ QtTests read_qt_tests(const Code& code) {
     if (before.size() != 1 || code.of(before[0]) != "private") continue;
     const Tokens after{code, code.tokens(at, 2)};
     if (!after.punct(1, ':')) continue;
-    const grammar::Enclosure e = code.enclosure(at, 24);
+    const Enclosure e = code.enclosure(at, 24);
     if (e.bracket != '{') continue;
     const std::string cls = class_name(code, e.head);
     if (cls.empty() || !(qt_test_file || is_test_class_name(cls))) continue;
@@ -730,7 +713,7 @@ Item read_tokens(const Tokens& t, Scope scope) {
   }
   if (t.punct(0, '}')) return item(ItemKind::closing_brace, "}");
   if (scope == Scope::enum_ && !t.word(0).empty()) {
-    return item(ItemKind::variable, std::string(t.word(0)), "the enum member");
+    return item(ItemKind::member, std::string(t.word(0)));
   }
   if (t.punct(0, '~') && t.word(1) != "") return read_declaration(t, 0);  // a destructor
   if (t.scope(0)) return read_declaration(t, 0);                          // ::ns::Type* f();
@@ -806,7 +789,8 @@ Item read_tokens(const Tokens& t, Scope scope) {
   if (one_of(w, kStatementWords)) return item(ItemKind::statement, t.statement(i));
   std::size_t name = kNone;
   Item declared = read_declaration(t, i, &name, scope != Scope::other);
-  if (scope == Scope::class_ && declared.kind == ItemKind::variable) declared.noun = "the field";
+  if (scope == Scope::class_ && declared.kind == ItemKind::variable)
+    declared.kind = ItemKind::field;
   // A class body holds no calls: `Widget();` there declares a constructor.
   if (scope == Scope::class_ && declared.kind == ItemKind::statement && !t.word(i).empty() &&
       t.punct(i + 1, '(') && t.punct(t.past_group(i + 1), ';')) {
@@ -829,7 +813,7 @@ Item read_item(const Code& code, std::size_t at) {
   return item(ItemKind::nothing, "");
 }
 
-constexpr grammar::LanguageRules kRules{
+constexpr LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
@@ -845,7 +829,7 @@ constexpr grammar::LanguageRules kRules{
 };
 
 std::vector<Verdict> judge_c_cpp(const GrammarInput& input) {
-  return grammar::judge_items(input, kRules);
+  return judge_items(input, kRules);
 }
 
 // The row: its files, comments and literals.
@@ -861,15 +845,18 @@ constexpr std::array<Quote, 3> kCQuotes = {Quote{.kind = QuoteKind::cpp_raw}, fo
                                            kCChar};
 
 }  // namespace
+}  // namespace vouchline::grammar
+
+namespace vouchline {
 
 constexpr Language kCLanguage = {
     .name = "C/C++",
-    .extensions = kCExt,
+    .extensions = grammar::kCExt,
     .syntax = {.block_comments = forms::kSlashStar,
                .line_comments = forms::kSlashSlash,
                .line_comment_splices = true,
-               .quotes = kCQuotes},
-    .grammar = judge_c_cpp,
+               .quotes = grammar::kCQuotes},
+    .grammar = grammar::judge_c_cpp,
     .any_case = true,
     .tests =
         "TEST(...), TEST_F(...), TEST_CASE(...), BOOST_AUTO_TEST_CASE(...) and the other "

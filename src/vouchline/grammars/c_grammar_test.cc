@@ -5,17 +5,10 @@
 #include "support/placement_cases.h"
 #include "vouchline/grammars/grammars.h"
 
-namespace vouchline {
+namespace test_support {
 namespace {
 
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
-
-constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
-
-class CPlacement : public testing::TestWithParam<PlacementCase> {};
+using CPlacement = Placement;
 
 TEST_P(CPlacement, JudgesEachTag) {
   check_verdicts("src/widget.cc", GetParam());
@@ -255,18 +248,18 @@ const PlacementCase kCCases[] = {
     {"banner_tags_accepted",
      "/* Copyright.\n * [impl->A]\n */\n\n#include <stdio.h>\n",
      {ok},
-     kAccept},
+     kAcceptBanner},
     {"banner_touching_an_include_or_pragma_once",
      "// Copyright.\n// [impl->A]\n#include <stdio.h>\n",
      {bad({"comment header", "`#include <stdio.h>` (line 3), is no item"})}},
     {"banner_touching_an_include_or_pragma_once_accepted",
      "// Copyright.\n// [impl->A]\n#include <stdio.h>\nint x;\n",
      {ok},
-     kAccept},
+     kAcceptBanner},
     {"banner_touching_pragma_once_accepted",
      "/* Copyright. [doc->A] */\n#pragma once\n#include <vector>\n",
      {ok},
-     kAccept},
+     kAcceptBanner},
     {"banner_tag_directly_above_a_function_is_judged_normally",
      "// [impl->A]\nint main(void) { return 0; }\n",
      {ok}},
@@ -293,15 +286,14 @@ const PlacementCase kCCases[] = {
      {bad({"`const char* s`"})}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CPlacement, testing::ValuesIn(kCCases), test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, CPlacement, testing::ValuesIn(kCCases), case_name);
 
 // One grammar serves both languages, headers included.
 TEST(CPlacement, EveryExtensionIsJudged) {
   for (std::string_view path : {"a.c", "a.h", "a.cpp", "a.hpp", "a.cc", "a.cxx", "a.hh", "a.ipp"}) {
-    check_verdicts(path,
-                   PlacementCase{path, "int a;\n// [impl->A]\nint f(void);\n", {test_support::ok}});
+    check_verdicts(path, PlacementCase{path, "int a;\n// [impl->A]\nint f(void);\n", {ok}});
   }
 }
 
 }  // namespace
-}  // namespace vouchline
+}  // namespace test_support

@@ -13,26 +13,9 @@
 #include "vouchline/grammars/item_grammar.h"
 #include "vouchline/grammars/token_reader.h"
 
-namespace vouchline {
+namespace vouchline::grammar {
 
 namespace {
-
-using grammar::Code;
-using grammar::CommentKind;
-using grammar::Item;
-using grammar::ItemKind;
-using grammar::one_of;
-using grammar::starts;
-using grammar::Token;
-using grammar::TokKind;
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-CommentKind comment_kind(std::string_view c) {
-  const bool doc = (starts(c, "///") && !starts(c, "////")) ||
-                   (starts(c, "/**") && !starts(c, "/**/") && !starts(c, "/***"));
-  return doc ? CommentKind::item_doc : CommentKind::plain;
-}
 
 // Attributes that make a method a test, written with or without the
 // "Attribute" suffix: xUnit (Fact, Theory), NUnit (Test, TestCase,
@@ -67,7 +50,7 @@ constexpr std::array<std::string_view, 27> kStatementWords = {
     "yield",   "await", "checked",  "unchecked", "this",    "base",  "typeof", "nameof",  "fixed"};
 
 // The tokens of a piece of code with the questions the reader asks of them.
-struct Tokens : grammar::TokenReader {
+struct Tokens : TokenReader {
   // Past the type arguments opening at k, groups inside passed whole; kNone
   // where they do not close before ";", a brace, "=" or the last token.
   std::size_t past_type_arguments(std::size_t k) const {
@@ -104,10 +87,6 @@ struct Tokens : grammar::TokenReader {
     return k;
   }
 };
-
-Item item(ItemKind kind, std::string label) {
-  return Item{kind, std::move(label), 0};
-}
 
 // An attribute list `[…]` (its names checked for a test attribute) or a
 // preprocessor line.
@@ -243,16 +222,15 @@ constexpr std::array<std::string_view, 1> kEnum = {"enum"};
 Item read_item(const Code& code, std::size_t at) {
   const Tokens t{code, code.tokens(at, 128)};
   // In an enum's body every item is a member: `Fast,`, `High = 2`.
-  if (!t.word(0).empty() &&
-      grammar::opening_keyword(code, code.enclosure(at, 12), kEnum) != grammar::kNoBracket) {
-    return Item{ItemKind::variable, std::string(t.word(0)), 0, "the enum member"};
+  if (!t.word(0).empty() && opening_keyword(code, code.enclosure(at, 12), kEnum) != kNoBracket) {
+    return item(ItemKind::member, std::string(t.word(0)));
   }
   return read_tokens(t);
 }
 
-constexpr grammar::LanguageRules kRules{
+constexpr LanguageRules kRules{
     .marks_tests = true,
-    .comment_kind = comment_kind,
+    .comment_kind = slash_or_star_doc_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
     .wording =
@@ -269,7 +247,7 @@ constexpr grammar::LanguageRules kRules{
 };
 
 std::vector<Verdict> judge_csharp(const GrammarInput& input) {
-  return grammar::judge_items(input, kRules);
+  return judge_items(input, kRules);
 }
 
 // The row: its files, comments and literals; raw strings before plain ones.
@@ -298,12 +276,15 @@ constexpr std::array<Quote, 7> kCSharpQuotes = {Quote{.kind = QuoteKind::csharp_
                                                 forms::kSingle};
 
 }  // namespace
+}  // namespace vouchline::grammar
+
+namespace vouchline {
 
 constexpr Language kCSharpLanguage = {
     .name = "C#",
-    .extensions = kCSharpExt,
-    .syntax = forms::slash_comments(kCSharpQuotes),
-    .grammar = judge_csharp,
+    .extensions = grammar::kCSharpExt,
+    .syntax = forms::slash_comments(grammar::kCSharpQuotes),
+    .grammar = grammar::judge_csharp,
     .tests =
         "a method with [Fact], [Theory], [Test], [TestCase(...)], [TestMethod] or another "
         "test attribute of xUnit, NUnit or MSTest"};

@@ -5,17 +5,10 @@
 #include "support/placement_cases.h"
 #include "vouchline/grammars/grammars.h"
 
-namespace vouchline {
+namespace test_support {
 namespace {
 
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
-
-constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
-
-class CSharpPlacement : public testing::TestWithParam<PlacementCase> {};
+using CSharpPlacement = Placement;
 
 TEST_P(CSharpPlacement, JudgesEachTag) {
   check_verdicts("Tests/LoginTests.cs", GetParam());
@@ -152,11 +145,11 @@ const PlacementCase kCSharpCases[] = {
     {"banner_tags_cut_off_by_a_blank_line",
      "// Copyright (c) Contoso.\n// [impl->A]\n\nusing System;\n",
      {bad({"comment header", "a blank line (line 3)"})}},
-    {"banner_tags_accepted", "// Copyright.\n// [impl->A]\n\nusing System;\n", {ok}, kAccept},
+    {"banner_tags_accepted", "// Copyright.\n// [impl->A]\n\nusing System;\n", {ok}, kAcceptBanner},
     {"banner_touching_a_using_accepted",
      "// Copyright.\n// [impl->A]\nusing System;\n",
      {ok},
-     kAccept},
+     kAcceptBanner},
     {"doc_on_enum_members",
      "namespace A {\n  public enum Speed : byte {\n    /// <summary>Fast. [doc->A]</summary>\n    "
      "Fast,\n"
@@ -182,8 +175,7 @@ const PlacementCase kCSharpCases[] = {
      {ok, ok}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CSharpPlacement, testing::ValuesIn(kCSharpCases),
-                         test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, CSharpPlacement, testing::ValuesIn(kCSharpCases), case_name);
 
 }  // namespace
-}  // namespace vouchline
+}  // namespace test_support

@@ -17,16 +17,9 @@
 #include "vouchline/grammars/item_grammar.h"
 #include "vouchline/grammars/token_reader.h"
 
-namespace vouchline {
+namespace vouchline::grammar {
 
 namespace {
-
-using grammar::Code;
-using grammar::CommentKind;
-using grammar::Item;
-using grammar::ItemKind;
-using grammar::one_of;
-using grammar::TokKind;
 
 CommentKind comment_kind(std::string_view) {
   return CommentKind::item_doc;
@@ -61,7 +54,7 @@ bool is_test_name(std::string_view name, std::string_view* why_not) {
   }
   for (std::size_t p = 0; p < kTestPrefixes.size(); ++p) {
     const std::string_view prefix = kTestPrefixes[p];
-    if (!grammar::starts(name, prefix)) continue;
+    if (!starts(name, prefix)) continue;
     if (name.size() == prefix.size()) return true;
     const char next = name[prefix.size()];
     if (!(next >= 'a' && next <= 'z')) return true;
@@ -85,7 +78,7 @@ bool is_ginkgo_node(std::string_view name) {
 // The names of testing.T, testing.B and testing.TB as Go code writes them.
 constexpr std::array<std::string_view, 3> kTestingReceivers = {"t", "b", "tb"};
 
-struct Reader : grammar::TokenReader {
+struct Reader : TokenReader {
   // The top-level commas of the call whose "(" is at `open`, up to three,
   // and whether its ")" was read.
   std::vector<std::size_t> commas(std::size_t open, bool* closed) const {
@@ -104,10 +97,6 @@ struct Reader : grammar::TokenReader {
   }
 };
 
-Item item(ItemKind kind, std::string label, std::string_view noun = {}) {
-  return Item{kind, std::move(label), 0, noun};
-}
-
 // A member of a struct: named fields (`a, b int`, a tag after the type) or
 // an embedded type (`sync.Mutex`, `*Base`, `List[T]`).
 Item read_field(const Reader& r) {
@@ -116,8 +105,8 @@ Item read_field(const Reader& r) {
   const bool named = !r.word(k).empty() && k + 1 < r.t.size() && !r.t[k + 1].line_break_before &&
                      !r.punct(k + 1, '.') && !r.literal(k + 1) && !r.punct(k + 1, '}') &&
                      !r.punct(k + 1, ';') && !(r.punct(k + 1, '[') && r.attached(k + 1));
-  if (named) return item(ItemKind::variable, r.line(0, k + 1), k > 0 ? "the fields" : "the field");
-  return item(ItemKind::variable, r.line(0, 8, "`;}"), "the embedded field");
+  if (named) return item(ItemKind::field, r.line(0, k + 1), k > 0 ? "the fields" : "");
+  return item(ItemKind::field, r.line(0, 8, "`;}"), "the embedded field");
 }
 
 // A member of an interface: a method, an embedded interface, or a type set.
@@ -180,7 +169,7 @@ Item read_item(const Code& code, std::size_t at) {
   if (r.t.empty()) return item(ItemKind::nothing, "");
   if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
   // What encloses the code: a struct's or interface's body, or a group.
-  const grammar::Enclosure around = code.enclosure(at, 1);
+  const Enclosure around = code.enclosure(at, 1);
   if (!around.head.empty() && around.head.back().kind == TokKind::word && !r.punct(0, ')')) {
     const std::string_view opener = code.of(around.head.back());
     if (around.bracket == '{' && opener == "struct") return read_field(r);
@@ -214,13 +203,13 @@ Item read_item(const Code& code, std::size_t at) {
     bool closed = false;
     const std::vector<std::size_t> commas = r.commas(3, &closed);
     if (commas.empty()) return item(ItemKind::test, r.line(0, 20));
-    const std::span<const grammar::Token> call(r.t.data(), commas[0]);
-    return item(ItemKind::test, grammar::joined(code, call, 0, 20, "") + ", …)");
+    const std::span<const Token> call(r.t.data(), commas[0]);
+    return item(ItemKind::test, joined(code, call, 0, 20, "") + ", …)");
   }
   return item(ItemKind::statement, r.line(0, 6, "{"));
 }
 
-constexpr grammar::LanguageRules kRules{
+constexpr LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
@@ -236,7 +225,7 @@ constexpr grammar::LanguageRules kRules{
 };
 
 std::vector<Verdict> judge_go(const GrammarInput& input) {
-  return grammar::judge_items(input, kRules);
+  return judge_items(input, kRules);
 }
 
 // The row: its files, comments and literals.
@@ -245,12 +234,15 @@ constexpr std::array<Quote, 3> kGoQuotes = {Quote{.open = "`", .close = "`", .es
                                             forms::kDouble, forms::kSingle};
 
 }  // namespace
+}  // namespace vouchline::grammar
+
+namespace vouchline {
 
 constexpr Language kGoLanguage = {
     .name = "Go",
-    .extensions = kGoExt,
-    .syntax = forms::slash_comments(kGoQuotes),
-    .grammar = judge_go,
+    .extensions = grammar::kGoExt,
+    .syntax = forms::slash_comments(grammar::kGoQuotes),
+    .grammar = grammar::judge_go,
     .tests = "func TestXxx, BenchmarkXxx, FuzzXxx or ExampleXxx, and t.Run subtests"};
 
 }  // namespace vouchline

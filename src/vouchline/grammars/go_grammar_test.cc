@@ -5,17 +5,10 @@
 #include "support/placement_cases.h"
 #include "vouchline/grammars/grammars.h"
 
-namespace vouchline {
+namespace test_support {
 namespace {
 
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
-
-constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
-
-class GoPlacement : public testing::TestWithParam<PlacementCase> {};
+using GoPlacement = Placement;
 
 TEST_P(GoPlacement, JudgesEachTag) {
   check_verdicts("auth/login_test.go", GetParam());
@@ -153,14 +146,14 @@ const PlacementCase kGoCases[] = {
     {"banner_tags_cut_off_by_a_blank_line",
      "// Copyright 2024 The Authors.\n// [impl->A]\n\npackage auth\n",
      {bad({"comment header", "a blank line (line 3)"})}},
-    {"banner_tags_accepted", "// Copyright.\n// [impl->A]\n\npackage auth\n", {ok}, kAccept},
+    {"banner_tags_accepted", "// Copyright.\n// [impl->A]\n\npackage auth\n", {ok}, kAcceptBanner},
     {"banner_touching_the_package_line",
      "// Copyright.\n// [impl->A]\npackage auth\n",
      {bad({"comment header", "`package auth` (line 3), is no item"})}},
     {"banner_touching_the_package_line_accepted",
      "// Copyright.\n// [impl->A]\npackage auth\n",
      {ok},
-     kAccept},
+     kAcceptBanner},
     {"build_constraint_then_package_doc", "//go:build linux\n\n// [doc->A]\npackage auth\n", {ok}},
     // tags trailing code
     {"trailing_comments",
@@ -178,7 +171,7 @@ const PlacementCase kGoCases[] = {
      {bad({"`var s`"})}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoPlacement, testing::ValuesIn(kGoCases), test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, GoPlacement, testing::ValuesIn(kGoCases), case_name);
 
 }  // namespace
-}  // namespace vouchline
+}  // namespace test_support

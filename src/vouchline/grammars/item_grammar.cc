@@ -8,9 +8,15 @@
 
 namespace vouchline::grammar {
 
-namespace {
+CommentKind star_doc_kind(std::string_view comment) {
+  return is_star_doc(comment) ? CommentKind::item_doc : CommentKind::plain;
+}
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+CommentKind slash_or_star_doc_kind(std::string_view comment) {
+  return is_slash_doc(comment) || is_star_doc(comment) ? CommentKind::item_doc : CommentKind::plain;
+}
+
+namespace {
 
 bool is_opener(char c) {
   return c == '(' || c == '[' || c == '{';

@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vouchline/grammars/verdict.h"
@@ -47,6 +48,28 @@ bool one_of(std::string_view w, const std::array<std::string_view, N>& names) {
 inline bool starts(std::string_view s, std::string_view p) {
   return s.substr(0, p.size()) == p;
 }
+
+// No index: a token or position not found.
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// An item a language's reader found, its line left for judge_items to fill.
+inline Item item(ItemKind kind, std::string label, std::string_view noun = {}) {
+  return Item{kind, std::move(label), 0, noun};
+}
+
+// A /** */ doc comment: not the empty "/**/" nor a rule of stars "/***".
+inline bool is_star_doc(std::string_view comment) {
+  return starts(comment, "/**") && !starts(comment, "/**/") && !starts(comment, "/***");
+}
+// A /// doc comment, not a rule of slashes "////".
+inline bool is_slash_doc(std::string_view comment) {
+  return starts(comment, "///") && !starts(comment, "////");
+}
+
+// The comment kinds of the languages whose doc comments are /** */ alone, and
+// of those that also take ///.
+CommentKind star_doc_kind(std::string_view comment);
+CommentKind slash_or_star_doc_kind(std::string_view comment);
 
 enum class TokKind : std::uint8_t { word, punct, literal };
 

@@ -15,23 +15,9 @@
 #include "vouchline/grammars/token_reader.h"
 #include "vouchline/lex/lexer.h"
 
-namespace vouchline {
+namespace vouchline::grammar {
 
 namespace {
-
-using grammar::Code;
-using grammar::CommentKind;
-using grammar::Item;
-using grammar::ItemKind;
-using grammar::one_of;
-using grammar::starts;
-using grammar::Token;
-using grammar::TokKind;
-
-CommentKind comment_kind(std::string_view c) {
-  const bool doc = starts(c, "/**") && !starts(c, "/**/") && !starts(c, "/***");
-  return doc ? CommentKind::item_doc : CommentKind::plain;
-}
 
 // A decorator: @name, @a.b.c, each optionally called: @Component({…}).
 std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& /*test*/) {
@@ -83,7 +69,7 @@ constexpr std::array<std::string_view, 6> kBlockStatements = {"if",     "for",  
                                                               "switch", "catch", "with"};
 
 // The tokens of a piece of code with the questions the reader asks of them.
-struct Tokens : grammar::TokenReader {
+struct Tokens : TokenReader {
   // "=" at k that is an assignment, not "==" or "=>".
   bool assign(std::size_t k) const {
     return punct(k, '=') &&
@@ -120,10 +106,6 @@ struct Tokens : grammar::TokenReader {
     return k;
   }
 };
-
-Item item(ItemKind kind, std::string label) {
-  return Item{kind, std::move(label), 0};
-}
 
 // The end of the template literal whose first piece starts at `at`: the code
 // in its ${…} stands between pieces (other templates too), the last piece
@@ -458,14 +440,14 @@ Item read_item(const Code& code, std::size_t at) {
   const Tokens t{code, code.tokens(at, 128)};
   // In an enum's body every item is a member: `Low,`, `High = 2`, `'a-b' = 3`.
   if ((!t.word(0).empty() || t.literal(0)) &&
-      grammar::opening_keyword(code, code.enclosure(at, 8), kEnum) != grammar::kNoBracket) {
-    return Item{ItemKind::variable, t.line(0, 1), 0, "the enum member"};
+      opening_keyword(code, code.enclosure(at, 8), kEnum) != kNoBracket) {
+    return item(ItemKind::member, t.line(0, 1));
   }
   return read_tokens(t);
 }
 
-constexpr grammar::LanguageRules kRules{
-    .comment_kind = comment_kind,
+constexpr LanguageRules kRules{
+    .comment_kind = star_doc_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
     .wording =
@@ -479,7 +461,7 @@ constexpr grammar::LanguageRules kRules{
 };
 
 std::vector<Verdict> judge_js(const GrammarInput& input) {
-  return grammar::judge_items(input, kRules);
+  return judge_items(input, kRules);
 }
 
 // JavaScript and TypeScript: one grammar, two rows. JSX elements (in .jsx
@@ -502,21 +484,26 @@ constexpr std::array<Quote, 5> kJsxQuotes = {kTsQuotes[0], kTsQuotes[1], kTsQuot
                                              Quote{.kind = QuoteKind::jsx}};
 
 }  // namespace
+}  // namespace vouchline::grammar
 
-constexpr Language kJavaScriptLanguage = {
-    .name = "JavaScript/TypeScript",
-    .extensions = kJsxExt,
-    .syntax = {.block_comments = forms::kSlashStar, .line_comments = kJsLine, .quotes = kJsxQuotes},
-    .grammar = judge_js,
-    .comments = kJsComments,
-    .tests = kJsTests};
+namespace vouchline {
 
-constexpr Language kTypeScriptLanguage = {
-    .name = "JavaScript/TypeScript",
-    .extensions = kTsExt,
-    .syntax = {.block_comments = forms::kSlashStar, .line_comments = kJsLine, .quotes = kTsQuotes},
-    .grammar = judge_js,
-    .comments = kJsComments,
-    .tests = kJsTests};
+constexpr Language kJavaScriptLanguage = {.name = "JavaScript/TypeScript",
+                                          .extensions = grammar::kJsxExt,
+                                          .syntax = {.block_comments = forms::kSlashStar,
+                                                     .line_comments = grammar::kJsLine,
+                                                     .quotes = grammar::kJsxQuotes},
+                                          .grammar = grammar::judge_js,
+                                          .comments = grammar::kJsComments,
+                                          .tests = grammar::kJsTests};
+
+constexpr Language kTypeScriptLanguage = {.name = "JavaScript/TypeScript",
+                                          .extensions = grammar::kTsExt,
+                                          .syntax = {.block_comments = forms::kSlashStar,
+                                                     .line_comments = grammar::kJsLine,
+                                                     .quotes = grammar::kTsQuotes},
+                                          .grammar = grammar::judge_js,
+                                          .comments = grammar::kJsComments,
+                                          .tests = grammar::kJsTests};
 
 }  // namespace vouchline

@@ -5,17 +5,10 @@
 #include "support/placement_cases.h"
 #include "vouchline/grammars/grammars.h"
 
-namespace vouchline {
+namespace test_support {
 namespace {
 
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
-
-constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
-
-class JsPlacement : public testing::TestWithParam<PlacementCase> {};
+using JsPlacement = Placement;
 
 TEST_P(JsPlacement, JudgesEachTagInTypeScript) {
   check_verdicts("src/login.test.ts", GetParam());
@@ -183,11 +176,14 @@ const PlacementCase kJsCases[] = {
     {"banner_tags_cut_off_by_a_blank_line",
      "/*\n * Copyright 2024.\n * [impl->A]\n */\n\nimport x from 'y';\n",
      {bad({"comment header", "a blank line (line 5)"})}},
-    {"banner_tags_accepted", "// Copyright.\n// [impl->A]\n\nimport x from 'y';\n", {ok}, kAccept},
+    {"banner_tags_accepted",
+     "// Copyright.\n// [impl->A]\n\nimport x from 'y';\n",
+     {ok},
+     kAcceptBanner},
     {"banner_touching_an_import_accepted",
      "// Copyright.\n// [impl->A]\nimport x from 'y';\n",
      {ok},
-     kAccept},
+     kAcceptBanner},
     {"doc_on_enum_members",
      "x();\nexport const enum Level {\n  /** [doc->A] */\n  Low,\n  /** [doc->A] */\n  High = 2,\n"
      "  /** [doc->A] */\n  'mid-level' = 3,\n  // [impl->A]\n  Top,\n}\n",
@@ -222,12 +218,12 @@ TEST(JsPlacementTables, LongEachTableStillOpensATest) {
                  PlacementCase{"long_table", text, {ok, bad({"not above a test call"})}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JsPlacement, testing::ValuesIn(kJsCases), test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, JsPlacement, testing::ValuesIn(kJsCases), case_name);
 
 // JSX text is text, not code: "//" and "/*" there open no comment, so the
 // items and comments below an element keep their verdicts. .ts files hold no
 // JSX, so these are read in the extensions that do.
-class JsxPlacement : public testing::TestWithParam<PlacementCase> {};
+using JsxPlacement = Placement;
 
 TEST_P(JsxPlacement, JudgesEachTagInTsx) {
   check_verdicts("src/Files.test.tsx", GetParam());
@@ -256,8 +252,7 @@ const PlacementCase kJsxCases[] = {
      {ok, ok, ok, ok}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, JsxPlacement, testing::ValuesIn(kJsxCases),
-                         test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, JsxPlacement, testing::ValuesIn(kJsxCases), case_name);
 
 }  // namespace
-}  // namespace vouchline
+}  // namespace test_support

@@ -14,22 +14,9 @@
 #include "vouchline/grammars/token_reader.h"
 #include "vouchline/lex/lexer.h"
 
-namespace vouchline {
+namespace vouchline::grammar {
 
 namespace {
-
-using grammar::Code;
-using grammar::CommentKind;
-using grammar::Item;
-using grammar::ItemKind;
-using grammar::one_of;
-using grammar::Token;
-using grammar::TokKind;
-
-CommentKind comment_kind(std::string_view c) {
-  const bool doc = c.substr(0, 3) == "/**" && c.substr(0, 4) != "/**/" && c.substr(0, 4) != "/***";
-  return doc ? CommentKind::item_doc : CommentKind::plain;
-}
 
 // Annotations that make a method a test: JUnit 4 and 5, TestNG, kotlin.test
 // (@Test…), JUnit 4 theories (@Theory), jqwik (@Property, @Example); and a
@@ -58,7 +45,7 @@ bool is_kotest_call(std::string_view name) {
 constexpr std::array<std::string_view, 6> kKotestInfix = {"should", "Should", "xshould",
                                                           "When",   "when",   "xwhen"};
 
-struct Reader : grammar::TokenReader {
+struct Reader : TokenReader {
   // Past the type arguments or parameters opening at k (`<K, V>`), or at
   // the ";", "{" or "(" that comes first: no group stands inside them.
   std::size_t past_type_arguments(std::size_t k) const {
@@ -89,7 +76,7 @@ struct Reader : grammar::TokenReader {
     return punct(past, '(') && !t[past].line_break_before ? past_group(past) : past;
   }
   std::string label(std::size_t from, std::size_t to) const {
-    return grammar::joined(code, t, from, to > from ? to - from : 1, "");
+    return joined(code, t, from, to > from ? to - from : 1, "");
   }
   // A name at k, backquoted (`rejects empty password`, `when`) or not; sets
   // `name` to it (backquotes included) and returns past it, or k when none.
@@ -171,10 +158,10 @@ bool is_kotest(const Reader& r) {
 // `: TestCase()` in Kotlin. Its methods named test… are tests.
 bool in_test_case(const Code& code, std::size_t at) {
   constexpr std::array<std::string_view, 1> kClass = {"class"};
-  const grammar::Enclosure e = code.enclosure(at, 32);
+  const Enclosure e = code.enclosure(at, 32);
   if (e.bracket != '{') return false;
-  const std::size_t kw = grammar::opening_keyword(code, e, kClass);
-  if (kw == grammar::kNoBracket) return false;
+  const std::size_t kw = opening_keyword(code, e, kClass);
+  if (kw == kNoBracket) return false;
   const Reader h{code, e.head};
   for (std::size_t k = kw + 1; k < h.t.size(); ++k) {
     if (!h.word(k).ends_with("TestCase")) continue;
@@ -263,10 +250,6 @@ constexpr std::array<std::string_view, 20> kStatementWords = {
     "return", "if",  "else",  "for",     "while", "do",     "switch", "case", "break", "continue",
     "throw",  "try", "catch", "finally", "yield", "assert", "when",   "this", "super", "new"};
 
-Item item(ItemKind kind, std::string label, std::string_view noun = {}) {
-  return Item{kind, std::move(label), 0, noun};
-}
-
 constexpr std::array<std::string_view, 1> kEnum = {"enum"};
 constexpr std::array<std::string_view, 1> kRecord = {"record"};
 constexpr std::array<std::string_view, 9> kKotlinMemberWords = {
@@ -276,10 +259,10 @@ constexpr std::array<std::string_view, 9> kKotlinMemberWords = {
 // (annotations before it are prefixes). A constructor bears the enum's
 // name; other members open with a modifier, a type or a keyword.
 bool read_enum_constant(const Code& code, std::size_t at, const Reader& r, bool kotlin, Item& out) {
-  const grammar::Enclosure e = code.enclosure(at, 16);
+  const Enclosure e = code.enclosure(at, 16);
   if (e.bracket != '{') return false;
-  const std::size_t kw = grammar::opening_keyword(code, e, kEnum);
-  if (kw == grammar::kNoBracket) return false;
+  const std::size_t kw = opening_keyword(code, e, kEnum);
+  if (kw == kNoBracket) return false;
   std::size_t n = kw + 1;
   if (kotlin && n < e.head.size() && code.of(e.head[n]) == "class") ++n;
   const std::string_view enum_name = n < e.head.size() ? code.of(e.head[n]) : "";
@@ -292,8 +275,7 @@ bool read_enum_constant(const Code& code, std::size_t at, const Reader& r, bool 
         r.punct(1, '(') || r.punct(1, '{') || r.t[1].line_break_before)) {
     return false;
   }
-  out = item(ItemKind::variable, std::string(w));
-  out.noun = "the enum constant";
+  out = item(ItemKind::member, std::string(w), "the enum constant");
   return true;
 }
 
@@ -302,9 +284,9 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   if (r.t.empty()) return item(ItemKind::nothing, "");
   if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
   if (Item constant; read_enum_constant(code, at, r, kotlin, constant)) return constant;
-  if (r.is(0, "package")) return item(ItemKind::package, grammar::joined(code, r.t, 0, 12, ";"));
-  if (r.is(0, "import")) return item(ItemKind::import, grammar::joined(code, r.t, 0, 16, ";"));
-  if (kotlin && is_kotest(r)) return item(ItemKind::test, grammar::joined(code, r.t, 0, 6, "{"));
+  if (r.is(0, "package")) return item(ItemKind::package, joined(code, r.t, 0, 12, ";"));
+  if (r.is(0, "import")) return item(ItemKind::import, joined(code, r.t, 0, 16, ";"));
+  if (kotlin && is_kotest(r)) return item(ItemKind::test, joined(code, r.t, 0, 6, "{"));
   std::size_t i = 0;
   bool annotated_test = false;
   while (i < r.t.size()) {
@@ -359,7 +341,7 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
       k = past > k ? past : r.punct(k, '<') ? r.past_type_arguments(k) : k + 1;
     }
     const bool test = annotated_test || junit3(name, k);
-    const std::string label = grammar::joined(code, r.t, name_at, k - name_at, "(<");
+    const std::string label = joined(code, r.t, name_at, k - name_at, "(<");
     return item(test ? ItemKind::test : ItemKind::function, "fun " + label);
   }
   if (kotlin && w == "constructor") return item(ItemKind::function, "constructor");
@@ -370,9 +352,9 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
   }
   if (kotlin && (w == "val" || w == "var")) return item(kotlin_property(r, i), r.label(i, i + 2));
   if (one_of(w, kStatementWords) || r.t[i].kind != TokKind::word) {
-    return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
+    return item(ItemKind::statement, joined(code, r.t, i, 6, ";{"));
   }
-  if (kotlin) return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
+  if (kotlin) return item(ItemKind::statement, joined(code, r.t, i, 6, ";{"));
 
   // Java: a method, a constructor, a field or a statement. Dotted names and
   // type arguments are one word of the type.
@@ -408,21 +390,20 @@ Item read(const Code& code, std::size_t at, bool kotlin) {
     }
     const std::size_t close = r.past_group(k);
     if (r.punct(close, '{') || r.is(close, "throws")) return item(ItemKind::function, label);
-    return item(ItemKind::statement, grammar::joined(code, r.t, i, 8, ";{"));
+    return item(ItemKind::statement, joined(code, r.t, i, 8, ";{"));
   }
   if (type_words > 0 && (r.punct(k, '=') || r.punct(k, ';') || r.punct(k, ','))) {
     return item(ItemKind::variable, label);
   }
   // A record's compact constructor: `Pair {` in the body of `record Pair(…)`.
   if (k == i + 1 && r.punct(k, '{') && !r.t[k].line_break_before) {
-    const grammar::Enclosure e = code.enclosure(r.t[0].begin, 16);
-    const std::size_t kw =
-        e.bracket == '{' ? grammar::opening_keyword(code, e, kRecord) : grammar::kNoBracket;
-    if (kw != grammar::kNoBracket && kw + 1 < e.head.size() && code.of(e.head[kw + 1]) == w) {
+    const Enclosure e = code.enclosure(r.t[0].begin, 16);
+    const std::size_t kw = e.bracket == '{' ? opening_keyword(code, e, kRecord) : kNoBracket;
+    if (kw != kNoBracket && kw + 1 < e.head.size() && code.of(e.head[kw + 1]) == w) {
       return item(ItemKind::function, std::string(w), "the compact constructor");
     }
   }
-  return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
+  return item(ItemKind::statement, joined(code, r.t, i, 6, ";{"));
 }
 
 Item read_java(const Code& code, std::size_t at) {
@@ -440,9 +421,9 @@ constexpr std::string_view kKotlinTestName =
     "a test (a fun annotated @Test or the like, or a Kotest test such as test(\"…\") { }, "
     "\"…\" { } or should(\"…\") { })";
 
-constexpr grammar::LanguageRules kJava{
+constexpr LanguageRules kJava{
     .marks_tests = true,
-    .comment_kind = comment_kind,
+    .comment_kind = star_doc_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_java,
     .wording =
@@ -455,9 +436,9 @@ constexpr grammar::LanguageRules kJava{
         },
 };
 
-constexpr grammar::LanguageRules kKotlin{
+constexpr LanguageRules kKotlin{
     .marks_tests = true,
-    .comment_kind = comment_kind,
+    .comment_kind = star_doc_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_kotlin,
     .wording =
@@ -471,11 +452,11 @@ constexpr grammar::LanguageRules kKotlin{
 };
 
 std::vector<Verdict> judge_java(const GrammarInput& input) {
-  return grammar::judge_items(input, kJava);
+  return judge_items(input, kJava);
 }
 
 std::vector<Verdict> judge_kotlin(const GrammarInput& input) {
-  return grammar::judge_items(input, kKotlin);
+  return judge_items(input, kKotlin);
 }
 
 // The rows: their files, comments and literals; text blocks before plain
@@ -491,21 +472,24 @@ constexpr std::array<Quote, 3> kKotlinQuotes = {
     forms::kSingle};
 
 }  // namespace
+}  // namespace vouchline::grammar
+
+namespace vouchline {
 
 constexpr Language kJavaLanguage = {
     .name = "Java",
-    .extensions = kJavaExt,
-    .syntax = forms::slash_comments(kJavaQuotes),
-    .grammar = judge_java,
+    .extensions = grammar::kJavaExt,
+    .syntax = forms::slash_comments(grammar::kJavaQuotes),
+    .grammar = grammar::judge_java,
     .tests =
         "a method annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
         "@TestTemplate"};
 
 constexpr Language kKotlinLanguage = {
     .name = "Kotlin",
-    .extensions = kKotlinExt,
-    .syntax = forms::nesting_slash_comments(kKotlinQuotes),
-    .grammar = judge_kotlin,
+    .extensions = grammar::kKotlinExt,
+    .syntax = forms::nesting_slash_comments(grammar::kKotlinQuotes),
+    .grammar = grammar::judge_kotlin,
     .tests =
         "a fun annotated @Test, @ParameterizedTest, @RepeatedTest, @TestFactory or "
         "@TestTemplate"};

@@ -5,18 +5,11 @@
 #include "support/placement_cases.h"
 #include "vouchline/grammars/grammars.h"
 
-namespace vouchline {
+namespace test_support {
 namespace {
 
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
-
-constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
-
-class JavaPlacement : public testing::TestWithParam<PlacementCase> {};
-class KotlinPlacement : public testing::TestWithParam<PlacementCase> {};
+using JavaPlacement = Placement;
+using KotlinPlacement = Placement;
 
 TEST_P(JavaPlacement, JudgesEachTag) {
   check_verdicts("src/test/java/app/LoginTest.java", GetParam());
@@ -107,11 +100,11 @@ const PlacementCase kJavaCases[] = {
     {"banner_tags_cut_off_by_a_blank_line",
      "/*\n * Copyright 2024.\n * [impl->A]\n */\n\npackage app;\n",
      {bad({"comment header", "a blank line (line 5)"})}},
-    {"banner_tags_accepted", "// [impl->A]\n\npackage app;\n", {ok}, kAccept},
+    {"banner_tags_accepted", "// [impl->A]\n\npackage app;\n", {ok}, kAcceptBanner},
     {"banner_touching_package_or_import_accepted",
      "// Copyright.\n// [impl->A]\npackage app;\n",
      {ok},
-     kAccept},
+     kAcceptBanner},
     {"banner_touching_package_or_import",
      "// Copyright.\n// [impl->A]\nimport java.util.List;\n",
      {bad({"comment header", "`import java.util.List` (line 3), is no item"})}},
@@ -197,10 +190,8 @@ const PlacementCase kKotlinCases[] = {
      {ok, bad({"plain comment", "KDoc"})}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, JavaPlacement, testing::ValuesIn(kJavaCases),
-                         test_support::case_name);
-INSTANTIATE_TEST_SUITE_P(Cases, KotlinPlacement, testing::ValuesIn(kKotlinCases),
-                         test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, JavaPlacement, testing::ValuesIn(kJavaCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, KotlinPlacement, testing::ValuesIn(kKotlinCases), case_name);
 
 }  // namespace
-}  // namespace vouchline
+}  // namespace test_support

@@ -17,18 +17,9 @@
 #include "vouchline/grammars/item_grammar.h"
 #include "vouchline/lex/lexer.h"
 
-namespace vouchline {
+namespace vouchline::grammar {
 
 namespace {
-
-using grammar::Code;
-using grammar::CommentKind;
-using grammar::Item;
-using grammar::ItemKind;
-using grammar::one_of;
-using grammar::starts;
-using grammar::Token;
-using grammar::TokKind;
 
 CommentKind comment_kind(std::string_view c) {
   return starts(c, "#:") ? CommentKind::item_doc : CommentKind::plain;
@@ -60,10 +51,6 @@ bool is(const Code& code, const std::vector<Token>& t, std::size_t k, std::strin
 }
 bool punct(const Code& code, const std::vector<Token>& t, std::size_t k, char c) {
   return k < t.size() && t[k].kind == TokKind::punct && code.of(t[k])[0] == c;
-}
-
-Item item(ItemKind kind, std::string label) {
-  return Item{kind, std::move(label), 0};
 }
 
 // The start of the line holding `at`.
@@ -159,7 +146,7 @@ bool is_test_class(const Code& code, const std::vector<Token>& t) {
 // past them: a statement is never quoted as if it ended early.
 std::string line_label(const Code& code, const std::vector<Token>& t) {
   constexpr std::size_t kShown = 8;
-  std::string label = grammar::joined(code, t, 0, kShown, "");
+  std::string label = joined(code, t, 0, kShown, "");
   const bool one_line = std::none_of(t.begin() + 1, t.begin() + std::min(t.size(), kShown + 1),
                                      [](const Token& k) { return k.line_break_before; });
   if (t.size() > kShown && one_line && !label.ends_with("…")) label += "…";
@@ -175,7 +162,7 @@ Item read_item(const Code& code, std::size_t at) {
   const bool named = k + 1 < t.size() && t[k + 1].kind == TokKind::word;
   if (is(code, t, k, "def") && named) {
     const std::string_view name = code.of(t[k + 1]);
-    Item def = item(ItemKind::function, grammar::joined(code, t, 0, k + 2, "("));
+    Item def = item(ItemKind::function, joined(code, t, 0, k + 2, "("));
     if (name.substr(0, 4) == "test") {
       if (!inside_function(code, at)) {
         def.kind = ItemKind::test;
@@ -187,11 +174,11 @@ Item read_item(const Code& code, std::size_t at) {
   }
   if (k == 0 && is(code, t, 0, "class") && named) {
     const bool suite = is_test_class(code, t) && !inside_function(code, at);
-    return item(suite ? ItemKind::test : ItemKind::type_like, grammar::joined(code, t, 0, 2, "(:"));
+    return item(suite ? ItemKind::test : ItemKind::type_like, joined(code, t, 0, 2, "(:"));
   }
   if (is(code, t, 0, "import") || is(code, t, 0, "from")) return item(ItemKind::import, line);
   if (is(code, t, 0, "type") && named && (punct(code, t, 2, '=') || punct(code, t, 2, '['))) {
-    return item(ItemKind::type_like, grammar::joined(code, t, 0, 2, "=["));
+    return item(ItemKind::type_like, joined(code, t, 0, 2, "=["));
   }
   const std::string_view first = code.of(t[0]);
   if (one_of(first, kStatementWords)) return item(ItemKind::statement, line);
@@ -206,7 +193,7 @@ Item read_item(const Code& code, std::size_t at) {
                        ((punct(code, t, j, '=') && !punct(code, t, j + 1, '=')) ||
                         (punct(code, t, j, ':') && !punct(code, t, j + 1, '=')));
   if (!assigns) return item(ItemKind::statement, line);
-  const std::string label = grammar::joined(code, t, 0, j, "");
+  const std::string label = joined(code, t, 0, j, "");
   // A type: `Vector: TypeAlias = list[float]`, `UserId = NewType(…)`.
   std::size_t v = j + 1;
   if (punct(code, t, j, ':')) {
@@ -222,7 +209,7 @@ Item read_item(const Code& code, std::size_t at) {
   return item(ItemKind::variable, label);
 }
 
-constexpr grammar::LanguageRules kRules{
+constexpr LanguageRules kRules{
     .comment_kind = comment_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_item,
@@ -268,13 +255,12 @@ Item documented(const Code& code, const LineIndex& lines, std::size_t at) {
   }
 }
 
-
 std::vector<Verdict> judge_python(const GrammarInput& input) {
   const auto in_docstring = [&](const FoundTag& t) {
     return input.spans[t.span].kind == SpanKind::docstring;
   };
   if (std::none_of(input.tags.begin(), input.tags.end(), in_docstring)) {
-    return grammar::judge_items(input, kRules);
+    return judge_items(input, kRules);
   }
   // Tags in comments go to the shared judge, which reads docstrings as the
   // statements they are; tags in docstrings are judged against their owner.
@@ -282,7 +268,7 @@ std::vector<Verdict> judge_python(const GrammarInput& input) {
   for (const FoundTag& t : input.tags) {
     if (!in_docstring(t)) in_comments.push_back(t);
   }
-  const std::vector<Verdict> comment_verdicts = grammar::judge_items(
+  const std::vector<Verdict> comment_verdicts = judge_items(
       GrammarInput{input.text, input.spans, in_comments, input.lines, input.rules}, kRules);
   const Code code(input.text, input.spans);
   std::vector<Verdict> out;
@@ -300,7 +286,7 @@ std::vector<Verdict> judge_python(const GrammarInput& input) {
       owner = documented(code, input.lines, input.spans[t.span].begin);
     }
     const std::optional<Stage> stage = parse_stage(t.tag.stage);
-    out.push_back(stage ? grammar::judge_docstring_tag(*stage, owner, input.rules, kRules.wording)
+    out.push_back(stage ? judge_docstring_tag(*stage, owner, input.rules, kRules.wording)
                         : Verdict{});
   }
   return out;
@@ -334,12 +320,15 @@ constexpr std::array<Quote, 8> kPythonQuotes = {python_template("\"\"\"", true),
                                                 forms::kSingle};
 
 }  // namespace
+}  // namespace vouchline::grammar
+
+namespace vouchline {
 
 constexpr Language kPythonLanguage = {
     .name = "Python",
-    .extensions = kPythonExt,
-    .syntax = {.line_comments = forms::kHash, .quotes = kPythonQuotes, .docstrings = true},
-    .grammar = judge_python,
+    .extensions = grammar::kPythonExt,
+    .syntax = {.line_comments = forms::kHash, .quotes = grammar::kPythonQuotes, .docstrings = true},
+    .grammar = grammar::judge_python,
     .comments = "#; docstrings hold tags too",
     .tests =
         "def test... or async def test..., at module level or in a class, and classes "

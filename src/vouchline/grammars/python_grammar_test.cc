@@ -5,17 +5,10 @@
 #include "support/placement_cases.h"
 #include "vouchline/grammars/grammars.h"
 
-namespace vouchline {
+namespace test_support {
 namespace {
 
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
-
-constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
-
-class PythonPlacement : public testing::TestWithParam<PlacementCase> {};
+using PythonPlacement = Placement;
 
 TEST_P(PythonPlacement, JudgesEachTag) {
   check_verdicts("tests/test_login.py", GetParam());
@@ -118,7 +111,7 @@ const PlacementCase kPythonCases[] = {
     {"module_docstring_tags_pass_with_an_accepted_banner",
      "\"\"\"Login helpers. [impl->A] [unit->A]\"\"\"\n",
      {ok, ok},
-     kAccept},
+     kAcceptBanner},
     {"other_strings_hold_no_tags",
      "\"\"\"Module docs.\"\"\"\nx = 1\n"
      "\"\"\"Not a docstring: a statement after code. [impl->B]\"\"\"\n"
@@ -152,7 +145,7 @@ const PlacementCase kPythonCases[] = {
      "#!/usr/bin/env python3\n# Copyright 2024.\n# [impl->A]\n\n\"\"\"Module docs.\"\"\"\n"
      "import os\n",
      {bad({"comment header", "a blank line (line 4)"})}},
-    {"banner_tags_accepted", "# Copyright.\n# [impl->A]\n\nimport os\n", {ok}, kAccept},
+    {"banner_tags_accepted", "# Copyright.\n# [impl->A]\n\nimport os\n", {ok}, kAcceptBanner},
     {"banner_tag_directly_above_a_function", "# [impl->A]\ndef main():\n    pass\n", {ok}},
     {"docstring_is_code_not_banner",
      "\"\"\"Module [impl->B] docs.\"\"\"\n# [impl->A]\n\nimport os\n",
@@ -178,8 +171,7 @@ const PlacementCase kPythonCases[] = {
      {ok}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, PythonPlacement, testing::ValuesIn(kPythonCases),
-                         test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, PythonPlacement, testing::ValuesIn(kPythonCases), case_name);
 
 }  // namespace
-}  // namespace vouchline
+}  // namespace test_support

@@ -14,24 +14,11 @@
 #include "vouchline/grammars/item_grammar.h"
 #include "vouchline/grammars/token_reader.h"
 
-namespace vouchline {
+namespace vouchline::grammar {
 
 namespace {
 
-using grammar::Code;
-using grammar::CommentKind;
-using grammar::Item;
-using grammar::ItemKind;
-using grammar::one_of;
-using grammar::Token;
-using grammar::TokKind;
-
-CommentKind comment_kind(std::string_view c) {
-  const bool doc = c.substr(0, 3) == "/**" && c.substr(0, 4) != "/**/" && c.substr(0, 4) != "/***";
-  return doc ? CommentKind::item_doc : CommentKind::plain;
-}
-
-using Reader = grammar::TokenReader;
+using Reader = TokenReader;
 
 std::size_t skip_prefix(const Code& code, std::size_t at, std::size_t limit, bool& test) {
   if (code.text()[at] != '@') return at;
@@ -96,7 +83,7 @@ std::size_t past_string(const Reader& r, std::size_t k) {
 // A test through a fixture, MUnit's `files.test("…") { … }` or
 // `FunFixture.map2(a, b)\n  .test("…")(…)`: a chain of names and calls
 // whose call of `test` takes a string first.
-bool is_fixture_test(const grammar::TokenReader& r) {
+bool is_fixture_test(const TokenReader& r) {
   if (r.word(0).empty()) return false;
   for (std::size_t k = 1; k < r.t.size();) {
     if (r.punct(k, '(') && r.attached(k)) {
@@ -118,20 +105,16 @@ bool is_fixture_test(const grammar::TokenReader& r) {
 constexpr std::array<std::string_view, 9> kTestVerbs = {
     "should", "must", "can", "in", "when", "which", "that", "taggedAs", "ignore"};
 
-Item item(ItemKind kind, std::string label) {
-  return Item{kind, std::move(label), 0};
-}
-
 Item read_scala(const Code& code, std::size_t at) {
   const Reader r{code, code.tokens(at, 64)};
   if (r.t.empty()) return item(ItemKind::nothing, "");
   if (r.punct(0, '}')) return item(ItemKind::closing_brace, "}");
-  const auto statement = [&](std::size_t k) { return grammar::joined(code, r.t, k, 6, "{"); };
+  const auto statement = [&](std::size_t k) { return joined(code, r.t, k, 6, "{"); };
   if (r.word(0) == "import" || r.word(0) == "export") {
-    return item(ItemKind::import, grammar::joined(code, r.t, 0, 16, ";"));
+    return item(ItemKind::import, joined(code, r.t, 0, 16, ";"));
   }
   if (r.word(0) == "package" && r.word(1) != "object") {
-    return item(ItemKind::package, grammar::joined(code, r.t, 0, 12, ";{"));
+    return item(ItemKind::package, joined(code, r.t, 0, 12, ";{"));
   }
   // Test statements.
   const std::string_view first = r.word(0);
@@ -172,7 +155,7 @@ Item read_scala(const Code& code, std::size_t at) {
       break;
     }
   }
-  if (i >= r.t.size()) return item(ItemKind::statement, grammar::joined(code, r.t, 0, 4, ""));
+  if (i >= r.t.size()) return item(ItemKind::statement, joined(code, r.t, 0, 4, ""));
   const std::string_view w = r.word(i);
   // The declaring words and the name (an operator's too), from `from` on.
   const auto label = [&](std::size_t from, std::size_t k) {
@@ -185,7 +168,7 @@ Item read_scala(const Code& code, std::size_t at) {
     }
     // Up to the stop, so an operator's name (`def +`) is no cut.
     const bool stop = k < r.t.size() && !r.t[k].line_break_before && r.t[k].kind == TokKind::punct;
-    return grammar::joined(code, r.t, from, k - from + (stop ? 1 : 0), "([:={");
+    return joined(code, r.t, from, k - from + (stop ? 1 : 0), "([:={");
   };
   // An enum's case (Scala 3): `case Red`, `case Red, Green`, `case Rgb(r: Int)
   // extends Color`; a pattern's case has "=>" on its line.
@@ -196,7 +179,7 @@ Item read_scala(const Code& code, std::size_t at) {
               code.of(r.t[k]) == "⇒";
     }
     if (!arrow) {
-      return Item{ItemKind::variable, std::string(r.word(i + 1)), 0, "the enum case"};
+      return item(ItemKind::member, std::string(r.word(i + 1)), "the enum case");
     }
   }
   const std::size_t head = r.word(i - (i > 0 ? 1 : 0)) == "case" && i > 0 ? i - 1 : i;
@@ -209,9 +192,9 @@ Item read_scala(const Code& code, std::size_t at) {
   return item(ItemKind::statement, statement(i));
 }
 
-constexpr grammar::LanguageRules kScala{
+constexpr LanguageRules kScala{
     .marks_tests = true,
-    .comment_kind = comment_kind,
+    .comment_kind = star_doc_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_scala,
     .wording =
@@ -226,7 +209,7 @@ constexpr grammar::LanguageRules kScala{
 };
 
 std::vector<Verdict> judge_scala(const GrammarInput& input) {
-  return grammar::judge_items(input, kScala);
+  return judge_items(input, kScala);
 }
 
 // Scala: a string right after a word (s"…", f"…", raw"…", any interpolator)
@@ -249,12 +232,15 @@ constexpr std::array<Quote, 5> kScalaQuotes = {
     Quote{.open = "\"\"\"", .close = "\"\"\"", .escape = 0}, forms::kDouble, forms::kSingle};
 
 }  // namespace
+}  // namespace vouchline::grammar
+
+namespace vouchline {
 
 constexpr Language kScalaLanguage = {
     .name = "Scala",
-    .extensions = kScalaExt,
-    .syntax = forms::nesting_slash_comments(kScalaQuotes),
-    .grammar = judge_scala,
+    .extensions = grammar::kScalaExt,
+    .syntax = forms::nesting_slash_comments(grammar::kScalaQuotes),
+    .grammar = grammar::judge_scala,
     .tests =
         "test(\"...\"), it(\"...\"), \"...\" should/in/when ... and the other test "
         "statements of ScalaTest, MUnit, specs2 and utest, or a def annotated @Test"};

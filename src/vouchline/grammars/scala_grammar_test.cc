@@ -5,17 +5,10 @@
 #include "support/placement_cases.h"
 #include "vouchline/grammars/grammars.h"
 
-namespace vouchline {
+namespace test_support {
 namespace {
 
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
-
-constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
-
-class ScalaPlacement : public testing::TestWithParam<PlacementCase> {};
+using ScalaPlacement = Placement;
 
 TEST_P(ScalaPlacement, JudgesEachTag) {
   check_verdicts("src/test/scala/app/LoginSuite.scala", GetParam());
@@ -104,11 +97,11 @@ const PlacementCase kScalaCases[] = {
     {"banner_tags_cut_off_by_a_blank_line",
      "/*\n * Copyright 2024.\n * [impl->A]\n */\n\npackage app\n",
      {bad({"comment header", "a blank line (line 5)"})}},
-    {"banner_tags_accepted", "// [impl->A]\n\npackage app\n", {ok}, kAccept},
+    {"banner_tags_accepted", "// [impl->A]\n\npackage app\n", {ok}, kAcceptBanner},
     {"banner_touching_package_or_import_accepted",
      "// Copyright.\n// [impl->A]\npackage app\n",
      {ok},
-     kAccept},
+     kAcceptBanner},
     {"doc_on_enum_cases",
      "package app\nenum Color:\n  /** [doc->A] */\n  case Red\n  /** [doc->A] */\n  case Green, "
      "Blue\n"
@@ -135,8 +128,7 @@ const PlacementCase kScalaCases[] = {
      {ok, ok, ok, bad({"the statement `s\"$a\" -> 1` (line 10)"})}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScalaPlacement, testing::ValuesIn(kScalaCases),
-                         test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, ScalaPlacement, testing::ValuesIn(kScalaCases), case_name);
 
 }  // namespace
-}  // namespace vouchline
+}  // namespace test_support

@@ -14,26 +14,11 @@
 #include "vouchline/grammars/item_grammar.h"
 #include "vouchline/grammars/token_reader.h"
 
-namespace vouchline {
+namespace vouchline::grammar {
 
 namespace {
 
-using grammar::Code;
-using grammar::CommentKind;
-using grammar::Item;
-using grammar::ItemKind;
-using grammar::one_of;
-using grammar::Token;
-using grammar::TokKind;
-
-CommentKind comment_kind(std::string_view c) {
-  const bool line_doc = c.substr(0, 3) == "///" && c.substr(0, 4) != "////";
-  const bool block_doc =
-      c.substr(0, 3) == "/**" && c.substr(0, 4) != "/**/" && c.substr(0, 4) != "/***";
-  return line_doc || block_doc ? CommentKind::item_doc : CommentKind::plain;
-}
-
-using Reader = grammar::TokenReader;
+using Reader = TokenReader;
 
 constexpr std::array<std::string_view, 4> kDirectives = {"if", "elseif", "else", "endif"};
 
@@ -71,10 +56,6 @@ constexpr std::array<std::string_view, 9> kTypeWords = {
     "class", "struct",         "enum",     "protocol",       "extension",
     "actor", "associatedtype", "operator", "precedencegroup"};
 
-Item item(ItemKind kind, std::string label) {
-  return Item{kind, std::move(label), 0};
-}
-
 // Quick's examples and groups: `it("…") { }`, `describe("…") { }`,
 // `context("…") { }`, with their f (focused) and x (disabled) forms.
 constexpr std::array<std::string_view, 9> kQuickCalls = {
@@ -102,7 +83,7 @@ Item read_swift(const Code& code, std::size_t at) {
       r.t[2].kind == TokKind::literal) {
     const std::size_t body = r.past_group(1);
     if (r.punct(body, '{') && !r.t[body].line_break_before) {
-      return item(ItemKind::test, grammar::joined(code, r.t, 0, 6, "{"));
+      return item(ItemKind::test, joined(code, r.t, 0, 6, "{"));
     }
   }
   std::size_t i = 0;
@@ -125,10 +106,10 @@ Item read_swift(const Code& code, std::size_t at) {
       break;
     }
   }
-  if (i >= r.t.size()) return item(ItemKind::statement, grammar::joined(code, r.t, 0, 4, ""));
+  if (i >= r.t.size()) return item(ItemKind::statement, joined(code, r.t, 0, 4, ""));
   const std::string_view w = r.word(i);
-  const auto label = [&](std::size_t k) { return grammar::joined(code, r.t, k, 2, "(<:{=,;"); };
-  if (w == "import") return item(ItemKind::import, grammar::joined(code, r.t, i, 8, ";"));
+  const auto label = [&](std::size_t k) { return joined(code, r.t, k, 2, "(<:{=,;"); };
+  if (w == "import") return item(ItemKind::import, joined(code, r.t, i, 8, ";"));
   if (one_of(w, kTypeWords) || w == "typealias") return item(ItemKind::type_like, label(i));
   if (w == "func") {
     // The name, an operator's too: everything up to its parameters.
@@ -141,7 +122,7 @@ Item read_swift(const Code& code, std::size_t at) {
     const bool no_parameters = r.punct(k, '(') && r.punct(k + 1, ')');
     const bool xctest = name.starts_with("test") && no_parameters;
     return item(annotated_test || xctest ? ItemKind::test : ItemKind::function,
-                grammar::joined(code, r.t, i, k - i + 1, "(<{"));
+                joined(code, r.t, i, k - i + 1, "(<{"));
   }
   if (w == "init" || w == "deinit" || w == "subscript")
     return item(ItemKind::function, std::string(w));
@@ -170,12 +151,12 @@ Item read_swift(const Code& code, std::size_t at) {
   if (w == "case" && !r.word(i + 1).empty() && r.word(i + 1) != "let" && r.word(i + 1) != "var") {
     return item(ItemKind::variable, label(i));  // an enum case
   }
-  return item(ItemKind::statement, grammar::joined(code, r.t, i, 6, ";{"));
+  return item(ItemKind::statement, joined(code, r.t, i, 6, ";{"));
 }
 
-constexpr grammar::LanguageRules kSwift{
+constexpr LanguageRules kSwift{
     .marks_tests = true,
-    .comment_kind = comment_kind,
+    .comment_kind = slash_or_star_doc_kind,
     .skip_prefix = skip_prefix,
     .read_item = read_swift,
     .wording =
@@ -191,7 +172,7 @@ constexpr grammar::LanguageRules kSwift{
 };
 
 std::vector<Verdict> judge_swift(const GrammarInput& input) {
-  return grammar::judge_items(input, kSwift);
+  return judge_items(input, kSwift);
 }
 
 // The row: its files, comments and literals; raw strings before plain ones.
@@ -209,12 +190,15 @@ constexpr std::array<Quote, 4> kSwiftQuotes = {
     forms::kSingle};
 
 }  // namespace
+}  // namespace vouchline::grammar
+
+namespace vouchline {
 
 constexpr Language kSwiftLanguage = {
     .name = "Swift",
-    .extensions = kSwiftExt,
-    .syntax = forms::nesting_slash_comments(kSwiftQuotes),
-    .grammar = judge_swift,
+    .extensions = grammar::kSwiftExt,
+    .syntax = forms::nesting_slash_comments(grammar::kSwiftQuotes),
+    .grammar = grammar::judge_swift,
     .tests = "a func with @Test, or an XCTest func test...() without parameters"};
 
 }  // namespace vouchline

@@ -5,17 +5,10 @@
 #include "support/placement_cases.h"
 #include "vouchline/grammars/grammars.h"
 
-namespace vouchline {
+namespace test_support {
 namespace {
 
-using test_support::bad;
-using test_support::check_verdicts;
-using test_support::ok;
-using test_support::PlacementCase;
-
-constexpr PlacementRules kAccept{.enforce = true, .accept_module_banner = true};
-
-class SwiftPlacement : public testing::TestWithParam<PlacementCase> {};
+using SwiftPlacement = Placement;
 
 TEST_P(SwiftPlacement, JudgesEachTag) {
   check_verdicts("Tests/AppTests/LoginTests.swift", GetParam());
@@ -107,11 +100,11 @@ const PlacementCase kSwiftCases[] = {
     {"banner_tags_cut_off_by_a_blank_line",
      "//\n//  Login.swift\n//  [impl->A]\n//\n\nimport Foundation\n",
      {bad({"comment header", "a blank line (line 5)"})}},
-    {"banner_tags_accepted", "// [impl->A]\n\nimport Foundation\n", {ok}, kAccept},
+    {"banner_tags_accepted", "// [impl->A]\n\nimport Foundation\n", {ok}, kAcceptBanner},
     {"banner_touching_an_import_accepted",
      "// Copyright.\n// [impl->A]\nimport Foundation\n",
      {ok},
-     kAccept},
+     kAcceptBanner},
     {"doc_above_imports_and_assertions",
      "struct A {}\n/// [doc->A]\nimport Foundation\nfunc testA() {\n  /// [doc->A]\n"
      "  XCTAssertEqual(f(), 1)\n}\n",
@@ -127,8 +120,7 @@ const PlacementCase kSwiftCases[] = {
      {ok, ok}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SwiftPlacement, testing::ValuesIn(kSwiftCases),
-                         test_support::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, SwiftPlacement, testing::ValuesIn(kSwiftCases), case_name);
 
 }  // namespace
-}  // namespace vouchline
+}  // namespace test_support

@@ -90,6 +90,15 @@ const Case kCases[] = {
      Landing{Item{ItemKind::function, "def test", 3, {}, "whose name only looks like a test's"},
              false, std::nullopt},
      "unit tag stands above `def test` (line 3), whose name only looks like a test's"},
+    // fields and enum members take what a variable takes: a doc tag alone
+    {"impl_above_field", Stage::impl, kAbove, on(ItemKind::field, "x", 3),
+     "impl tag stands above the field `x` (line 3), not above a function or type"},
+    {"unit_above_marked_enum_member", Stage::unit, kAbove, on(ItemKind::member, "Red", 3, true),
+     "unit tag stands above the enum member `Red` (line 3), not above a test"},
+    {"doc_above_field", Stage::doc, kItemDoc, on(ItemKind::field, "x", 3), ""},
+    {"doc_above_enum_member", Stage::doc, kItemDoc, on(ItemKind::member, "Red", 3), ""},
+    {"banner_above_enum_member", Stage::doc,
+     Where{.comment = CommentKind::item_doc, .banner = true}, on(ItemKind::member, "Red", 2), ""},
     // trailing tags trail the item their line opens
     {"trails_a_variable", Stage::impl, kTrailing2, on(ItemKind::variable, "int x", 2),
      "impl tag trails `int x` (line 2), not a function or type"},
