@@ -105,8 +105,6 @@ std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector
   return verdicts;
 }
 
-}  // namespace
-
 std::vector<Verdict> judge_markdown(const GrammarInput& input) {
   if (input.tags.empty()) return {};
   return judge_document(input, read_markdown_blocks(input.text).lines,
@@ -125,5 +123,42 @@ std::vector<Verdict> judge_asciidoc(const GrammarInput& input) {
   return judge_document(input, read_asciidoc_blocks(input.text).lines,
                         DocumentRules{.document = "an AsciiDoc document"});
 }
+
+// Each document language has a reader of its own (".asc" is left to armoured
+// PGP files, ".rest" to HTTP request files).
+constexpr std::array<std::string_view, 3> kMarkdownExt = {".md", ".markdown", ".mdx"};
+constexpr std::array<std::string_view, 1> kRstExt = {".rst"};
+constexpr std::array<std::string_view, 2> kAsciiDocExt = {".adoc", ".asciidoc"};
+
+// What a document language's row says of tests.
+constexpr std::string_view kNoTests = "none: a document holds doc tags only";
+
+}  // namespace
+
+constexpr Language kMarkdownLanguage = {.name = "Markdown",
+                                        .extensions = kMarkdownExt,
+                                        .reader = read_markdown,
+                                        .grammar = judge_markdown,
+                                        .any_case = true,
+                                        .comments = "<!-- -->",
+                                        .tests = kNoTests};
+
+constexpr Language kRstLanguage = {
+    .name = "reStructuredText",
+    .extensions = kRstExt,
+    .reader = read_rst,
+    .grammar = judge_rst,
+    .any_case = true,
+    .comments = ".. that opens no directive, target, footnote or citation, with its indented lines",
+    .tests = kNoTests};
+
+constexpr Language kAsciiDocLanguage = {
+    .name = "AsciiDoc",
+    .extensions = kAsciiDocExt,
+    .reader = read_asciidoc,
+    .grammar = judge_asciidoc,
+    .any_case = true,
+    .comments = "// at the start of a line, //// ... //// around a block",
+    .tests = kNoTests};
 
 }  // namespace vouchline
