@@ -229,11 +229,6 @@ std::string toml_quoted(std::string_view text) {
   return "\"" + toml_text(text, true) + "\"";
 }
 
-bool is_id_char(char c, bool first) {
-  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  return alnum || (!first && (c == '-' || c == '_' || c == '.' || c == ':'));
-}
-
 bool is_taggable_id(std::string_view id) {
   if (id.empty() || !is_id_char(id.front(), true)) return false;
   return std::all_of(id.begin() + 1, id.end(), [](char c) { return is_id_char(c, false); });

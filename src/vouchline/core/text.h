@@ -59,8 +59,12 @@ std::string toml_escaped(std::string_view text);
 std::string toml_quoted(std::string_view text);
 
 // Whether `c` may stand in a requirement id: letters, digits, and after the
-// first character also '-', '_', '.' and ':'.
-bool is_id_char(char c, bool first);
+// first character also '-', '_', '.' and ':'. Inline: the tag reader asks it
+// of every byte of every id it reads.
+constexpr bool is_id_char(char c, bool first) {
+  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return alnum || (!first && (c == '-' || c == '_' || c == '.' || c == ':'));
+}
 
 // Whether `id` can be written inside a tag "[stage->id]": not empty, and
 // every character one is_id_char() allows where it stands.
