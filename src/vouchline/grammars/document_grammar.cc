@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,35 +131,30 @@ constexpr std::array<std::string_view, 3> kMarkdownExt = {".md", ".markdown", ".
 constexpr std::array<std::string_view, 1> kRstExt = {".rst"};
 constexpr std::array<std::string_view, 2> kAsciiDocExt = {".adoc", ".asciidoc"};
 
-// What a document language's row says of tests.
-constexpr std::string_view kNoTests = "none: a document holds doc tags only";
+// A document language's row: extensions in any case, as the tools that read
+// documents take them, and no tests.
+constexpr Language document_row(std::string_view name, std::span<const std::string_view> extensions,
+                                Reader reader, Grammar grammar, std::string_view comments) {
+  return {.name = name,
+          .extensions = extensions,
+          .reader = reader,
+          .grammar = grammar,
+          .any_case = true,
+          .comments = comments,
+          .tests = "none: a document holds doc tags only"};
+}
 
 }  // namespace
 
-constexpr Language kMarkdownLanguage = {.name = "Markdown",
-                                        .extensions = kMarkdownExt,
-                                        .reader = read_markdown,
-                                        .grammar = judge_markdown,
-                                        .any_case = true,
-                                        .comments = "<!-- -->",
-                                        .tests = kNoTests};
+constexpr Language kMarkdownLanguage =
+    document_row("Markdown", kMarkdownExt, read_markdown, judge_markdown, "<!-- -->");
 
-constexpr Language kRstLanguage = {
-    .name = "reStructuredText",
-    .extensions = kRstExt,
-    .reader = read_rst,
-    .grammar = judge_rst,
-    .any_case = true,
-    .comments = ".. that opens no directive, target, footnote or citation, with its indented lines",
-    .tests = kNoTests};
+constexpr Language kRstLanguage = document_row(
+    "reStructuredText", kRstExt, read_rst, judge_rst,
+    ".. that opens no directive, target, footnote or citation, with its indented lines");
 
-constexpr Language kAsciiDocLanguage = {
-    .name = "AsciiDoc",
-    .extensions = kAsciiDocExt,
-    .reader = read_asciidoc,
-    .grammar = judge_asciidoc,
-    .any_case = true,
-    .comments = "// at the start of a line, //// ... //// around a block",
-    .tests = kNoTests};
+constexpr Language kAsciiDocLanguage =
+    document_row("AsciiDoc", kAsciiDocExt, read_asciidoc, judge_asciidoc,
+                 "// at the start of a line, //// ... //// around a block");
 
 }  // namespace vouchline
