@@ -50,6 +50,12 @@ Utf8Step next_utf8(std::string_view text, std::size_t at) {
   return {cp, length};
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max) {
+  if (max >= text.size()) return text;
+  while (max > 0 && (static_cast<unsigned char>(text[max]) & 0xC0) == 0x80) --max;
+  return text.substr(0, max);
+}
+
 bool valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Step step = next_utf8(text, i);
@@ -227,11 +233,6 @@ std::string toml_escaped(std::string_view text) {
 
 std::string toml_quoted(std::string_view text) {
   return "\"" + toml_text(text, true) + "\"";
-}
-
-bool is_id_char(char c, bool first) {
-  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  return alnum || (!first && (c == '-' || c == '_' || c == '.' || c == ':'));
 }
 
 bool is_taggable_id(std::string_view id) {

@@ -28,6 +28,11 @@ Utf8Step next_utf8(std::string_view text, std::size_t at);
 // Whether `text` is UTF-8 throughout.
 bool valid_utf8(std::string_view text);
 
+// The start of `text` cut at `max` bytes without splitting a character: a cut
+// before the end steps back while the byte at the cut is a UTF-8
+// continuation byte (over stray ones too, with the byte before them).
+std::string_view utf8_prefix(std::string_view text, std::size_t max);
+
 // Appends `text` as a JSON string, quotes included: '"', '\\' and the
 // control characters escaped ("\n", "\u001b"), and each run of bytes that
 // makes no character (a Utf8Step of -1) as one U+FFFD, so the output always
@@ -59,8 +64,12 @@ std::string toml_escaped(std::string_view text);
 std::string toml_quoted(std::string_view text);
 
 // Whether `c` may stand in a requirement id: letters, digits, and after the
-// first character also '-', '_', '.' and ':'.
-bool is_id_char(char c, bool first);
+// first character also '-', '_', '.' and ':'. Inline: the tag reader asks it
+// of every byte of every id it reads.
+constexpr bool is_id_char(char c, bool first) {
+  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return alnum || (!first && (c == '-' || c == '_' || c == '.' || c == ':'));
+}
 
 // Whether `id` can be written inside a tag "[stage->id]": not empty, and
 // every character one is_id_char() allows where it stands.

@@ -50,6 +50,34 @@ TEST(Utf8, StepsOverCharactersAndTheLongestBrokenStartOfASequence) {
   EXPECT_FALSE(valid_utf8("caf\xC3\xA9 \xC3"));
 }
 
+TEST(Utf8, APrefixEndsBeforeTheCharacterItWouldCut) {
+  struct Row {
+    std::string_view text;
+    std::size_t max;
+    std::string_view prefix;
+  };
+  const Row rows[] = {
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 9, "abc"},
+      {"", 4, ""},
+      {"a\xC3\xA9"
+       "b",
+       2, "a"},  // the cut would split the é
+      {"a\xC3\xA9"
+       "b",
+       3, "a\xC3\xA9"},              // the é fits whole
+      {"\xF0\x9F\x98\x80x", 3, ""},  // nothing fits before a four-byte character
+      {"\xF0\x9F\x98\x80x", 4, "\xF0\x9F\x98\x80"},
+      {"ab\x80\x80", 3, "a"},  // stray continuation bytes take the byte before them
+      {"a\xC3", 1, "a"},       // a lead byte starts a character even when cut off
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text) + " at " + std::to_string(row.max));
+    EXPECT_EQ(utf8_prefix(row.text, row.max), row.prefix);
+  }
+}
+
 std::string json(std::string_view text) {
   std::string out;
   append_json_string(out, text);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,8 +106,6 @@ std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector
   return verdicts;
 }
 
-}  // namespace
-
 std::vector<Verdict> judge_markdown(const GrammarInput& input) {
   if (input.tags.empty()) return {};
   return judge_document(input, read_markdown_blocks(input.text).lines,
@@ -125,5 +124,37 @@ std::vector<Verdict> judge_asciidoc(const GrammarInput& input) {
   return judge_document(input, read_asciidoc_blocks(input.text).lines,
                         DocumentRules{.document = "an AsciiDoc document"});
 }
+
+// Each document language has a reader of its own (".asc" is left to armoured
+// PGP files, ".rest" to HTTP request files).
+constexpr std::array<std::string_view, 3> kMarkdownExt = {".md", ".markdown", ".mdx"};
+constexpr std::array<std::string_view, 1> kRstExt = {".rst"};
+constexpr std::array<std::string_view, 2> kAsciiDocExt = {".adoc", ".asciidoc"};
+
+// A document language's row: extensions in any case, as the tools that read
+// documents take them, and no tests.
+constexpr Language document_row(std::string_view name, std::span<const std::string_view> extensions,
+                                Reader reader, Grammar grammar, std::string_view comments) {
+  return {.name = name,
+          .extensions = extensions,
+          .reader = reader,
+          .grammar = grammar,
+          .any_case = true,
+          .comments = comments,
+          .tests = "none: a document holds doc tags only"};
+}
+
+}  // namespace
+
+constexpr Language kMarkdownLanguage =
+    document_row("Markdown", kMarkdownExt, read_markdown, judge_markdown, "<!-- -->");
+
+constexpr Language kRstLanguage = document_row(
+    "reStructuredText", kRstExt, read_rst, judge_rst,
+    ".. that opens no directive, target, footnote or citation, with its indented lines");
+
+constexpr Language kAsciiDocLanguage =
+    document_row("AsciiDoc", kAsciiDocExt, read_asciidoc, judge_asciidoc,
+                 "// at the start of a line, //// ... //// around a block");
 
 }  // namespace vouchline

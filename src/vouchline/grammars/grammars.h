@@ -13,8 +13,6 @@
 // place (verdict.h). Tags of unknown stages are in place. The README's table
 // for each language says what each stage accepts.
 
-#include <vector>
-
 #include "vouchline/lex/language.h"
 
 namespace vouchline {
@@ -67,19 +65,24 @@ extern const Language kCSharpLanguage;
 extern const Language kJavaScriptLanguage;  // .js, .jsx, .tsx and the like: JSX read
 extern const Language kTypeScriptLanguage;  // .ts, .mts, .cts: no JSX
 
+// Rust: tests are fns with a test attribute (#[test], #[tokio::test],
+// #[rstest] and the like); attributes are prefixes; ///, //!, /** */ and /*!
+// */ are doc comments. Its judge is in rust_grammar.h.
+extern const Language kRustLanguage;
+
 // Markdown: a doc tag is in place in a heading line or directly above a
 // heading, with only other comments between; a blank line ends its reach.
 // Code-stage tags never belong in a document.
-std::vector<Verdict> judge_markdown(const GrammarInput& input);
+extern const Language kMarkdownLanguage;
 
 // reStructuredText: doc tags as in Markdown, in place in a comment above a
 // section title with only comments, hyperlink targets and blank lines
 // between (docutils wants a blank line after a comment).
-std::vector<Verdict> judge_rst(const GrammarInput& input);
+extern const Language kRstLanguage;
 
 // AsciiDoc: doc tags as in Markdown, in place in a comment directly above a
 // section title with only comments and attribute lines between; a blank line
 // ends a tag's reach.
-std::vector<Verdict> judge_asciidoc(const GrammarInput& input);
+extern const Language kAsciiDocLanguage;
 
 }  // namespace vouchline

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "vouchline/core/text.h"
 #include "vouchline/lex/lexer.h"
 
 namespace vouchline::grammar {
@@ -264,11 +265,7 @@ std::size_t opening_keyword(const Code& code, const Enclosure& e,
 
 std::string shown_token(std::string_view token) {
   const std::string_view line = token.substr(0, token.find_first_of("\r\n"));
-  std::size_t max = std::min<std::size_t>(40, line.size());
-  while (max > 0 && max < line.size() && (static_cast<unsigned char>(line[max]) & 0xC0) == 0x80) {
-    --max;
-  }
-  std::string out(line.substr(0, max));
+  std::string out(utf8_prefix(line, 40));
   if (out.size() < token.size()) out += "…";
   return out;
 }

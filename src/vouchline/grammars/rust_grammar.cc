@@ -8,7 +8,9 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "vouchline/grammars/grammars.h"
 #include "vouchline/grammars/verdict.h"
 #include "vouchline/lex/lexer.h"
 
@@ -698,5 +700,24 @@ std::vector<Verdict> judge_rust(const GrammarInput& input) {
 std::vector<Verdict> judge_rust_token_by_token(const GrammarInput& input) {
   return judge(input, false);
 }
+
+namespace {
+
+constexpr std::array<std::string_view, 1> kRustExt = {".rs"};
+constexpr std::array<std::string_view, 1> kRustCharPrefixes = {"b"};
+constexpr std::array<Quote, 3> kRustQuotes = {
+    Quote{.kind = QuoteKind::rust_raw},
+    forms::kDoubleMultiline,
+    Quote{.not_after_word = true, .prefixes = kRustCharPrefixes, .kind = QuoteKind::rust_char},
+};
+
+}  // namespace
+
+constexpr Language kRustLanguage = {
+    .name = "Rust",
+    .extensions = kRustExt,
+    .syntax = forms::nesting_slash_comments(kRustQuotes),
+    .grammar = judge_rust,
+    .tests = "a fn with #[test], #[tokio::test], #[rstest] or another test attribute"};
 
 }  // namespace vouchline

@@ -9,6 +9,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "vouchline/core/model.h"
+#include "vouchline/core/text.h"
+
 namespace vouchline {
 
 namespace {
@@ -16,22 +19,22 @@ namespace {
 bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_id_char(char c) {
-  return is_letter(c) || is_digit(c) || c == '-' || c == '_' || c == '.' || c == ':';
-}
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+constexpr std::size_t longest_stage_name() {
+  std::size_t longest = 0;
+  for (std::string_view stage : kStageNames) longest = std::max(longest, stage.size());
+  return longest;
+}
+
 // The edit distance between the lower-cased `word` and `stage`, or 3 when it
-// is more than 2. Stage names are short, so one row of at most 7 cells does.
+// is more than 2. Stage names are short, so one row on the stack does.
 std::size_t near_distance(std::string_view word, std::string_view stage) {
   if (word.size() > stage.size() + 2 || stage.size() > word.size() + 2) return 3;
-  std::size_t row[7];
+  std::size_t row[longest_stage_name() + 1];
   for (std::size_t j = 0; j <= stage.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= word.size(); ++i) {
     std::size_t diagonal = row[0];
@@ -50,7 +53,8 @@ std::size_t near_distance(std::string_view word, std::string_view stage) {
 // of one: the same letters in another case, or one or two letters away.
 // Other words ("[Idle->Running]") are prose.
 bool tag_stage(std::string_view word) {
-  for (std::string_view stage : {"doc", "impl", "unit", "int"}) {
+  if (parse_stage(word)) return true;
+  for (std::string_view stage : kStageNames) {
     if (near_distance(word, stage) <= 2) return true;
   }
   return false;
@@ -67,8 +71,8 @@ bool read_tag(std::string_view s, std::size_t at, std::string_view& stage, std::
   if (!tag_stage(stage)) return false;
   i += 2;
   const std::size_t id_begin = i;
-  if (i >= s.size() || !(is_letter(s[i]) || is_digit(s[i]))) return false;
-  while (i < s.size() && is_id_char(s[i])) ++i;
+  if (i >= s.size() || !is_id_char(s[i], true)) return false;
+  while (i < s.size() && is_id_char(s[i], false)) ++i;
   if (i >= s.size() || s[i] != ']') return false;
   id = s.substr(id_begin, i - id_begin);
   return true;
@@ -82,7 +86,7 @@ bool is_blank(char c) {
 // near-miss may hold as its stage. A misspelt stage in a misspelt tag is too
 // far from a tag to call it one ("[i-1]" is an index).
 bool stage_name_any_case(std::string_view word) {
-  for (std::string_view stage : {"doc", "impl", "unit", "int"}) {
+  for (std::string_view stage : kStageNames) {
     if (word.size() != stage.size()) continue;
     bool same = true;
     for (std::size_t k = 0; k < word.size() && same; ++k) same = lower(word[k]) == stage[k];
@@ -123,8 +127,8 @@ std::optional<NearMiss> read_near_miss(std::string_view s, std::size_t at) {
   i += arrow.size();
   const bool after_arrow = blanks();
   const std::size_t id_begin = i;
-  if (i >= s.size() || !(is_letter(s[i]) || is_digit(s[i]))) return std::nullopt;
-  while (i < s.size() && is_id_char(s[i])) ++i;
+  if (i >= s.size() || !is_id_char(s[i], true)) return std::nullopt;
+  while (i < s.size() && is_id_char(s[i], false)) ++i;
   const std::string_view id = s.substr(id_begin, i - id_begin);
   const bool before_close = blanks();
   if (i >= s.size() || s[i] != ']') return std::nullopt;

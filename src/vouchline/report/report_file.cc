@@ -4,18 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "vouchline/core/text.h"
+
 namespace vouchline {
 namespace {
-
-std::string reason(int error) {
-  return std::strerror(error);
-}
 
 bool write_all(int fd, std::string_view piece) {
   while (!piece.empty()) {
@@ -29,22 +26,12 @@ bool write_all(int fd, std::string_view piece) {
   return true;
 }
 
-// At most the first 64 bytes of `name`, cut where a character starts.
-std::string short_name(std::string name) {
-  constexpr std::size_t kKept = 64;
-  if (name.size() <= kKept) return name;
-  std::size_t cut = kKept;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  name.resize(cut);
-  return name;
-}
-
 }  // namespace
 
 std::optional<Error> write_file_whole(const std::string& path,
                                       const std::function<bool(const TextSink&)>& write) {
-  auto fail = [&](std::string why) { return Error{"io_error", path, std::move(why)}; };
-  if (path.empty()) return fail("cannot write the report: an empty file name");
+  constexpr std::string_view kWhat = "cannot write the report";
+  if (path.empty()) return io_error(path, fmt::format("{}: an empty file name", kWhat));
   const std::filesystem::path target(path);
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   // A name of our own beside the target, so the rename stays on one file
@@ -52,14 +39,15 @@ std::optional<Error> write_file_whole(const std::string& path,
   // is the usual one for a new file, narrowed by the umask. It starts with
   // the target's name, cut short so that a long one (up to the system's 255
   // bytes) still leaves room for the rest.
-  const std::string name = short_name(target.filename().string());
+  const std::string file_name = target.filename().string();
+  const std::string_view name = utf8_prefix(file_name, 64);
   std::string temp;
   int fd = -1;
   for (unsigned attempt = 0; fd < 0; ++attempt) {
     temp = (dir / fmt::format(".{}.vouchline-{}-{}", name, ::getpid(), attempt)).string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt > 100)) {
-      return fail(fmt::format("cannot write the report: {}", reason(errno)));
+      return io_error(path, kWhat, errno);
     }
   }
   int error = 0;
@@ -74,7 +62,7 @@ std::optional<Error> write_file_whole(const std::string& path,
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    return fail(fmt::format("cannot write the report: {}", reason(error)));
+    return io_error(path, kWhat, error);
   }
   // The rename itself reaches the disk with the directory.
   if (const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir_fd >= 0) {

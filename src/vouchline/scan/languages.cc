@@ -4,11 +4,7 @@
 #include <array>
 
 #include "vouchline/grammars/grammars.h"
-#include "vouchline/grammars/rust_grammar.h"
-#include "vouchline/lex/asciidoc.h"
 #include "vouchline/lex/lexer.h"
-#include "vouchline/lex/markdown.h"
-#include "vouchline/lex/restructuredtext.h"
 
 namespace vouchline {
 
@@ -21,25 +17,8 @@ using forms::kDouble;
 using forms::kDoubleMultiline;
 using forms::kHash;
 using forms::kSingle;
-using forms::kSlashSlash;
 using forms::kSlashStar;
-using forms::kSlashStarNested;
 using forms::kTripleDouble;
-
-// Rust
-constexpr std::array<Names, 1> kRustExt = {".rs"};
-constexpr std::array<Names, 1> kRustCharPrefixes = {"b"};
-constexpr std::array<Quote, 3> kRustQuotes = {
-    Quote{.kind = QuoteKind::rust_raw},
-    kDoubleMultiline,
-    Quote{.not_after_word = true, .prefixes = kRustCharPrefixes, .kind = QuoteKind::rust_char},
-};
-
-// Markdown, reStructuredText, AsciiDoc: documents, each with a reader of its
-// own (".asc" is left to armoured PGP files, ".rest" to HTTP request files).
-constexpr std::array<Names, 3> kMarkdownExt = {".md", ".markdown", ".mdx"};
-constexpr std::array<Names, 1> kRstExt = {".rst"};
-constexpr std::array<Names, 2> kAsciiDocExt = {".adoc", ".asciidoc"};
 
 // TLA+
 constexpr std::array<Names, 1> kTlaExt = {".tla"};
@@ -121,9 +100,6 @@ constexpr std::array<BlockComment, 1> kHaskellBlock = {BlockComment{"{-", "-}", 
 constexpr std::array<Quote, 2> kHaskellQuotes = {
     kDouble, Quote{.open = "'", .close = "'", .multiline = false, .not_after_word = true}};
 
-// What a documentation language's row says of tests.
-constexpr std::string_view kNoTests = "none: a document holds doc tags only";
-
 // ASCII letters compared without case: extensions are ASCII.
 bool same_in_any_case(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -137,35 +113,10 @@ std::span<const Language> languages() {
   // A judged language's row lives in its grammar file. The table is copied
   // from the rows on first use, never while other files start up.
   static const auto kLanguages = std::to_array<Language>({
-      {.name = "Rust",
-       .extensions = kRustExt,
-       .syntax = {.block_comments = kSlashStarNested,
-                  .line_comments = kSlashSlash,
-                  .quotes = kRustQuotes},
-       .grammar = judge_rust,
-       .tests = "a fn with #[test], #[tokio::test], #[rstest] or another test attribute"},
-      {.name = "Markdown",
-       .extensions = kMarkdownExt,
-       .reader = read_markdown,
-       .grammar = judge_markdown,
-       .any_case = true,
-       .comments = "<!-- -->",
-       .tests = kNoTests},
-      {.name = "reStructuredText",
-       .extensions = kRstExt,
-       .reader = read_rst,
-       .grammar = judge_rst,
-       .any_case = true,
-       .comments = ".. that opens no directive, target, footnote or citation, with its indented "
-                   "lines",
-       .tests = kNoTests},
-      {.name = "AsciiDoc",
-       .extensions = kAsciiDocExt,
-       .reader = read_asciidoc,
-       .grammar = judge_asciidoc,
-       .any_case = true,
-       .comments = "// at the start of a line, //// ... //// around a block",
-       .tests = kNoTests},
+      kRustLanguage,
+      kMarkdownLanguage,
+      kRstLanguage,
+      kAsciiDocLanguage,
       {.name = "TLA+",
        .extensions = kTlaExt,
        .syntax = {.block_comments = kTlaBlock, .line_comments = kTlaLine, .quotes = kTlaQuotes}},

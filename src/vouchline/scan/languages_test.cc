@@ -85,10 +85,11 @@ TEST(Languages, GrammarsAreCarriedByTheJudgedLanguagesOnly) {
 // A grammar file's row reaches the scan only through its line in the
 // registry: each stands there once, as the file made it.
 TEST(Languages, EveryGrammarFilesRowIsRegisteredOnce) {
-  const Language* exported[] = {&kCLanguage,         &kPythonLanguage, &kGoLanguage,
-                                &kJavaLanguage,      &kKotlinLanguage, &kCSharpLanguage,
-                                &kSwiftLanguage,     &kScalaLanguage,  &kJavaScriptLanguage,
-                                &kTypeScriptLanguage};
+  const Language* exported[] = {&kRustLanguage,       &kMarkdownLanguage,  &kRstLanguage,
+                                &kAsciiDocLanguage,   &kCLanguage,         &kPythonLanguage,
+                                &kGoLanguage,         &kJavaLanguage,      &kKotlinLanguage,
+                                &kCSharpLanguage,     &kSwiftLanguage,     &kScalaLanguage,
+                                &kJavaScriptLanguage, &kTypeScriptLanguage};
   for (const Language* row : exported) {
     SCOPED_TRACE(std::string(row->name));
     const Language* registered = nullptr;
@@ -101,6 +102,8 @@ TEST(Languages, EveryGrammarFilesRowIsRegisteredOnce) {
     ASSERT_EQ(found, 1);
     EXPECT_EQ(registered->grammar, row->grammar);
     EXPECT_EQ(registered->syntax.quotes.data(), row->syntax.quotes.data());
+    EXPECT_EQ(registered->reader, row->reader);
+    EXPECT_EQ(registered->comments, row->comments);
     EXPECT_EQ(registered->tests, row->tests);
     ASSERT_FALSE(row->extensions.empty());
     EXPECT_EQ(language_for_path("x" + std::string(row->extensions[0])), registered);
