@@ -14,7 +14,7 @@ namespace vouchline {
 
 inline constexpr std::string_view kManifestName = "vouchline.toml";
 
-// A place in the manifest text, both counted from 1; line 0 when unknown
+// A place in a manifest or requirement file, both counted from 1; line 0 when unknown
 // (for example a default that the manifest does not write).
 struct SourcePosition {
   std::size_t line = 0;
@@ -23,10 +23,38 @@ struct SourcePosition {
 
 struct Requirement {
   std::string id;
-  std::string title;                   // empty when the manifest gives none
-  std::vector<Stage> required_stages;  // in manifest order, no repeats
-  std::size_t line = 0;     // line of the entry's "[[requirements]]" header (or inline table)
-  std::size_t id_line = 0;  // line of the entry's `id` key
+  std::string title;                   // empty when the source gives none
+  std::vector<Stage> required_stages;  // in source order, no repeats
+  std::size_t line = 0;     // line of the declaration (the "[[requirements]]" header, the heading)
+  std::size_t id_line = 0;  // line of the id itself
+  // False when the source names no stages, so that [sources] default_stages
+  // applies; true for an explicit list, which may be empty only for a
+  // requirement with children.
+  bool stages_named = true;
+  std::string text;                  // the statement, lines joined by "\n"; empty when none
+  std::vector<std::string> parents;  // ids of the requirements it refines, as written
+  SourcePosition parents_at;         // where the parents are written; line 0 when none
+  std::string level;                 // free text telling levels apart ("system"); may be empty
+  // The project-relative path of the file that declares it, "/" separated
+  // ("vouchline.toml", "docs/reqs.md").
+  std::string source = std::string(kManifestName);
+};
+
+// How a ReqIF file's attributes map onto requirements ([sources.reqif]).
+struct ReqifSettings {
+  std::string id_attribute = "ReqIF.ForeignID";  // the attribute definition holding the id
+  std::string stages_attribute;  // one holding the stages; empty: [sources] default_stages
+  std::string level_attribute;   // one holding the level; empty: the specification's name
+  std::string parent_relation;   // the SPEC-RELATION-TYPE whose source refines its target
+};
+
+// Where requirements are kept besides the manifest's own [[requirements]].
+struct RequirementSources {
+  std::vector<std::string> patterns;           // [sources] requirements: project-relative globs
+  std::vector<SourcePosition> pattern_positions;  // same order as patterns
+  std::vector<Stage> default_stages;           // for requirements that name no stages
+  bool has_default_stages = false;
+  ReqifSettings reqif;
 };
 
 struct Manifest {
@@ -36,6 +64,7 @@ struct Manifest {
   bool git = false;                            // [scan] git = "on": scan what git would commit
   SourcePosition git_position;                 // where `git` is written
   std::vector<Requirement> requirements;       // in manifest order, ids unique
+  RequirementSources sources;                  // [sources]
   PlacementRules placement;
 };
 
