@@ -1,5 +1,6 @@
 #include "vouchline/report/report_pieces.h"
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
@@ -53,6 +54,47 @@ SummaryFacts summary_facts(const CheckReport& report) {
   }
   if (!report.placement.enforce) facts.notes.emplace_back("placement enforcement off");
   return facts;
+}
+
+bool has_hierarchy(const CheckReport& report) {
+  return std::any_of(report.requirements.begin(), report.requirements.end(),
+                     [](const RequirementStatus& req) { return !req.children.empty(); });
+}
+
+std::vector<TreeRow> requirement_tree(const CheckReport& report) {
+  const std::vector<RequirementStatus>& all = report.requirements;
+  std::vector<TreeRow> rows;
+  rows.reserve(all.size());
+  std::vector<bool> shown(all.size(), false);
+  // Depth first without recursion: a chain of requirements may be very deep.
+  std::vector<std::pair<std::uint32_t, std::size_t>> stack;  // requirement, depth
+  const auto visit = [&](std::uint32_t start) {
+    if (shown[start]) return;
+    stack.emplace_back(start, 0);
+    while (!stack.empty()) {
+      const auto [at, depth] = stack.back();
+      stack.pop_back();
+      if (shown[at]) {
+        rows.push_back(TreeRow{at, depth, true});
+        continue;
+      }
+      shown[at] = true;
+      rows.push_back(TreeRow{at, depth, false});
+      const std::vector<std::uint32_t>& children = all[at].children;
+      for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        stack.emplace_back(*child, depth + 1);
+      }
+    }
+  };
+  for (std::uint32_t r = 0; r < all.size(); ++r) {
+    if (all[r].parents.empty()) visit(r);
+  }
+  // What no root reaches (parents that are not declared, when a caller built
+  // the report without the manifest's checks) is still shown, at the top.
+  for (std::uint32_t r = 0; r < all.size(); ++r) {
+    if (!shown[r]) visit(r);
+  }
+  return rows;
 }
 
 }  // namespace vouchline

@@ -75,6 +75,24 @@ class JsonWriter;
 // report and the SARIF run's note both list it.
 void write_unknown_type(JsonWriter& w, const UnknownType& type);
 
+// One row of the requirement tree: a requirement, how deep it stands and,
+// when it has several parents, whether this row is only a mention of a
+// requirement shown in full under its first parent.
+struct TreeRow {
+  std::uint32_t requirement = 0;  // position in the report's requirements
+  std::size_t depth = 0;          // 0 for a requirement without parents
+  bool mention = false;
+};
+
+// The requirements as a tree: each one without parents in declaration order,
+// followed by its children, depth first. A requirement with several parents is
+// shown in full under the first parent that reaches it and mentioned under the
+// others, so every requirement is shown in full exactly once.
+std::vector<TreeRow> requirement_tree(const CheckReport& report);
+
+// True when some requirement has children: a flat list needs no tree.
+bool has_hierarchy(const CheckReport& report);
+
 // "1 file", "2 files".
 std::string plural(std::size_t n, std::string_view one, std::string_view many);
 

@@ -13,6 +13,7 @@
 #include "vouchline/files/worker_pool.h"
 #include "vouchline/scan/languages.h"
 #include "vouchline/scan/scan.h"
+#include "vouchline/sources/requirement_sources.h"
 #include "vouchline/trace/coverage.h"
 #include "vouchline/trace/file_selection.h"
 #include "vouchline/trace/tag_findings.h"
@@ -180,6 +181,9 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   const std::filesystem::path& project_root = found.value();
   auto manifest = load_manifest(project_root);
   if (!manifest) return manifest.error();
+  auto requirements = load_requirements(project_root, manifest.value());
+  if (!requirements) return requirements.error();
+  manifest.value().requirements = std::move(requirements).value();
   const Manifest& m = manifest.value();
   if (auto error = undeclared_ids(m, options.ids)) return *std::move(error);
   // A revision git cannot resolve is a mistake in the command line: told at
