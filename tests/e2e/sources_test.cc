@@ -84,6 +84,21 @@ TEST(Sources, CoverageFindingsPointWhereEachRequirementIsDeclared) {
                        "    REQ-2 incomplete, missing unit\n"),
             std::string::npos)
       << human;
+
+  // The matrix lists the children indented under their parent, in tree order.
+  const auto html = run(tree, {"check", "--format", "html"}).stdout_bytes;
+  const auto sys_row =
+      html.find("<tr data-key=\"SYS-1 \"><th scope=\"row\"><span class=\"id\">SYS-1");
+  const auto req1_row =
+      html.find("<tr data-key=\"REQ-1 Log in\"><th scope=\"row\" style=\"padding-left:2rem\">");
+  const auto req2_row =
+      html.find("<tr data-key=\"REQ-2 \"><th scope=\"row\" style=\"padding-left:2rem\">");
+  ASSERT_NE(sys_row, std::string::npos) << html;
+  ASSERT_NE(req1_row, std::string::npos) << html;
+  ASSERT_NE(req2_row, std::string::npos) << html;
+  EXPECT_LT(sys_row, req1_row);
+  EXPECT_LT(req1_row, req2_row);
+  EXPECT_NE(html.find("1 of 2 children complete"), std::string::npos);
 }
 
 TEST(Sources, FaultsInSourcesAreManifestErrorsNamingTheirFile) {
