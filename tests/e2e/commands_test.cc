@@ -1,13 +1,12 @@
 // trace, list and init through the real binary: what each prints, where it
 // looks for the project, and the exit codes scripts rely on.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "levelled_project.h"
 #include "support/checker_run.h"
 #include "support/git_repo.h"
 #include "support/temp_tree.h"
@@ -15,33 +14,10 @@
 namespace {
 
 using test_support::TempTree;
+using test_support::write_levelled_project;
 
 placement::Finished run_in(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   return test_support::run_checker(VOUCHLINE_EXE, dir, args);
-}
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A system requirement refined by two software requirements in a
-// requirement file; REQ-2 has no unit tag, so SYS-1 waits for it.
-void write_levelled_project(const TempTree& tree) {
-  tree.write("vouchline.toml",
-             "[scan]\nroots = [\"src\"]\n"
-             "[sources]\nrequirements = [\"reqs/*.toml\"]\ndefault_stages = [\"impl\", \"unit\"]\n"
-             "[[requirements]]\nid = \"SYS-1\"\nlevel = \"system\"\nrequired_stages = []\n");
-  tree.write("reqs/software.toml",
-             "[[requirements]]\nid = \"REQ-1\"\nparents = [\"SYS-1\"]\ntitle = \"Log in\"\n"
-             "\n[[requirements]]\nid = \"REQ-2\"\nparents = [\"SYS-1\"]\n"
-             "text = \"The session ends after ten minutes.\"\n");
-  tree.write(
-      "src/lib.rs",
-      "// [impl->REQ-1]\npub fn log_in() {}\n// [impl->REQ-2]\npub fn end() {}\n"
-      "#[cfg(test)]\nmod tests {\n    // [unit->REQ-1]\n    #[test]\n    fn logs_in() {}\n}\n");
 }
 
 TEST(Trace, ShowsTheNamedRequirementsAndExitsOneWhenOneIsIncomplete) {
@@ -69,7 +45,7 @@ TEST(Trace, ShowsTheNamedRequirementsAndExitsOneWhenOneIsIncomplete) {
   EXPECT_NE(both.stdout_bytes.find("    lib.rs:1: in place\n"), std::string::npos)
       << both.stdout_bytes;
   EXPECT_NE(both.stdout_bytes.find("\n\nREQ-2\n  declared at ../reqs/software.toml:6\n  text:\n"
-                                   "    The session ends after ten minutes.\n"
+                                   "    The session ends\n    after ten minutes.\n"
                                    "  state: incomplete (missing unit)\n"),
             std::string::npos)
       << both.stdout_bytes;
@@ -177,7 +153,7 @@ TEST(Init, RefusesToReplaceAManifestOrWriteNowhere) {
             "vouchline: usage_error: init: found sub/vouchline.toml, which exists already; "
             "allowed: a directory without vouchline.toml (edit that one, or remove it to start "
             "afresh)\n");
-  EXPECT_EQ(read_text(tree.root() / "sub/vouchline.toml"), "# mine\n");
+  EXPECT_EQ(tree.read("sub/vouchline.toml"), "# mine\n");
 
   const auto missing = run_in(tree.root(), {"init", "-C", "nope"});
   EXPECT_EQ(missing.exit_code, 2);

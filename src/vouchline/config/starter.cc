@@ -14,6 +14,7 @@
 
 #include "vouchline/config/manifest.h"
 #include "vouchline/core/text.h"
+#include "vouchline/files/file_io.h"
 #include "vouchline/files/git_scan.h"
 #include "vouchline/scan/languages.h"
 
@@ -46,19 +47,6 @@ std::vector<std::string_view> parts_of(std::string_view path) {
     path.remove_prefix(slash + 1);
   }
   return parts;
-}
-
-// Writes all of `text` to `fd`; the errno of a failure, or 0.
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
 }
 
 // "a/b" joined as the manifest writes paths.
@@ -250,7 +238,7 @@ Result<Starter> write_starter(const fs::path& dir) {
     if (errno == EEXIST) return exists();
     return io_error(where, "cannot create", errno);
   }
-  const int written = write_all(fd, text);
+  const int written = write_fully(fd, text);
   const int closed = ::close(fd) == 0 ? 0 : errno;
   if (written != 0 || closed != 0) {
     ::unlink(where.c_str());

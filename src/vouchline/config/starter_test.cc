@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -18,13 +16,6 @@ namespace vouchline {
 namespace {
 
 using test_support::TempTree;
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(StarterScan, RootsAreTheTopLevelPlacesThatHoldFilesOfAKnownLanguage) {
   struct Row {
@@ -123,7 +114,7 @@ TEST(WriteStarter, WritesAManifestTheCheckTakesAtOnce) {
   EXPECT_FALSE(written.value().git);
   EXPECT_EQ(written.value().manifest, tree.root() / kManifestName);
   EXPECT_EQ(written.value().scan.roots, (std::vector<std::string>{"docs", "src", "README.md"}));
-  EXPECT_EQ(read_text(tree.root() / kManifestName), starter_manifest(written.value().scan, false));
+  EXPECT_EQ(tree.read(kManifestName), starter_manifest(written.value().scan, false));
 
   // The tags under build/ and .hidden/ are not scanned: the example stays incomplete.
   auto report = check_project(CheckOptions{tree.root(), {}, 1});
@@ -160,7 +151,7 @@ TEST(WriteStarter, NeverReplacesAFile) {
   EXPECT_EQ(again.error().kind, "usage_error");
   EXPECT_NE(again.error().message.find("which exists already"), std::string::npos)
       << again.error().message;
-  EXPECT_EQ(read_text(tree.root() / "vouchline.toml"), "# mine\n");
+  EXPECT_EQ(tree.read("vouchline.toml"), "# mine\n");
 
   // A link in its place, even one that leads nowhere, is not written through.
   TempTree linked;
