@@ -225,8 +225,10 @@ Result<Starter> write_starter(const fs::path& dir) {
   };
   if (fs::exists(fs::symlink_status(starter.manifest, ec))) return exists();
 
+  // A directory git ignores whole would make git = "on" scan nothing, which
+  // the check refuses: it is walked instead.
   auto listed = git_listed_files(dir);
-  starter.git = listed.ok();
+  starter.git = listed.ok() && !listed.value().empty();
   starter.scan =
       guess_scan(starter.git ? beside_no_links(dir, std::move(listed).value()) : walked_files(dir));
   const std::string text = starter_manifest(starter.scan, starter.git);

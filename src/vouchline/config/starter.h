@@ -54,8 +54,8 @@ struct Starter {
 };
 
 // Writes a starter manifest into `dir`: in a git work tree with git = "on"
-// and roots guessed from the files git would commit, else with git = "off"
-// and roots guessed from a walk that enters no hidden, build-output or
+// and roots guessed from the files git would commit, else (or when git
+// would commit nothing there) with git = "off" and roots guessed from a walk that enters no hidden, build-output or
 // linked directory. Never replaces a file: an existing vouchline.toml is a
 // "usage_error"; a directory that is missing or cannot be written to is an
 // "io_error".

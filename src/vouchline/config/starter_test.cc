@@ -143,6 +143,21 @@ TEST(WriteStarter, InAGitWorkTreeScansWhatGitWouldCommit) {
   EXPECT_EQ(report.value().findings[0].code, kIncompleteStage);
 }
 
+TEST(WriteStarter, ADirectoryGitIgnoresWholeIsWalked) {
+  TempTree tree;
+  tree.write(".gitignore", "scratch/\n");
+  tree.write("README.md", "# Repo\n");
+  test_support::git_init_and_commit(tree.root());
+  tree.write("scratch/src/lib.rs", "pub fn f() {}\n");
+  auto written = write_starter(tree.root() / "scratch");
+  ASSERT_TRUE(written.ok()) << describe(written.error());
+  EXPECT_FALSE(written.value().git);
+  EXPECT_EQ(written.value().scan.roots, std::vector<std::string>{"src"});
+  auto report = check_project(CheckOptions{tree.root() / "scratch", {}, 1});
+  ASSERT_TRUE(report.ok()) << describe(report.error());
+  EXPECT_EQ(report.value().findings.size(), 1U);
+}
+
 TEST(WriteStarter, NeverReplacesAFile) {
   TempTree tree;
   tree.write("vouchline.toml", "# mine\n");
