@@ -147,9 +147,10 @@ StarterScan guess_scan(const std::vector<std::string>& paths) {
     if (!scanned || entered_dir) continue;
     if (language_for_path(path) == nullptr) continue;
     const std::string_view top = parts.front();
+    if (top == kManifestName || !usable_root_name(top)) continue;
     if (dir_parts == 0) {
-      if (!hidden(top) && top != kManifestName && usable_root_name(top)) files.emplace(top);
-    } else if (usable_root_name(top)) {
+      if (!hidden(top)) files.emplace(top);
+    } else {
       dirs.emplace(top);
     }
   }
