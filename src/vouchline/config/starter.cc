@@ -154,6 +154,9 @@ StarterScan guess_scan(const std::vector<std::string>& paths) {
       dirs.emplace(top);
     }
   }
+  // One name is one entry on disk; a listing that has it both ways names
+  // it once, as the directory.
+  for (const std::string& dir : dirs) files.erase(dir);
   StarterScan scan;
   scan.roots.assign(dirs.begin(), dirs.end());
   scan.roots.insert(scan.roots.end(), files.begin(), files.end());
