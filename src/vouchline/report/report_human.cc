@@ -51,26 +51,7 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color,
   if (has_hierarchy(report)) {
     out += "requirement tree:\n";
     for (const TreeRow& row : requirement_tree(report)) {
-      const RequirementStatus& req = report.requirements[row.requirement];
-      out += fmt::format("{:{}}{}", "", 2 + 2 * row.depth, printable(req.id));
-      if (row.mention) {
-        out += " (shown above)\n";
-        continue;
-      }
-      if (!req.level.empty()) out += fmt::format(" [{}]", printable(req.level));
-      out += req.complete() ? " complete" : " incomplete";
-      std::vector<std::string_view> missing;
-      for (const StageStatus& stage : req.stages) {
-        if (stage.required && !stage.complete) missing.push_back(stage_name(stage.stage));
-      }
-      if (!missing.empty()) out += fmt::format(", missing {}", fmt::join(missing, ", "));
-      if (!req.children.empty()) {
-        out +=
-            fmt::format(", {} of {} complete", req.children.size() - req.incomplete_children.size(),
-                        plural(req.children.size(), "child", "children"));
-      }
-      if (!req.title.empty()) out += fmt::format(": {}", printable(req.title));
-      out += '\n';
+      out += fmt::format("{:{}}{}\n", "", 2 + 2 * row.depth, tree_row_text(report, row));
       pieces.flush();
     }
   }

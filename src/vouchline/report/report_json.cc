@@ -18,8 +18,11 @@ void write_finding(JsonWriter& w, const Finding& f) {
   w.end_object();
 }
 
+}  // namespace
+
 void write_requirement(JsonWriter& w, const RequirementStatus& req,
-                       const std::vector<RequirementStatus>& all) {
+                       const std::vector<RequirementStatus>& all,
+                       const RequirementJsonExtras& extras) {
   w.begin_object();
   w.member("id", req.id);
   w.member("title", req.title);
@@ -56,14 +59,18 @@ void write_requirement(JsonWriter& w, const RequirementStatus& req,
       w.member("path", site.path);
       w.member("line", site.line);
       w.member("misplaced", site.misplaced);
+      if (extras.tag_members) extras.tag_members(w, stage, site);
       w.end_object();
     }
     w.end_array();
     w.end_object();
   }
   w.end_object();
+  if (extras.members) extras.members(w);
   w.end_object();
 }
+
+namespace {
 
 // Writes `list` as the member `name`, one element a call of `write`, handing
 // the text over as pieces fill.

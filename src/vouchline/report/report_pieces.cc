@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "vouchline/core/text.h"
 #include "vouchline/report/json_writer.h"
 
 namespace vouchline {
@@ -59,6 +60,30 @@ SummaryFacts summary_facts(const CheckReport& report) {
 bool has_hierarchy(const CheckReport& report) {
   return std::any_of(report.requirements.begin(), report.requirements.end(),
                      [](const RequirementStatus& req) { return !req.children.empty(); });
+}
+
+std::vector<std::string_view> missing_stages(const RequirementStatus& req) {
+  std::vector<std::string_view> missing;
+  for (const StageStatus& stage : req.stages) {
+    if (stage.required && !stage.complete) missing.push_back(stage_name(stage.stage));
+  }
+  return missing;
+}
+
+std::string tree_row_text(const CheckReport& report, const TreeRow& row) {
+  const RequirementStatus& req = report.requirements[row.requirement];
+  std::string out = printable(req.id);
+  if (row.mention) return out + " (shown above)";
+  if (!req.level.empty()) out += fmt::format(" [{}]", printable(req.level));
+  out += req.complete() ? " complete" : " incomplete";
+  const std::vector<std::string_view> missing = missing_stages(req);
+  if (!missing.empty()) out += fmt::format(", missing {}", fmt::join(missing, ", "));
+  if (!req.children.empty()) {
+    out += fmt::format(", {} of {} complete", req.children.size() - req.incomplete_children.size(),
+                       plural(req.children.size(), "child", "children"));
+  }
+  if (!req.title.empty()) out += fmt::format(": {}", printable(req.title));
+  return out;
 }
 
 std::vector<TreeRow> requirement_tree(const CheckReport& report) {
