@@ -15,17 +15,21 @@
 #include "vouchline/core/text.h"
 #include "vouchline/report/report.h"
 #include "vouchline/report/report_file.h"
+#include "vouchline/report/report_pieces.h"
 #include "vouchline/report/trace_view.h"
 #include "vouchline/scan/languages.h"
+#include "vouchline/trace/baseline.h"
 
 namespace vouchline {
 namespace {
 
 constexpr std::string_view kCommandsAllowed =
-    "\"check\", \"trace\", \"list\", \"init\", \"languages\", -C DIR, --help, --version";
+    "\"check\", \"trace\", \"list\", \"init\", \"baseline\", \"languages\", -C DIR, --help, "
+    "--version";
 constexpr std::string_view kCheckAllowed =
     "-C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], --changed-since REV, "
-    "--help";
+    "--baseline FILE, --help";
+constexpr std::string_view kBaselineAllowed = "-C DIR, -o FILE, --help";
 constexpr std::string_view kTraceAllowed = "-C DIR, --json, ID..., --help";
 constexpr std::string_view kTraceIdsAllowed =
     "one or more requirement ids, separated by blanks or commas, such as REQ-A-001 REQ-B-001";
@@ -39,6 +43,7 @@ std::string_view allowed_after(std::string_view command) {
   if (command == "trace") return kTraceAllowed;
   if (command == "list") return kListAllowed;
   if (command == "init") return kInitAllowed;
+  if (command == "baseline") return kBaselineAllowed;
   return kLanguagesAllowed;
 }
 constexpr std::string_view kIdsAllowed =
@@ -223,6 +228,26 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
                    "misplaced tags of every requirement are still reported")
       ->type_name("ID[,ID...]");
 
+  std::string baseline_file;
+  check
+      ->add_option("--baseline", baseline_file,
+                   "Accept the findings FILE lists (written by vouchline baseline): they do not "
+                   "fail the run; wins over [check] baseline in vouchline.toml")
+      ->type_name("FILE");
+
+  CLI::App* baseline = app.add_subcommand(
+      "baseline",
+      "Write every current finding to the baseline file (the manifest's [check] baseline, or "
+      "vouchline-baseline.json in the project root), so that check fails only on new ones.");
+  std::string baseline_output;
+  baseline
+      ->add_option("-o,--output", baseline_output,
+                   "Write the baseline to FILE, whole or not at all, instead of the default file")
+      ->type_name("FILE");
+  add_directory(*baseline,
+                "Run as if started in DIR; the project is the nearest directory from there "
+                "upwards that holds vouchline.toml");
+
   CLI::App* trace = app.add_subcommand(
       "trace",
       "Show requirements closely: where each is declared, its text, its parents and children, "
@@ -279,6 +304,20 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
     return invocation;
   }
   invocation.check.search_parents = true;
+  // A file named relative to DIR lands there, as if started in DIR.
+  const auto in_directory = [&](const std::string& file) {
+    if (directories.empty() || std::filesystem::path(file).is_absolute()) return file;
+    return (directory / file).string();
+  };
+  if (baseline->parsed()) {
+    if (baseline->count("--output") > 0 && baseline_output.empty()) {
+      return usage_error("--output: found an empty file name; allowed: a file name");
+    }
+    invocation.command = Command::baseline;
+    invocation.check.use_baseline = false;
+    if (!baseline_output.empty()) invocation.output_file = in_directory(baseline_output);
+    return invocation;
+  }
   if (list->parsed()) {
     invocation.command = Command::list;
     return invocation;
@@ -320,9 +359,12 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
     return usage_error("--output: found an empty file name; allowed: a file name");
   }
   // As if started in DIR: a report file named relative to it lands there.
-  if (!directories.empty() && !invocation.output_file.empty() &&
-      std::filesystem::path(invocation.output_file).is_relative()) {
-    invocation.output_file = (directory / invocation.output_file).string();
+  if (!invocation.output_file.empty()) invocation.output_file = in_directory(invocation.output_file);
+  if (check->count("--baseline") > 0) {
+    if (baseline_file.empty()) {
+      return usage_error("--baseline: found an empty file name; allowed: a baseline file");
+    }
+    invocation.check.baseline = in_directory(baseline_file);
   }
   if (check->count("--changed-since") > 0) {
     if (changed_since.empty()) {
@@ -375,6 +417,28 @@ Outcome run_init(const Invocation& invocation) {
                          kStarterExampleId)};
 }
 
+// What `vouchline baseline` does: every finding of the check, written whole
+// to the file -o names, or the manifest's [check] baseline, or the default.
+Outcome run_baseline(const Invocation& invocation, const CheckReport& checked) {
+  std::string file = invocation.output_file;
+  if (file.empty()) {
+    file = (checked.project_root /
+            checked.manifest_baseline.value_or(std::string(kDefaultBaselineName)))
+               .lexically_normal()
+               .string();
+  }
+  const std::vector<BaselineEntry> entries = baseline_entries(checked.findings);
+  const std::string text = render_baseline(entries);
+  if (auto error = write_file_whole(
+          file, [&](const TextSink& sink) { return sink(text); }, "cannot write the baseline")) {
+    return error_outcome(*error);
+  }
+  return Outcome{.out = printable(fmt::format("wrote {}: {}", file,
+                                              plural(entries.size(), "baseline entry",
+                                                     "baseline entries"))) +
+                        "\n"};
+}
+
 }  // namespace
 
 Outcome run(const Invocation& invocation) {
@@ -412,6 +476,8 @@ Outcome run(const Invocation& invocation) {
           .out = render_requirement_list(checked, invocation.incomplete_only),
           .exit_code = invocation.incomplete_only && any_incomplete ? kExitFindings : kExitPass};
     }
+    case Command::baseline:
+      return run_baseline(invocation, checked);
     case Command::check:
     case Command::init:
       break;

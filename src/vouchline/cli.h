@@ -22,15 +22,16 @@ enum class ReportFormat { human, json, sarif, html };
 enum class ColorMode { automatic, always, never };
 
 // The subcommands that run: check the project, show some of its
-// requirements closely, list them all, or write a starter manifest.
-enum class Command { check, trace, list, init };
+// requirements closely, list them all, write a starter manifest, or write
+// the current findings as the project's baseline.
+enum class Command { check, trace, list, init, baseline };
 
 // What a run of `vouchline` was asked to do.
 struct Invocation {
   Command command = Command::check;
   // check: the report's form; trace: human, or json with --json.
   ReportFormat format = ReportFormat::human;
-  std::string output_file;  // --output; empty: standard output
+  std::string output_file;  // --output; empty: standard output (baseline: its default file)
   ColorMode color = ColorMode::automatic;
   // Set by main: standard output is a terminal and NO_COLOR is unset or empty,
   // so an automatic colour choice colours.
@@ -86,7 +87,8 @@ std::string internal_error_line(const std::exception_ptr& exception);
 // Runs the command. check: the report, exit 1 when there is a finding.
 // trace: the named requirements, exit 1 when one is not complete. list: the
 // requirements, exit 0, or with --incomplete exit 1 when any is listed.
-// init: the starter manifest written and what to do next. Errors give exit 2
+// init: the starter manifest written and what to do next. baseline: every
+// finding written to the baseline file whole, exit 0. Errors give exit 2
 // with a diagnostic line and nothing on standard output.
 Outcome run(const Invocation& invocation);
 

@@ -30,8 +30,8 @@ constexpr std::string_view kManifestError = "manifest_error";
 
 using Names = std::span<const std::string_view>;
 
-constexpr std::array<std::string_view, 4> kSections = {"scan", "requirements", "placement",
-                                                       "sources"};
+constexpr std::array<std::string_view, 5> kSections = {"scan", "requirements", "placement",
+                                                       "sources", "check"};
 constexpr std::array<std::string_view, 3> kScanKeys = {"roots", "git", "exclude"};
 constexpr std::array<std::string_view, 6> kRequirementKeys = {"id",   "title",   "required_stages",
                                                               "text", "parents", "level"};
@@ -40,6 +40,9 @@ constexpr std::array<std::string_view, 3> kSourcesKeys = {"requirements", "defau
 constexpr std::array<std::string_view, 4> kReqifKeys = {"id_attribute", "stages_attribute",
                                                         "level_attribute", "parent_relation"};
 constexpr std::array<std::string_view, 2> kPlacementKeys = {"enforce", "module_banner"};
+constexpr std::array<std::string_view, 1> kCheckKeys = {"baseline"};
+constexpr std::string_view kBaselineAllowed =
+    "a file inside the project, relative to its root, such as \"vouchline-baseline.json\"";
 
 constexpr std::string_view kRootsAllowed =
     "a non-empty array of directories or files relative to the project root, such as [\".\"] or "
@@ -374,6 +377,26 @@ void read_placement(const toml::table& root, Manifest& manifest, Problems& probl
   read_switch(*placement, "enforce", {"on", "off"}, manifest.placement.enforce, problems);
   read_switch(*placement, "module_banner", {"accept", "reject"},
               manifest.placement.accept_module_banner, problems);
+}
+
+// [check]: how check runs by default. The baseline is only named here; the
+// check reads it, so that `vouchline baseline` can write it when it is missing.
+void read_check(const toml::table& root, Manifest& manifest, Problems& problems) {
+  const toml::table* check = section_table(root, "check", problems);
+  if (check == nullptr) return;
+  check_known_keys(*check, "check", kCheckKeys, problems);
+  const toml::node* node = check->get("baseline");
+  if (node == nullptr) return;
+  const auto* text = node->as_string();
+  const bool control = text != nullptr && std::any_of(text->get().begin(), text->get().end(), [](char c) {
+                         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                       });
+  if (text == nullptr || text->get().empty() || text->get().front() == '/' || control) {
+    problems.add(position_of(*node), "check baseline", found_text(*node), kBaselineAllowed);
+    return;
+  }
+  manifest.check.baseline = text->get();
+  manifest.check.baseline_position = position_of(*node);
 }
 
 constexpr std::string_view kMissing = "no value (the key is missing)";
@@ -759,6 +782,7 @@ Result<ReadText> read_text(std::string_view text, std::string_view source_name) 
                              &empty_stage_lists};
   read_requirements(root, context, read.manifest.requirements, read.problems);
   read_placement(root, read.manifest, read.problems);
+  read_check(root, read.manifest, read.problems);
   // Without other sources every child is declared here, so a requirement that
   // requires nothing and has no child can be refused with the rest.
   if (read.manifest.sources.patterns.empty()) {

@@ -58,6 +58,13 @@ struct RequirementSources {
   ReqifSettings reqif;
 };
 
+// [check]: defaults for every check of the project.
+struct CheckSettings {
+  // The baseline file, relative to the project root, as written; none when unset.
+  std::optional<std::string> baseline;
+  SourcePosition baseline_position;
+};
+
 struct Manifest {
   std::vector<std::string> roots;              // project-relative, "/" separated, as written
   std::vector<SourcePosition> root_positions;  // where each root is written; same order as roots
@@ -67,6 +74,7 @@ struct Manifest {
   std::vector<Requirement> requirements;       // in manifest order, ids unique
   RequirementSources sources;                  // [sources]
   PlacementRules placement;
+  CheckSettings check;  // [check]
 };
 
 // Parses manifest text. `source_name` is used in error locations

@@ -14,9 +14,9 @@
 
 namespace vouchline {
 std::optional<Error> write_file_whole(const std::string& path,
-                                      const std::function<bool(const TextSink&)>& write) {
-  constexpr std::string_view kWhat = "cannot write the report";
-  if (path.empty()) return io_error(path, fmt::format("{}: an empty file name", kWhat));
+                                      const std::function<bool(const TextSink&)>& write,
+                                      std::string_view what) {
+  if (path.empty()) return io_error(path, fmt::format("{}: an empty file name", what));
   const std::filesystem::path target(path);
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   // A name of our own beside the target, so the rename stays on one file
@@ -32,7 +32,7 @@ std::optional<Error> write_file_whole(const std::string& path,
     temp = (dir / fmt::format(".{}.vouchline-{}-{}", name, ::getpid(), attempt)).string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt > 100)) {
-      return io_error(path, kWhat, errno);
+      return io_error(path, what, errno);
     }
   }
   int error = 0;
@@ -47,7 +47,7 @@ std::optional<Error> write_file_whole(const std::string& path,
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    return io_error(path, kWhat, error);
+    return io_error(path, what, error);
   }
   // The rename itself reaches the disk with the directory.
   if (const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir_fd >= 0) {

@@ -48,6 +48,16 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color,
       pieces.flush();
     }
   }
+  if (!report.baseline_fixed.empty()) {
+    // Entries whose finding is gone: the baseline should shrink with them.
+    out += baseline_fixed_note(report) + "\n";
+    for (const BaselineEntry& e : report.baseline_fixed) {
+      out += fmt::format("  {}: {} {} stage={}: {}\n",
+                         paint(color, kPathColor, printable(paths.show(e.path))), e.code,
+                         printable(e.requirement_id), printable(e.stage), printable(e.message));
+      pieces.flush();
+    }
+  }
   if (has_hierarchy(report)) {
     out += "requirement tree:\n";
     for (const TreeRow& row : requirement_tree(report)) {

@@ -98,6 +98,19 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   w.member("passed", !report.failed());
   write_list(w, pieces, "findings", report.findings,
              [&](const Finding& f) { write_finding(w, f); });
+  // What a baseline accepted, and its entries that no finding matched any more.
+  write_list(w, pieces, "baselined", report.baselined,
+             [&](const Finding& f) { write_finding(w, f); });
+  write_list(w, pieces, "baselineFixed", report.baseline_fixed, [&](const BaselineEntry& e) {
+    w.begin_object();
+    w.member("code", e.code);
+    w.member("requirementId", e.requirement_id);
+    w.member("stage", e.stage);
+    w.member("path", e.path);
+    w.member("message", e.message);
+    w.member("fingerprint", e.fingerprint);
+    w.end_object();
+  });
   write_list(w, pieces, "requirements", report.requirements,
              [&](const RequirementStatus& req) { write_requirement(w, req, report.requirements); });
   write_list(w, pieces, "unjudgedFiles", report.unjudged_files, [&](const UnjudgedFile& file) {
@@ -122,6 +135,7 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   for (const std::string& id : report.scoped_ids) w.value(id);
   w.end_array();
   w.member("changedSince", report.changed_since);
+  w.member("baseline", report.baseline);
   w.end_object();
   const Summary& s = report.summary;
   w.key("summary").begin_object();
@@ -133,6 +147,8 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   w.member("requirementsInScope", s.requirements_in_scope);
   w.member("requirementsComplete", s.requirements_complete);
   w.member("findings", report.findings.size());
+  w.member("baselined", report.baselined.size());
+  w.member("baselineFixed", report.baseline_fixed.size());
   // With --changed-since, the files whose tags were judged; null without it.
   w.member("filesChanged", report.changed_since ? std::optional(s.files_changed) : std::nullopt);
   w.end_object();

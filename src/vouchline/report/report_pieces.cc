@@ -34,6 +34,12 @@ void write_unknown_type(JsonWriter& w, const UnknownType& type) {
   w.end_object();
 }
 
+std::string baseline_fixed_note(const CheckReport& report) {
+  const std::size_t n = report.baseline_fixed.size();
+  return fmt::format("{} fixed; remove {} with `vouchline baseline`",
+                     plural(n, "baseline entry", "baseline entries"), n == 1 ? "it" : "them");
+}
+
 SummaryFacts summary_facts(const CheckReport& report) {
   SummaryFacts facts;
   std::map<std::string_view, std::size_t> by_code;
@@ -54,6 +60,11 @@ SummaryFacts summary_facts(const CheckReport& report) {
                                       *report.changed_since));
   }
   if (!report.placement.enforce) facts.notes.emplace_back("placement enforcement off");
+  if (report.baseline) {
+    facts.notes.push_back(
+        fmt::format("{} baselined", plural(report.baselined.size(), "finding", "findings")));
+  }
+  if (!report.baseline_fixed.empty()) facts.notes.push_back(baseline_fixed_note(report));
   return facts;
 }
 

@@ -121,4 +121,7 @@ void write_requirement(JsonWriter& w, const RequirementStatus& req,
 // "1 file", "2 files".
 std::string plural(std::size_t n, std::string_view one, std::string_view many);
 
+// "3 baseline entries fixed; remove them with `vouchline baseline`".
+std::string baseline_fixed_note(const CheckReport& report);
+
 }  // namespace vouchline

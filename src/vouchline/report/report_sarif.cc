@@ -14,6 +14,7 @@
 #include "vouchline/report/json_writer.h"
 #include "vouchline/report/report.h"
 #include "vouchline/report/report_pieces.h"
+#include "vouchline/trace/baseline.h"
 
 namespace vouchline {
 namespace {
@@ -59,30 +60,6 @@ void write_tool(JsonWriter& w) {
   w.end_object();
 }
 
-// FNV-1a, 64 bits: stable across runs, machines and versions, as a
-// fingerprint must be.
-std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL) {
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
-// What identifies a finding apart from where its line is: its code,
-// requirement, stage, file and tag text. Each part is length-prefixed so
-// that no two different findings give the same key.
-std::string identity(const Finding& f) {
-  std::string key;
-  const std::string tag = fmt::format("[{}->{}]", f.stage, f.requirement_id);
-  for (std::string_view part : {f.code, std::string_view(f.requirement_id),
-                                std::string_view(f.stage), f.path, std::string_view(tag)}) {
-    key += fmt::format("{}:", part.size());
-    key += part;
-  }
-  return key;
-}
-
 }  // namespace
 
 std::string sarif_uri(std::string_view path) {
@@ -104,13 +81,20 @@ std::string sarif_uri(std::string_view path) {
 
 namespace {
 
-// One result, compact, at the finding's place; `key` is its identity() and
-// `occurrence` how many findings before it, this one included, share it.
-void write_result(JsonWriter& w, const Finding& f, std::string_view key, std::size_t occurrence) {
+// How a result stands against the baseline, when one was applied.
+enum class BaselineState { none, fresh, unchanged };
+
+// One result, compact, at the finding's place, with its fingerprint. A
+// baselined one is a note, so that code scanning shows it without failing.
+void write_result(JsonWriter& w, const Finding& f, std::string_view fingerprint,
+                  BaselineState state) {
   w.begin_object(true);
   w.member("ruleId", f.code);
   if (const auto index = rule_index(f.code)) w.member("ruleIndex", *index);
-  w.member("level", "error");
+  w.member("level", state == BaselineState::unchanged ? "note" : "error");
+  if (state != BaselineState::none) {
+    w.member("baselineState", state == BaselineState::unchanged ? "unchanged" : "new");
+  }
   w.text_member("message", fmt::format("{}: {}", f.requirement_id, f.message));
   w.key("locations").begin_array();
   w.begin_object();
@@ -129,7 +113,7 @@ void write_result(JsonWriter& w, const Finding& f, std::string_view key, std::si
   w.end_object();
   w.end_array();
   w.key("partialFingerprints").begin_object();
-  w.member("vouchlineFinding/v1", fmt::format("{:016x}:{}", fnv1a(key), occurrence));
+  w.member("vouchlineFinding/v1", fingerprint);
   w.end_object();
   w.key("properties").begin_object();
   w.member("requirementId", f.requirement_id);
@@ -175,12 +159,14 @@ bool write_sarif(const CheckReport& report, const TextSink& sink) {
   w.key("tool");
   write_tool(w);
   w.key("results").begin_array();
-  // Findings that share an identity (two equal tags in one file) are told
-  // apart by their order, which moving lines does not change.
-  std::map<std::string, std::size_t> seen;
-  for (const Finding& f : report.findings) {
-    const std::string key = identity(f);
-    write_result(w, f, key, ++seen[key]);
+  const BaselineState fresh = report.baseline ? BaselineState::fresh : BaselineState::none;
+  const std::vector<std::string> prints = finding_fingerprints(report.findings);
+  for (std::size_t i = 0; i < report.findings.size(); ++i) {
+    write_result(w, report.findings[i], prints[i], fresh);
+    pieces.flush();
+  }
+  for (const Finding& f : report.baselined) {
+    write_result(w, f, f.fingerprint, BaselineState::unchanged);
     pieces.flush();
   }
   w.end_array();

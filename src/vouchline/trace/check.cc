@@ -17,6 +17,7 @@
 #include "vouchline/scan/languages.h"
 #include "vouchline/scan/scan.h"
 #include "vouchline/sources/requirement_sources.h"
+#include "vouchline/trace/baseline.h"
 #include "vouchline/trace/coverage.h"
 #include "vouchline/trace/file_selection.h"
 #include "vouchline/trace/tag_findings.h"
@@ -216,14 +217,29 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   report.scoped_ids = options.ids;
   Coverage coverage = judge_coverage(m, report.files, options.ids);
   add_tag_findings(report.files, scan.near_misses, m, coverage.findings.size(), report.findings);
+  report.findings.insert(report.findings.end(), std::make_move_iterator(coverage.findings.begin()),
+                         std::make_move_iterator(coverage.findings.end()));
+  // Fingerprints and the baseline see every finding, so that a finding left
+  // out below is neither renumbered nor taken for fixed.
+  assign_fingerprints(report.findings);
+  report.manifest_baseline = m.check.baseline;
+  if (options.use_baseline && (options.baseline || m.check.baseline)) {
+    const std::string path = options.baseline
+                                 ? *options.baseline
+                                 : (project_root / *m.check.baseline).string();
+    const std::string shown = options.baseline ? *options.baseline : *m.check.baseline;
+    auto baseline = load_baseline(project_root.string(), path, shown);
+    if (!baseline) return baseline.error();
+    apply_baseline(baseline.value(), report);
+    report.baseline = shown;
+  }
   if (changed) {
     // Coverage stays whole; only the tag findings narrow to the changed files.
     keep_tag_findings_in(*changed, report.findings);
+    keep_tag_findings_in(*changed, report.baselined);
     report.changed_since = *options.changed_since;
     report.summary.files_changed = changed->size();
   }
-  report.findings.insert(report.findings.end(), std::make_move_iterator(coverage.findings.begin()),
-                         std::make_move_iterator(coverage.findings.end()));
   report.requirements = std::move(coverage.requirements);
   // Moved vectors keep their storage, so the views into them stay good.
   report.sites = std::move(coverage.sites);

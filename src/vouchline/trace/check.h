@@ -23,6 +23,12 @@ struct CheckOptions {
   // What gave the ids, named at the start of the usage error for an id the
   // manifest does not declare: the option "--ids", or a command such as "trace".
   std::string ids_given_by = "--ids";
+  // The baseline file (absolute, or relative to the current directory); it
+  // wins over the manifest's [check] baseline.
+  std::optional<std::string> baseline = {};
+  // Whether a baseline is applied at all: off to see every finding, as
+  // `vouchline baseline` does before writing one.
+  bool use_baseline = true;
 };
 
 // `start` when it holds vouchline.toml, else (with `search_parents`) the
@@ -35,7 +41,9 @@ Result<std::filesystem::path> find_project_root(const std::filesystem::path& sta
 // placement and coverage. Errors: "manifest_error", "usage_error" (an --ids
 // entry the manifest does not declare, named with the nearest declared id
 // when one is within two edits; a --changed-since revision git cannot
-// resolve) and "io_error" (unreadable files).
+// resolve) and "io_error" (unreadable files). With a baseline, the findings it
+// lists are moved to the report's baselined ones; a baseline that cannot be
+// read or is not one is an error (see load_baseline), never a pass.
 Result<CheckReport> check_project(const CheckOptions& options);
 
 }  // namespace vouchline

@@ -28,7 +28,23 @@ struct Finding {
   std::size_t line = 0;
   std::string message;
   std::size_t column = 0;  // byte column of the tag's "[", from 1; 0 when it has none
+  // Stable across moved lines (see finding_fingerprints); empty until the
+  // check assigns it.
+  std::string fingerprint = {};
 };
+
+// One accepted finding.
+struct BaselineEntry {
+  std::string code;
+  std::string requirement_id;
+  std::string stage;
+  std::string path;
+  std::string message;
+  std::string fingerprint;
+
+  friend bool operator==(const BaselineEntry&, const BaselineEntry&) = default;
+};
+
 
 // Where one tag stands, as listed under a requirement's stage. The path is a
 // view of a copy the report keeps (CheckReport::site_paths).
@@ -136,6 +152,12 @@ struct CheckReport {
   std::vector<std::string> scoped_ids;       // --ids, empty when unscoped
   std::optional<std::string> changed_since;  // --changed-since REV, when given
   std::filesystem::path project_root;        // where the run found vouchline.toml
+  // The baseline applied, as the user named it; none when no baseline was.
+  std::optional<std::string> baseline;
+  std::vector<Finding> baselined;             // findings the baseline accepts, in report order
+  std::vector<BaselineEntry> baseline_fixed;  // baseline entries no finding matched
+  // With the manifest's [check] baseline: that file, relative to the root.
+  std::optional<std::string> manifest_baseline;
 
   // True when any finding was reported: each one fails the run.
   bool failed() const { return !findings.empty(); }
