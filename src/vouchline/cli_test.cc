@@ -114,14 +114,14 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
   const std::string ids_allowed =
       "allowed: requirement ids separated by commas, such as REQ-A-001,REQ-B-001\n";
   const std::string commands =
-      "allowed: \"check\", \"trace\", \"list\", \"init\", \"languages\", -C DIR, --help, "
-      "--version\n";
+      "allowed: \"check\", \"trace\", \"list\", \"init\", \"baseline\", \"languages\", -C DIR, "
+      "--help, --version\n";
   const std::string trace_ids =
       "allowed: one or more requirement ids, separated by blanks or commas, such as REQ-A-001 "
       "REQ-B-001\n";
   const std::string options =
       "allowed: -C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], "
-      "--changed-since REV, --help\n";
+      "--changed-since REV, --baseline FILE, --help\n";
   const std::string head = "vouchline: usage_error: ";
   struct Row {
     std::vector<const char*> args;
@@ -198,6 +198,11 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
       {{"init", "here"},
        head + "init: found an unexpected argument \"here\"; allowed: -C DIR, --help\n"},
       {{"init", "-C", ""}, head + "-C: found an empty argument; allowed: a directory\n"},
+      {{"check", "--baseline", ""},
+       head + "--baseline: found an empty file name; allowed: a baseline file\n"},
+      {{"baseline", "-o", ""}, head + "--output: found an empty file name; allowed: a file name\n"},
+      {{"baseline", "--json"},
+       head + "baseline: found an unknown option \"--json\"; allowed: -C DIR, -o FILE, --help\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(
@@ -253,6 +258,39 @@ TEST(CommandLine, TraceListAndInitTakeTheirOwnOptions) {
   // named after trace rather than --ids.
   EXPECT_EQ(std::get<Invocation>(parse({"trace", "X"})).check.ids_given_by, "trace");
   EXPECT_EQ(std::get<Invocation>(parse({"check", "--ids", "X"})).check.ids_given_by, "--ids");
+}
+
+TEST(CommandLine, BaselineFilesFollowDashC) {
+  struct Row {
+    std::vector<const char*> args;
+    Command command;
+    std::optional<std::string> baseline;  // check --baseline
+    std::string output;
+    bool use_baseline;
+  };
+  const Row rows[] = {
+      {{"check"}, Command::check, std::nullopt, "", true},
+      {{"check", "--baseline", "b.json"}, Command::check, "b.json", "", true},
+      {{"-C", "p", "check", "--baseline", "b.json"}, Command::check, "p/b.json", "", true},
+      {{"-C", "p", "check", "--baseline", "/b.json"}, Command::check, "/b.json", "", true},
+      // baseline writes every finding: it never applies one
+      {{"baseline"}, Command::baseline, std::nullopt, "", false},
+      {{"baseline", "-C", "p", "-o", "b.json"}, Command::baseline, std::nullopt, "p/b.json", false},
+      {{"-C", "p", "baseline", "--output", "/b.json"}, Command::baseline, std::nullopt, "/b.json",
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(
+        testing::PrintToString(std::vector<std::string>(row.args.begin(), row.args.end())));
+    auto parsed = parse(row.args);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(parsed)) << std::get<Outcome>(parsed).err;
+    const Invocation& got = std::get<Invocation>(parsed);
+    EXPECT_EQ(got.command, row.command);
+    EXPECT_EQ(got.check.baseline, row.baseline);
+    EXPECT_EQ(got.output_file, row.output);
+    EXPECT_EQ(got.check.use_baseline, row.use_baseline);
+    EXPECT_TRUE(got.check.search_parents);
+  }
 }
 
 TEST(CommandLine, ReportFormatOutputAndColour) {

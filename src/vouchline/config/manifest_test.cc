@@ -120,6 +120,17 @@ TEST(ParseManifest, AcceptsValidManifestsWithTheirValues) {
   }
 }
 
+TEST(ParseManifest, ReadsTheBaselineFileOfCheck) {
+  const Result<Manifest> named =
+      parse_manifest("[check]\nbaseline = \"ci/base.json\"\n", "vouchline.toml");
+  ASSERT_TRUE(named.ok()) << describe(named.error());
+  EXPECT_EQ(named.value().check.baseline, "ci/base.json");
+  EXPECT_EQ(named.value().check.baseline_position.line, 2u);
+  const Result<Manifest> none = parse_manifest("[check]\n", "vouchline.toml");
+  ASSERT_TRUE(none.ok()) << describe(none.error());
+  EXPECT_FALSE(none.value().check.baseline);
+}
+
 TEST(ParseManifest, RecordsWhereEachRootIsWritten) {
   const Result<Manifest> result =
       parse_manifest("[scan]\nroots = [\"src\",\n  \"docs\"]\n", "vouchline.toml");
@@ -182,6 +193,37 @@ std::vector<ErrorCase> error_cases() {
        "vouchline.toml:1:13",
        "placement",
        {"found \"off\"", "a table, written [placement]"}},
+      // [check]
+      {"baseline that is not a string",
+       "[check]\nbaseline = 1\n",
+       "vouchline.toml:2:12",
+       "check baseline",
+       {"found integer 1", "a file inside the project"}},
+      {"baseline that is empty",
+       "[check]\nbaseline = \"\"\n",
+       "vouchline.toml:2:12",
+       "check baseline",
+       {"found \"\"", "relative to its root"}},
+      {"baseline that is absolute",
+       "[check]\nbaseline = \"/etc/base.json\"\n",
+       "vouchline.toml:2:12",
+       "check baseline",
+       {"found \"/etc/base.json\""}},
+      {"baseline with a line break",
+       "[check]\nbaseline = \"a\\nb.json\"\n",
+       "vouchline.toml:2:12",
+       "check baseline",
+       {"a file inside the project"}},
+      {"misspelt check key",
+       "[check]\nbaselines = \"b.json\"\n",
+       "vouchline.toml:2:1",
+       "check baselines",
+       {"an unknown key", "allowed: \"baseline\""}},
+      {"check that is not a table",
+       "check = \"b.json\"\n",
+       "vouchline.toml:1:9",
+       "check",
+       {"a table, written [check]"}},
       // [scan]
       {"misspelt scan key",
        "[scan]\nroot = [\".\"]\n",

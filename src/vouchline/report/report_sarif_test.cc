@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vouchline/report/report.h"
+#include "vouchline/trace/baseline.h"
 
 namespace vouchline {
 namespace {
@@ -159,6 +160,31 @@ TEST(SarifReport, FingerprintsIgnoreLinesButTellFindingsApart) {
   twice.findings[1].line = 10;
   const auto both = parse(twice);
   EXPECT_NE(fingerprint(both, 0), fingerprint(both, 1));
+}
+
+TEST(SarifReport, FingerprintsAreTheBaselinesAndBaselinedResultsStayAsNotes) {
+  CheckReport r = sample();
+  r.findings.push_back(r.findings[0]);  // a second equal tag: its own fingerprint
+  const std::vector<std::string> prints = finding_fingerprints(r.findings);
+  const auto plain = parse(r);
+  for (std::size_t i = 0; i < prints.size(); ++i) EXPECT_EQ(fingerprint(plain, i), prints[i]);
+  // Without a baseline no result says how it stands against one.
+  EXPECT_FALSE(plain["runs"][0]["results"][0].contains("baselineState"));
+
+  assign_fingerprints(r.findings);
+  r.baselined.push_back(std::move(r.findings[0]));
+  r.findings.erase(r.findings.begin());
+  r.baseline = "vouchline-baseline.json";
+  const auto sarif = parse(r);
+  const auto& results = sarif["runs"][0]["results"];
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0]["baselineState"], "new");
+  EXPECT_EQ(results[0]["level"], "error");
+  EXPECT_EQ(results[2]["baselineState"], "unchanged");
+  EXPECT_EQ(results[2]["level"], "note");
+  // Moving a finding aside renumbers nothing.
+  EXPECT_EQ(fingerprint(sarif, 1), prints[2]);
+  EXPECT_EQ(fingerprint(sarif, 2), prints[0]);
 }
 
 TEST(SarifReport, AwkwardTextsStayTextAndPathsBecomeUris) {
