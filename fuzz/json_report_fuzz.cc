@@ -43,6 +43,8 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
   const std::vector<std::string> order = {"tool",
                                           "passed",
                                           "findings",
+                                          "baselined",
+                                          "baselineFixed",
                                           "requirements",
                                           "unjudgedFiles",
                                           "skippedLinks",

@@ -78,7 +78,9 @@ void check_error(const vouchline::Error& error, std::string_view text, std::stri
                                                        "sources.reqif parent_relation",
                                                        "placement",
                                                        "placement enforce",
-                                                       "placement module_banner"};
+                                                       "placement module_banner",
+                                                       "check",
+                                                       "check baseline"};
   const bool unknown_name = m.find("an unknown ") != std::string::npos;
   FUZZ_CHECK(kSubjects.count(subject) == 1 || unknown_name, "subject {} of {}", shown(subject),
              shown(m));
