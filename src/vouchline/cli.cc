@@ -359,7 +359,8 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
     return usage_error("--output: found an empty file name; allowed: a file name");
   }
   // As if started in DIR: a report file named relative to it lands there.
-  if (!invocation.output_file.empty()) invocation.output_file = in_directory(invocation.output_file);
+  if (!invocation.output_file.empty())
+    invocation.output_file = in_directory(invocation.output_file);
   if (check->count("--baseline") > 0) {
     if (baseline_file.empty()) {
       return usage_error("--baseline: found an empty file name; allowed: a baseline file");
@@ -433,10 +434,10 @@ Outcome run_baseline(const Invocation& invocation, const CheckReport& checked) {
           file, [&](const TextSink& sink) { return sink(text); }, "cannot write the baseline")) {
     return error_outcome(*error);
   }
-  return Outcome{.out = printable(fmt::format("wrote {}: {}", file,
-                                              plural(entries.size(), "baseline entry",
-                                                     "baseline entries"))) +
-                        "\n"};
+  return Outcome{
+      .out = printable(fmt::format("wrote {}: {}", file,
+                                   plural(entries.size(), "baseline entry", "baseline entries"))) +
+             "\n"};
 }
 
 }  // namespace

@@ -276,7 +276,10 @@ TEST(CommandLine, BaselineFilesFollowDashC) {
       // baseline writes every finding: it never applies one
       {{"baseline"}, Command::baseline, std::nullopt, "", false},
       {{"baseline", "-C", "p", "-o", "b.json"}, Command::baseline, std::nullopt, "p/b.json", false},
-      {{"-C", "p", "baseline", "--output", "/b.json"}, Command::baseline, std::nullopt, "/b.json",
+      {{"-C", "p", "baseline", "--output", "/b.json"},
+       Command::baseline,
+       std::nullopt,
+       "/b.json",
        false},
   };
   for (const Row& row : rows) {

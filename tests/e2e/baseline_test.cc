@@ -18,8 +18,18 @@ placement::Finished run_in(const std::filesystem::path& dir, const std::vector<s
   return test_support::run_checker(VOUCHLINE_EXE, dir, args);
 }
 
-// Two requirements: R-1 traced but its unit tag misplaced (twice), R-2 with
-// no doc tag.
+// R-1 traced but its unit tag misplaced (twice), R-2 with no doc tag.
+constexpr std::string_view kLib =
+    "// [impl->R-1]\n"
+    "pub fn one() {}\n"
+    "// [impl->R-2]\n"
+    "pub fn two() {}\n"
+    "// [unit->R-1]\n"
+    "const A: u8 = 1;\n"
+    "// [unit->R-1]\n"
+    "const B: u8 = 2;\n";
+
+// Two requirements, traced in src/lib.rs as kLib has it.
 void write_project(const TempTree& tree, std::string_view extra_manifest = "") {
   tree.write("vouchline.toml", std::string(R"([scan]
 roots = ["src"]
@@ -32,15 +42,7 @@ required_stages = ["impl"]
 id = "R-2"
 required_stages = ["impl", "doc"]
 )") + std::string(extra_manifest));
-  tree.write("src/lib.rs",
-             "// [impl->R-1]\n"
-             "pub fn one() {}\n"
-             "// [impl->R-2]\n"
-             "pub fn two() {}\n"
-             "// [unit->R-1]\n"
-             "const A: u8 = 1;\n"
-             "// [unit->R-1]\n"
-             "const B: u8 = 2;\n");
+  tree.write("src/lib.rs", kLib);
 }
 
 TEST(BaselineRun, AcceptsTodaysFindingsAndFailsOnlyOnNewOnes) {
@@ -64,18 +66,11 @@ TEST(BaselineRun, AcceptsTodaysFindingsAndFailsOnlyOnNewOnes) {
       << passing.stdout_bytes;
 
   // Lines move (a blank line on top), one tag is misspelt anew: only that fails.
-  tree.write("src/lib.rs",
-             "\n// [impl->R-1]\n"
-             "pub fn one() {}\n"
-             "// [impl->R-2]\n"
-             "pub fn two() {}\n"
-             "// [unit->R-1]\n"
-             "const A: u8 = 1;\n"
-             "// [unit->R-1]\n"
-             "const B: u8 = 2;\n"
-             "// [impl->R-9]\n"
-             "pub fn nine() {}\n");
-  const auto fresh = run_in(tree.root(), {"check", "--json", "--baseline", "vouchline-baseline.json"});
+  tree.write("src/lib.rs", "\n" + std::string(kLib) +
+                               "// [impl->R-9]\n"
+                               "pub fn nine() {}\n");
+  const auto fresh =
+      run_in(tree.root(), {"check", "--json", "--baseline", "vouchline-baseline.json"});
   EXPECT_EQ(fresh.exit_code, 1) << fresh.stderr_bytes;
   const auto json = nlohmann::json::parse(fresh.stdout_bytes);
   ASSERT_EQ(json["findings"].size(), 1u) << json["findings"].dump();
@@ -97,8 +92,9 @@ TEST(BaselineRun, AcceptsTodaysFindingsAndFailsOnlyOnNewOnes) {
              "const A: u8 = 1;\n");
   const auto fixed = run_in(tree.root(), {"check", "--baseline", "vouchline-baseline.json"});
   EXPECT_EQ(fixed.exit_code, 0) << fixed.stdout_bytes << fixed.stderr_bytes;
-  EXPECT_TRUE(fixed.stdout_bytes.starts_with("2 baseline entries fixed; remove them with `vouchline "
-                                    "baseline`\n"))
+  EXPECT_TRUE(
+      fixed.stdout_bytes.starts_with("2 baseline entries fixed; remove them with `vouchline "
+                                     "baseline`\n"))
       << fixed.stdout_bytes;
   EXPECT_NE(fixed.stdout_bytes.find("\n  src/lib.rs: misplaced_tag R-1 stage=unit: "),
             std::string::npos)
@@ -111,8 +107,8 @@ TEST(BaselineRun, AcceptsTodaysFindingsAndFailsOnlyOnNewOnes) {
       << fixed.stdout_bytes;
 
   // SARIF keeps the accepted result as a note.
-  const auto sarif = run_in(tree.root(), {"check", "--format", "sarif", "--baseline",
-                                          "vouchline-baseline.json"});
+  const auto sarif =
+      run_in(tree.root(), {"check", "--format", "sarif", "--baseline", "vouchline-baseline.json"});
   EXPECT_EQ(sarif.exit_code, 0) << sarif.stderr_bytes;
   const auto results = nlohmann::json::parse(sarif.stdout_bytes)["runs"][0]["results"];
   ASSERT_EQ(results.size(), 1u);
@@ -160,12 +156,14 @@ TEST(BaselineRun, AFileThatIsNotABaselineIsAnErrorNamingIt) {
   };
   const Case cases[] = {
       {"none.json", "vouchline: none.json: io_error: cannot read the baseline: No such file"},
-      {"link.json", "vouchline: link.json: io_error: cannot read the baseline: it is a symbolic "
-                    "link to "},
+      {"link.json",
+       "vouchline: link.json: io_error: cannot read the baseline: it is a symbolic "
+       "link to "},
       {"cut.json", "vouchline: cut.json:"},
       {"bad.json", "vouchline: bad.json:1:21: manifest_error: syntax: found invalid JSON"},
-      {"future.json", "vouchline: future.json: manifest_error: formatVersion: found 9, a newer "
-                      "format"},
+      {"future.json",
+       "vouchline: future.json: manifest_error: formatVersion: found 9, a newer "
+       "format"},
   };
   for (const Case& c : cases) {
     const auto run = run_in(tree.root(), {"check", "--baseline", c.file});

@@ -388,9 +388,10 @@ void read_check(const toml::table& root, Manifest& manifest, Problems& problems)
   const toml::node* node = check->get("baseline");
   if (node == nullptr) return;
   const auto* text = node->as_string();
-  const bool control = text != nullptr && std::any_of(text->get().begin(), text->get().end(), [](char c) {
-                         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-                       });
+  const bool control =
+      text != nullptr && std::any_of(text->get().begin(), text->get().end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+      });
   if (text == nullptr || text->get().empty() || text->get().front() == '/' || control) {
     problems.add(position_of(*node), "check baseline", found_text(*node), kBaselineAllowed);
     return;

@@ -68,9 +68,9 @@ TEST(SarifReport, OneRunWithOneRulePerCodeAndOneResultPerFinding) {
     EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty());
     EXPECT_EQ(rule["defaultConfiguration"]["level"], "error");
   }
-  EXPECT_EQ(rule_ids, (std::set<std::string>{"misplaced_tag", "incomplete_stage", "unknown_stage",
-                                             "unknown_requirement", "malformed_tag",
-                                             "incomplete_children"}));
+  EXPECT_EQ(rule_ids,
+            (std::set<std::string>{"misplaced_tag", "incomplete_stage", "unknown_stage",
+                                   "unknown_requirement", "malformed_tag", "incomplete_children"}));
   ASSERT_EQ(driver["rules"].size(), kFindingKinds.size());
   ASSERT_EQ(run["results"].size(), 2u);
   const auto& tag = run["results"][0];

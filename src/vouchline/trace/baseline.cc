@@ -82,8 +82,8 @@ Result<std::string> string_member(const nlohmann::json& object, std::string_view
                                              subject, key));
   }
   if (!it->is_string()) {
-    return content_error(source, fmt::format("{} {}: found {}; allowed: a string", subject, key,
-                                             found_json(*it)));
+    return content_error(
+        source, fmt::format("{} {}: found {}; allowed: a string", subject, key, found_json(*it)));
   }
   return it->get<std::string>();
 }
@@ -101,8 +101,8 @@ Result<BaselineEntry> read_entry(const nlohmann::json& value, std::size_t index,
                                  std::string_view source) {
   const std::string subject = fmt::format("entries[{}]", index);
   if (!value.is_object()) {
-    return content_error(source, fmt::format("{}: found {}; allowed: an object", subject,
-                                             found_json(value)));
+    return content_error(
+        source, fmt::format("{}: found {}; allowed: an object", subject, found_json(value)));
   }
   BaselineEntry entry;
   const std::pair<std::string_view, std::string*> members[] = {
@@ -115,10 +115,10 @@ Result<BaselineEntry> read_entry(const nlohmann::json& value, std::size_t index,
     *into = std::move(text).value();
   }
   if (finding_kind(entry.code) == nullptr) {
-    return content_error(source, fmt::format("{} code: found {}, which no finding has; allowed: "
-                                             "{}; {}",
-                                             subject, double_quoted(entry.code), known_codes(),
-                                             kRewrite));
+    return content_error(source,
+                         fmt::format("{} code: found {}, which no finding has; allowed: "
+                                     "{}; {}",
+                                     subject, double_quoted(entry.code), known_codes(), kRewrite));
   }
   if (entry.fingerprint.empty()) {
     return content_error(source, fmt::format("{} fingerprint: found an empty string; allowed: "
@@ -231,8 +231,7 @@ Result<Baseline> parse_baseline(std::string_view text, std::string_view source) 
     return content_error(source, fmt::format("formatVersion: found {}, a newer format than this "
                                              "vouchline ({}) reads; allowed: {}; upgrade "
                                              "vouchline, or {}",
-                                             format, VOUCHLINE_VERSION, kBaselineFormat,
-                                             kRewrite));
+                                             format, VOUCHLINE_VERSION, kBaselineFormat, kRewrite));
   }
   Baseline baseline;
   const auto tool = root.find("tool");
@@ -258,10 +257,10 @@ Result<Baseline> parse_baseline(std::string_view text, std::string_view source) 
     auto entry = read_entry((*entries)[i], i, source);
     if (!entry) return entry.error();
     if (!prints.insert(entry.value().fingerprint).second) {
-      return content_error(source, fmt::format("entries[{}] fingerprint: found {} a second time; "
-                                               "allowed: each finding once; {}",
-                                               i, double_quoted(entry.value().fingerprint),
-                                               kRewrite));
+      return content_error(source,
+                           fmt::format("entries[{}] fingerprint: found {} a second time; "
+                                       "allowed: each finding once; {}",
+                                       i, double_quoted(entry.value().fingerprint), kRewrite));
     }
     baseline.entries.push_back(std::move(entry).value());
   }

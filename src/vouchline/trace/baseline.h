@@ -31,7 +31,7 @@ std::vector<std::string> finding_fingerprints(const std::vector<Finding>& findin
 void assign_fingerprints(std::vector<Finding>& findings);
 
 struct Baseline {
-  std::string tool_version;           // the version that wrote it
+  std::string tool_version;            // the version that wrote it
   std::vector<BaselineEntry> entries;  // sorted by code, path, fingerprint
 };
 
@@ -54,7 +54,8 @@ Result<Baseline> parse_baseline(std::string_view text, std::string_view source);
 // directory), which must lie inside the project at `project_root`: a link
 // is followed only to a file inside it. Errors name `shown` (the path as the
 // user gave it): "io_error" for a missing, unreadable or too large file or
-// one that lies or leads outside the project (a file over kMaxFileBytes is too large), else parse_baseline's.
+// one that lies or leads outside the project (a file over kMaxFileBytes is too large), else
+// parse_baseline's.
 Result<Baseline> load_baseline(const std::string& project_root, const std::string& path,
                                std::string_view shown);
 

@@ -21,13 +21,19 @@ namespace {
 using test_support::TempTree;
 
 Finding misplaced(std::string_view path, std::size_t line, std::string id = "REQ-1") {
-  return Finding{"misplaced_tag", "tag-placement", "must", std::move(id), "unit",
-                 path,            line,            "unit tag stands above `const X`"};
+  return Finding{"misplaced_tag",
+                 "tag-placement",
+                 "must",
+                 std::move(id),
+                 "unit",
+                 path,
+                 line,
+                 "unit tag stands above `const X`"};
 }
 
 Finding incomplete(std::string id, std::string stage) {
-  return Finding{"incomplete_stage", "coverage",       "must", std::move(id), std::move(stage),
-                 "vouchline.toml",   3,                "requires a tag"};
+  return Finding{"incomplete_stage", "coverage",       "must", std::move(id),
+                 std::move(stage),   "vouchline.toml", 3,      "requires a tag"};
 }
 
 TEST(Fingerprints, SurviveMovedLinesAndTellEqualFindingsApartByOrder) {
@@ -121,8 +127,9 @@ TEST(Baseline, RefusesTextThatIsNotABaseline) {
   const std::string entry =
       R"({"code":"misplaced_tag","requirementId":"R","stage":"unit","path":"a.rs","message":"m","fingerprint":"f:1"})";
   const auto whole = [](const std::string& entries, std::string_view version = "1") {
-    return fmt::format(R"({{"formatVersion": {}, "tool": {{"name": "vouchline", "version": "0.1.0"}}, "entries": [{}]}})",
-                       version, entries);
+    return fmt::format(
+        R"({{"formatVersion": {}, "tool": {{"name": "vouchline", "version": "0.1.0"}}, "entries": [{}]}})",
+        version, entries);
   };
   ASSERT_TRUE(parse_baseline(whole(entry), "b.json"));
   struct Case {
@@ -150,7 +157,8 @@ TEST(Baseline, RefusesTextThatIsNotABaseline) {
       {whole(R"({"code":"misplaced_tag","requirementId":7})"), "b.json",
        "entries[0] requirementId: found a number; allowed: a string"},
       {whole(entry + "," + std::string(entry).replace(entry.find("misplaced_tag"), 13, "nonsense")),
-       "b.json", "entries[1] code: found \"nonsense\", which no finding has; allowed: misplaced_tag"},
+       "b.json",
+       "entries[1] code: found \"nonsense\", which no finding has; allowed: misplaced_tag"},
       {whole(std::string(entry).replace(entry.find("f:1"), 3, "")), "b.json",
        "entries[0] fingerprint: found an empty string"},
       {whole(entry + "," + entry), "b.json", "entries[1] fingerprint: found \"f:1\" a second time"},
@@ -160,8 +168,8 @@ TEST(Baseline, RefusesTextThatIsNotABaseline) {
     ASSERT_FALSE(read) << c.text;
     EXPECT_EQ(read.error().kind, "manifest_error") << c.text;
     EXPECT_EQ(read.error().where, c.where) << c.text;
-    EXPECT_NE(read.error().message.find(c.message), std::string::npos)
-        << c.text << "\n" << read.error().message;
+    EXPECT_NE(read.error().message.find(c.message), std::string::npos) << c.text << "\n"
+                                                                       << read.error().message;
     EXPECT_EQ(read.error().message.find('\n'), std::string::npos) << read.error().message;
   }
 }
@@ -179,7 +187,8 @@ TEST(Baseline, IsReadOnlyFromInsideTheProject) {
   std::filesystem::create_symlink("ci/base.json", tree.root() / "in.json");
   std::filesystem::create_symlink(elsewhere.root(), tree.root() / "away");
   tree.write("big.json", "");
-  ASSERT_EQ(::truncate((tree.root() / "big.json").c_str(), static_cast<off_t>(kMaxFileBytes + 1)), 0);
+  ASSERT_EQ(::truncate((tree.root() / "big.json").c_str(), static_cast<off_t>(kMaxFileBytes + 1)),
+            0);
 
   const auto good = load_baseline(root, root + "/ci/base.json", "ci/base.json");
   ASSERT_TRUE(good) << good.error().message;
@@ -205,8 +214,8 @@ TEST(Baseline, IsReadOnlyFromInsideTheProject) {
     ASSERT_FALSE(read) << c.path;
     EXPECT_EQ(read.error().kind, "io_error") << c.path;
     EXPECT_EQ(read.error().where, "shown.json") << c.path;
-    EXPECT_NE(read.error().message.find(c.message), std::string::npos)
-        << c.path << "\n" << read.error().message;
+    EXPECT_NE(read.error().message.find(c.message), std::string::npos) << c.path << "\n"
+                                                                       << read.error().message;
   }
 }
 

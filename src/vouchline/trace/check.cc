@@ -224,9 +224,8 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   assign_fingerprints(report.findings);
   report.manifest_baseline = m.check.baseline;
   if (options.use_baseline && (options.baseline || m.check.baseline)) {
-    const std::string path = options.baseline
-                                 ? *options.baseline
-                                 : (project_root / *m.check.baseline).string();
+    const std::string path =
+        options.baseline ? *options.baseline : (project_root / *m.check.baseline).string();
     const std::string shown = options.baseline ? *options.baseline : *m.check.baseline;
     auto baseline = load_baseline(project_root.string(), path, shown);
     if (!baseline) return baseline.error();

@@ -45,7 +45,6 @@ struct BaselineEntry {
   friend bool operator==(const BaselineEntry&, const BaselineEntry&) = default;
 };
 
-
 // Where one tag stands, as listed under a requirement's stage. The path is a
 // view of a copy the report keeps (CheckReport::site_paths).
 struct TagSite {
