@@ -81,6 +81,13 @@ vouchline::CheckReport plain_copy(const vouchline::CheckReport& r,
   out.placement = r.placement;
   out.scoped_ids = r.scoped_ids;
   if (r.changed_since) out.changed_since = std::string(plain(*r.changed_since));
+  if (r.baseline) out.baseline = std::string(plain(*r.baseline));
+  out.baselined = r.baselined;  // the page counts them only
+  for (const vouchline::BaselineEntry& e : r.baseline_fixed) {
+    out.baseline_fixed.push_back(vouchline::BaselineEntry{
+        e.code, std::string(plain(e.requirement_id)), std::string(plain(e.stage)),
+        std::string(plain(e.path)), std::string(plain(e.message)), e.fingerprint});
+  }
   return out;
 }
 

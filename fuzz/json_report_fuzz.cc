@@ -46,6 +46,17 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
                                           "settings",      "summary"};
   FUZZ_CHECK(keys == order, "top-level keys out of order");
   FUZZ_CHECK(json["passed"] == r.findings.empty(), "passed is {}", json["passed"].dump());
+  FUZZ_CHECK(json["baselined"].size() == r.baselined.size() &&
+                 json["summary"]["baselined"] == r.baselined.size() &&
+                 json["baselineFixed"].size() == r.baseline_fixed.size() &&
+                 json["summary"]["baselineFixed"] == r.baseline_fixed.size(),
+             "baselined {} and fixed {}", json["baselined"].size(), json["baselineFixed"].size());
+  if (r.baseline) {
+    check_text(json["settings"]["baseline"], *r.baseline, "settings baseline");
+  } else {
+    FUZZ_CHECK(json["settings"]["baseline"].is_null(), "settings baseline {}",
+               json["settings"]["baseline"].dump());
+  }
   FUZZ_CHECK(json["findings"].size() == r.findings.size(), "{} findings out of {}",
              json["findings"].size(), r.findings.size());
   for (std::size_t i = 0; i < r.findings.size(); ++i) {
@@ -112,9 +123,10 @@ bool control_at(std::string_view s, std::size_t i) {
 }
 
 void check_human(const vouchline::CheckReport& r, const std::string& out) {
-  const std::size_t expected_lines = r.findings.size() +
-                                     (r.unjudged_files.empty() ? 0 : 1 + r.unjudged_files.size()) +
-                                     (r.skipped_links.empty() ? 0 : 1 + r.skipped_links.size()) + 1;
+  const std::size_t expected_lines =
+      r.findings.size() + (r.unjudged_files.empty() ? 0 : 1 + r.unjudged_files.size()) +
+      (r.skipped_links.empty() ? 0 : 1 + r.skipped_links.size()) +
+      (r.baseline_fixed.empty() ? 0 : 1 + r.baseline_fixed.size()) + 1;
   std::size_t lines = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i] == '\n') {

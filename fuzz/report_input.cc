@@ -86,6 +86,28 @@ vouchline::CheckReport report_from(ByteReader& in) {
     r.unknown_types.push_back(vouchline::UnknownType{std::string(in.text(20)), number(in) + 1});
     r.summary.files_unknown_type += r.unknown_types.back().files;
   }
+  if (in.flag()) {  // --baseline: findings it accepts, entries it lists that no finding matched
+    r.baseline = std::string(in.text(20));
+    for (std::size_t n = in.byte() % 3; n > 0; --n) {
+      vouchline::Finding f;
+      f.code = vouchline::kMalformedTag;
+      f.criterion = "tag-syntax";
+      f.severity = "must";
+      f.requirement_id = in.text(24);
+      f.stage = in.text(8);
+      f.path = in.text(40);
+      f.line = number(in);
+      f.message = in.text(60);
+      f.fingerprint = "baselined:" + std::to_string(n);
+      r.baselined.push_back(std::move(f));
+    }
+    for (std::size_t n = in.byte() % 3; n > 0; --n) {
+      r.baseline_fixed.push_back(vouchline::BaselineEntry{
+          std::string(vouchline::kIncompleteStage), std::string(in.text(24)),
+          std::string(in.text(8)), std::string(in.text(40)), std::string(in.text(60)),
+          "fixed:" + std::to_string(n)});
+    }
+  }
   return r;
 }
 

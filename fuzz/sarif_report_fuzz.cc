@@ -68,8 +68,18 @@ void check_sarif(const vouchline::CheckReport& r, const std::string& out) {
   const auto& run = sarif["runs"][0];
   const auto& rules = run["tool"]["driver"]["rules"];
   const auto& results = run["results"];
-  FUZZ_CHECK(results.is_array() && results.size() == r.findings.size(),
-             "{} results for {} findings", results.size(), r.findings.size());
+  FUZZ_CHECK(results.is_array() && results.size() == r.findings.size() + r.baselined.size(),
+             "{} results for {} findings and {} baselined", results.size(), r.findings.size(),
+             r.baselined.size());
+  // Baselined results follow the new ones, as notes; states only with a baseline.
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const bool baselined = i >= r.findings.size();
+    FUZZ_CHECK(r.baseline ? results[i]["baselineState"] == (baselined ? "unchanged" : "new")
+                          : !results[i].contains("baselineState"),
+               "result {} has the baseline state {}", i, results[i].dump());
+    FUZZ_CHECK(results[i]["level"] == (baselined ? "note" : "error"), "result {} at level {}", i,
+               results[i]["level"].dump());
+  }
   std::set<std::string> fingerprints;
   for (std::size_t i = 0; i < r.findings.size(); ++i) {
     const vouchline::Finding& f = r.findings[i];
