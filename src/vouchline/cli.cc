@@ -420,13 +420,15 @@ Outcome run_init(const Invocation& invocation) {
 
 // What `vouchline baseline` does: every finding of the check, written whole
 // to the file -o names, or the manifest's [check] baseline, or the default.
-Outcome run_baseline(const Invocation& invocation, const CheckReport& checked) {
+Outcome run_baseline(const Invocation& invocation, const CheckReport& checked,
+                     const ShownPaths& paths) {
   std::string file = invocation.output_file;
+  std::string shown = file;
   if (file.empty()) {
-    file = (checked.project_root /
-            checked.manifest_baseline.value_or(std::string(kDefaultBaselineName)))
-               .lexically_normal()
-               .string();
+    // Project-relative, shown from where the run started as reports show paths.
+    const std::string name = checked.manifest_baseline.value_or(std::string(kDefaultBaselineName));
+    file = (checked.project_root / name).lexically_normal().string();
+    shown = paths.show(std::filesystem::path(name).lexically_normal().generic_string());
   }
   const std::vector<BaselineEntry> entries = baseline_entries(checked.findings);
   const std::string text = render_baseline(entries);
@@ -435,7 +437,7 @@ Outcome run_baseline(const Invocation& invocation, const CheckReport& checked) {
     return error_outcome(*error);
   }
   return Outcome{
-      .out = printable(fmt::format("wrote {}: {}", file,
+      .out = printable(fmt::format("wrote {}: {}", shown,
                                    plural(entries.size(), "baseline entry", "baseline entries"))) +
              "\n"};
 }
@@ -478,7 +480,7 @@ Outcome run(const Invocation& invocation) {
           .exit_code = invocation.incomplete_only && any_incomplete ? kExitFindings : kExitPass};
     }
     case Command::baseline:
-      return run_baseline(invocation, checked);
+      return run_baseline(invocation, checked, paths);
     case Command::check:
     case Command::init:
       break;

@@ -54,8 +54,8 @@ TEST(BaselineRun, AcceptsTodaysFindingsAndFailsOnlyOnNewOnes) {
 
   const auto written = run_in(tree.root() / "src", {"baseline"});
   ASSERT_EQ(written.exit_code, 0) << written.stderr_bytes;
-  EXPECT_NE(written.stdout_bytes.find("3 baseline entries"), std::string::npos)
-      << written.stdout_bytes;
+  // Named from where it ran, as reports name files.
+  EXPECT_EQ(written.stdout_bytes, "wrote ../vouchline-baseline.json: 3 baseline entries\n");
   const std::string text = tree.read("vouchline-baseline.json");
   ASSERT_EQ(nlohmann::json::parse(text)["entries"].size(), 3u) << text;
 
@@ -131,6 +131,15 @@ TEST(BaselineRun, TheManifestNamesItAndTheOptionWins) {
   ASSERT_EQ(written.exit_code, 0) << written.stderr_bytes;
   EXPECT_FALSE(tree.read("ci/accepted.json").empty());
   EXPECT_EQ(run_in(tree.root(), {"check"}).exit_code, 0);
+
+  // Written whole or not at all: a file that cannot be made leaves the old one.
+  const std::string before = tree.read("ci/accepted.json");
+  const auto unwritable = run_in(tree.root(), {"baseline", "-o", "no/such/dir/b.json"});
+  EXPECT_EQ(unwritable.exit_code, 2);
+  EXPECT_EQ(unwritable.stderr_bytes,
+            "vouchline: no/such/dir/b.json: io_error: cannot write the baseline: No such file or "
+            "directory\n");
+  EXPECT_EQ(tree.read("ci/accepted.json"), before);
 
   // -o writes elsewhere; the option then wins over the manifest.
   tree.write("src/extra.rs", "// [impl->R-7]\nfn f() {}\n");
