@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/checker_run.h"
+#include "support/git_repo.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -146,6 +147,25 @@ TEST(BaselineRun, TheManifestNamesItAndTheOptionWins) {
   ASSERT_EQ(run_in(tree.root(), {"baseline", "-o", "all.json"}).exit_code, 0);
   EXPECT_EQ(run_in(tree.root(), {"check"}).exit_code, 1);
   EXPECT_EQ(run_in(tree.root(), {"check", "--baseline", "all.json"}).exit_code, 0);
+}
+
+TEST(BaselineRun, FindingsLeftOutByChangedSinceAreNotTakenForFixed) {
+  TempTree tree;
+  write_project(tree);
+  ASSERT_EQ(run_in(tree.root(), {"baseline"}).exit_code, 0);
+  test_support::git_init_and_commit(tree.root());
+  // Only another file changes: the misplaced tags of src/lib.rs are not
+  // judged, and their entries are neither baselined here nor fixed.
+  tree.write("src/other.rs", "// [impl->R-9]\nfn f() {}\n");
+  const auto run = run_in(tree.root(), {"check", "--json", "--changed-since", "HEAD", "--baseline",
+                                        "vouchline-baseline.json"});
+  EXPECT_EQ(run.exit_code, 1) << run.stderr_bytes;
+  const auto json = nlohmann::json::parse(run.stdout_bytes);
+  ASSERT_EQ(json["findings"].size(), 1u) << json["findings"].dump();
+  EXPECT_EQ(json["findings"][0]["path"], "src/other.rs");
+  ASSERT_EQ(json["baselined"].size(), 1u) << json["baselined"].dump();
+  EXPECT_EQ(json["baselined"][0]["code"], "incomplete_stage");
+  EXPECT_EQ(json["baselineFixed"].size(), 0u) << json["baselineFixed"].dump();
 }
 
 TEST(BaselineRun, AFileThatIsNotABaselineIsAnErrorNamingIt) {
