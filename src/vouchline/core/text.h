@@ -75,4 +75,9 @@ constexpr bool is_id_char(char c, bool first) {
 // every character one is_id_char() allows where it stands.
 bool is_taggable_id(std::string_view id);
 
+// What is_taggable_id() allows, worded for the "allowed:" part of a message.
+inline constexpr std::string_view kIdRule =
+    "an id that starts with an ASCII letter or digit and goes on with letters, digits, "
+    "\"-\", \"_\", \".\" or \":\"";
+
 }  // namespace vouchline

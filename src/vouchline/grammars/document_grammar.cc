@@ -1,10 +1,12 @@
 // The placement grammar of the documentation languages: Markdown,
 // reStructuredText and AsciiDoc. Their readers (lex/) tell what each line
-// is; a doc tag is judged against the heading it stands on or above, its
-// messages formed from the verdict module's pieces.
+// is; a doc tag is judged against the heading it stands on or above (in
+// Markdown also against the section of the heading that declares its
+// requirement), its messages formed from the verdict module's pieces.
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -50,10 +52,13 @@ std::string describe(MdLine kind, std::size_t line) {
 
 // The placement rule of every documentation language: a doc tag is in place
 // in a comment that opens or ends on a heading line, or directly above a
-// heading with only comments and attribute lines between; code-stage tags
-// never belong in a document. `lines` are the text's line kinds.
+// heading with only comments and attribute lines between, or where
+// `in_own_section` (one flag per tag, or empty) says it stands in its
+// requirement's own section; code-stage tags never belong in a document.
+// `lines` are the text's line kinds.
 std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector<MdLine>& lines,
-                                    const DocumentRules& rules) {
+                                    const DocumentRules& rules,
+                                    const std::vector<bool>& in_own_section = {}) {
   std::vector<Verdict> verdicts(input.tags.size());
   if (input.tags.empty()) return verdicts;
   const std::size_t count = lines.size();
@@ -76,6 +81,7 @@ std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector
       verdicts[t] = Verdict{false, grammar::code_stage_in_document_message(*stage, rules.document)};
       continue;
     }
+    if (!in_own_section.empty() && in_own_section[t]) continue;
     // A comment that opens on a heading line belongs to the heading, even
     // when it spills onto the next lines; any other stands where it ends.
     const Span& span = input.spans[found.span];
@@ -106,10 +112,40 @@ std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector
   return verdicts;
 }
 
+// For each tag, whether it stands in the section of the heading that
+// declares its requirement ("## [REQ-X] Login"): from that heading to the next
+// of the same or a higher level, deeper headings and their sections included.
+std::vector<bool> in_own_section(const GrammarInput& input, const MarkdownBlocks& blocks) {
+  std::vector<bool> out(input.tags.size(), false);
+  const std::vector<MarkdownHeading> headings = read_markdown_headings(input.text, blocks);
+  // The sections open at a line, outermost first, their levels rising; tags
+  // come in text order, so one walk over the headings serves them all.
+  struct Section {
+    int level;
+    std::string_view id;  // empty for a heading that declares nothing
+  };
+  std::vector<Section> open;
+  std::size_t next = 0;
+  for (std::size_t t = 0; t < input.tags.size(); ++t) {
+    const Tag& tag = input.tags[t].tag;
+    for (; next < headings.size() && headings[next].line <= tag.line; ++next) {
+      const MarkdownHeading& heading = headings[next];
+      while (!open.empty() && open.back().level >= heading.level) open.pop_back();
+      const std::optional<BracketedId> declared = bracketed_id(heading.text);
+      open.push_back({heading.level, declared ? declared->id : std::string_view()});
+    }
+    out[t] = std::any_of(open.begin(), open.end(), [&](const Section& section) {
+      return !section.id.empty() && section.id == tag.requirement_id;
+    });
+  }
+  return out;
+}
+
 std::vector<Verdict> judge_markdown(const GrammarInput& input) {
   if (input.tags.empty()) return {};
-  return judge_document(input, read_markdown_blocks(input.text).lines,
-                        DocumentRules{.document = "a Markdown document"});
+  const MarkdownBlocks blocks = read_markdown_blocks(input.text);
+  return judge_document(input, blocks.lines, DocumentRules{.document = "a Markdown document"},
+                        in_own_section(input, blocks));
 }
 
 std::vector<Verdict> judge_rst(const GrammarInput& input) {

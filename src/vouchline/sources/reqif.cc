@@ -1,0 +1,595 @@
+#include "vouchline/sources/reqif.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "vouchline/core/text.h"
+#include "vouchline/lex/syntax.h"
+#include "vouchline/sources/fields.h"
+
+namespace vouchline {
+
+namespace {
+
+// Entities are decoded here rather than by pugixml, so that the XML escapes
+// and the character references are decoded once, and an entity reference
+// that names anything else stays as written.
+constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_wconv_attribute |
+                                   pugi::parse_eol | pugi::parse_doctype |
+                                   pugi::parse_ws_pcdata;  // "<b>a</b> <i>b</i>" keeps its space
+
+constexpr std::string_view kNameAttribute = "ReqIF.Name";
+constexpr std::string_view kChapterAttribute = "ReqIF.ChapterName";
+constexpr std::string_view kTextAttribute = "ReqIF.Text";
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view local_name(const pugi::xml_node& node) {
+  const std::string_view name = node.name();
+  const std::size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool is(const pugi::xml_node& node, std::string_view local) {
+  return node.type() == pugi::node_element && local_name(node) == local;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+pugi::xml_node first_element(const pugi::xml_node& node) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) return child;
+  }
+  return {};
+}
+
+pugi::xml_node child(const pugi::xml_node& node, std::string_view local) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (is(c, local)) return c;
+  }
+  return {};
+}
+
+// Calls visit(element) for each child element named `local`.
+template <class Visit>
+void for_children(const pugi::xml_node& node, std::string_view local, Visit&& visit) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (is(c, local)) visit(c);
+  }
+}
+
+std::string_view attribute(const pugi::xml_node& node, const char* name) {
+  return trimmed(node.attribute(name).value());
+}
+
+// The text of a reference element: <SPEC-OBJECT-REF>so-1</SPEC-OBJECT-REF>.
+std::string_view ref_text(const pugi::xml_node& ref) {
+  return trimmed(ref.child_value());
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The character a reference names ("lt", "#60", "#x3C"), or nothing.
+std::optional<std::uint32_t> referenced_char(std::string_view name) {
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "amp") return '&';
+  if (name == "quot") return '"';
+  if (name == "apos") return '\'';
+  if (name == "nbsp") return 0xA0;  // not XML's, but XHTML editors write it
+  if (name.size() < 2 || name[0] != '#') return std::nullopt;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t cp = 0;
+  for (const char c : digits) {
+    std::uint32_t d = 0;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<std::uint32_t>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      d = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      d = static_cast<std::uint32_t>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+    cp = cp * (hex ? 16 : 10) + d;
+  }
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  return cp;
+}
+
+// Appends `raw` with its character and entity references decoded; one that
+// names no character it knows stays as written.
+void append_decoded(std::string& out, std::string_view raw) {
+  constexpr std::size_t kLongestName = 10;  // "#x10FFFF" and a margin
+  for (std::size_t at = 0; at < raw.size();) {
+    const std::size_t amp = raw.find('&', at);
+    if (amp == std::string_view::npos) {
+      out.append(raw.substr(at));
+      return;
+    }
+    out.append(raw.substr(at, amp - at));
+    const std::size_t semi = raw.find(';', amp);
+    const std::optional<std::uint32_t> cp =
+        semi == std::string_view::npos || semi - amp > kLongestName + 1
+            ? std::nullopt
+            : referenced_char(raw.substr(amp + 1, semi - amp - 1));
+    if (!cp) {
+      out += '&';
+      at = amp + 1;
+      continue;
+    }
+    append_utf8(out, *cp);
+    at = semi + 1;
+  }
+}
+
+std::string decoded(std::string_view raw) {
+  std::string out;
+  append_decoded(out, raw);
+  return out;
+}
+
+// Plain text from XHTML, written as a browser would show its words: runs of
+// whitespace are one space, and block elements stand on lines of their own.
+class PlainText {
+ public:
+  explicit PlainText(std::string& out) : out_(out) {}
+
+  void text(std::string_view raw) {
+    scratch_.clear();
+    append_decoded(scratch_, raw);
+    for (const char c : scratch_) {
+      if (is_blank(c)) {
+        space_ = true;
+        continue;
+      }
+      if (!out_.empty()) {
+        if (break_) {
+          out_ += '\n';
+        } else if (space_) {
+          out_ += ' ';
+        }
+      }
+      space_ = break_ = false;
+      out_ += c;
+    }
+  }
+
+  void line_break() { break_ = true; }
+  void space() { space_ = true; }
+
+ private:
+  std::string& out_;
+  std::string scratch_;
+  bool space_ = false;
+  bool break_ = false;
+};
+
+bool is_block_element(std::string_view name) {
+  static constexpr std::string_view kBlocks[] = {
+      "address", "blockquote", "br", "caption", "dd", "div", "dl", "dt",  "h1",    "h2", "h3",
+      "h4",      "h5",         "h6", "hr",      "li", "ol",  "p",  "pre", "table", "tr", "ul"};
+  return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
+}
+
+// Appends the plain text of the XHTML inside `value`, walking the tree
+// without recursion, so that no depth of nesting can exhaust the stack.
+void append_xhtml_text(const pugi::xml_node& value, std::string& out) {
+  PlainText plain(out);
+  const auto close = [&](const pugi::xml_node& node) {
+    if (node.type() != pugi::node_element) return;
+    const std::string_view name = local_name(node);
+    if (is_block_element(name)) {
+      plain.line_break();
+    } else if (name == "td" || name == "th") {
+      plain.space();
+    }
+  };
+  pugi::xml_node node = value.first_child();
+  while (node) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      plain.text(node.value());
+    } else if (node.type() == pugi::node_element && is_block_element(local_name(node))) {
+      plain.line_break();
+    }
+    if (node.type() == pugi::node_element && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    // Leave the node, and every ancestor whose last child it was.
+    while (node != value) {
+      close(node);
+      if (pugi::xml_node next = node.next_sibling()) {
+        node = next;
+        break;
+      }
+      node = node.parent();
+    }
+    if (node == value) break;
+  }
+}
+
+// Replaces every run of whitespace by one space and trims: a title is one line.
+std::string one_line(std::string text) {
+  std::size_t out = 0;
+  bool space = false;
+  for (const char c : text) {
+    if (is_blank(c)) {
+      space = out > 0;
+      continue;
+    }
+    if (space) text[out++] = ' ';
+    space = false;
+    text[out++] = c;
+  }
+  text.resize(out);
+  return text;
+}
+
+// What an attribute definition stands for in a requirement; one definition
+// may stand for several (an id attribute that is also the level, say).
+enum Role : std::uint8_t {
+  kIdRole = 1,
+  kNameRole = 2,
+  kChapterRole = 4,
+  kTextRole = 8,
+  kStagesRole = 16,
+  kLevelRole = 32,
+};
+
+// A SPEC-OBJECT and where its parents come from.
+struct Object {
+  pugi::xml_node node;
+  std::size_t requirement = 0;    // index in the output
+  bool in_specification = false;  // a specification's hierarchy holds it
+};
+
+class ReqifReader {
+ public:
+  ReqifReader(std::string_view text, std::string_view source, const ReqifSettings& settings)
+      : text_(text), source_(source), settings_(settings), lines_(text) {}
+
+  Result<std::vector<Requirement>> run() && {
+    const pugi::xml_parse_result parsed =
+        document_.load_buffer(text_.data(), text_.size(), kParseOptions, pugi::encoding_utf8);
+    if (!parsed) {
+      problems_.add(position_of(static_cast<std::size_t>(std::max<std::ptrdiff_t>(
+                        0, std::min<std::ptrdiff_t>(parsed.offset, text_.size())))),
+                    fmt::format("malformed XML: {}", parsed.description()));
+      return std::move(problems_).error(source_);
+    }
+    for (pugi::xml_node node = document_.first_child(); node; node = node.next_sibling()) {
+      if (node.type() == pugi::node_doctype &&
+          std::string_view(node.value()).find("<!ENTITY") != std::string_view::npos) {
+        problems_.add(position_of(node),
+                      "DOCTYPE: found entity declarations; allowed: a ReqIF file without them "
+                      "(entities are never expanded)");
+        return std::move(problems_).error(source_);
+      }
+    }
+    const pugi::xml_node root = document_.document_element();
+    if (!is(root, "REQ-IF")) {
+      problems_.add(position_of(root), "root element", quoted_found(root.name()), "REQ-IF");
+      return std::move(problems_).error(source_);
+    }
+    const pugi::xml_node content = child(child(root, "CORE-CONTENT"), "REQ-IF-CONTENT");
+    index_types(content);
+    read_objects(child(content, "SPEC-OBJECTS"));
+    for_children(child(content, "SPECIFICATIONS"), "SPECIFICATION",
+                 [&](const pugi::xml_node& specification) { read_hierarchy(specification); });
+    if (!settings_.parent_relation.empty()) {
+      for_children(child(content, "SPEC-RELATIONS"), "SPEC-RELATION",
+                   [&](const pugi::xml_node& relation) { read_relation(relation); });
+    }
+    if (!problems_.empty()) return std::move(problems_).error(source_);
+    return std::move(out_);
+  }
+
+ private:
+  SourcePosition position_of(std::size_t offset) {
+    const std::size_t line = lines_.line_of(offset);
+    return {line, offset - lines_.line_start(line) + 1};
+  }
+
+  // Where a node starts: an element's "<" (pugixml knows where its name
+  // is), a declaration's "<!".
+  SourcePosition position_of(const pugi::xml_node& node) {
+    const std::ptrdiff_t name = node.offset_debug();
+    if (name < 0 || static_cast<std::size_t>(name) > text_.size()) return {1, 1};
+    auto offset = static_cast<std::size_t>(name);
+    if (node.type() == pugi::node_doctype) {
+      offset = std::min(offset, text_.rfind("<!", offset));
+    } else if (offset > 0 && text_[offset - 1] == '<') {
+      --offset;
+    }
+    return position_of(offset);
+  }
+
+  void unknown_ref(const pugi::xml_node& ref, std::string_view what) {
+    problems_.add(position_of(ref), local_name(ref), quoted_found(ref_text(ref)),
+                  fmt::format("the IDENTIFIER of {} in this file", what));
+  }
+
+  // The definitions the settings name, the enumeration values and the
+  // relation types that make parents, by IDENTIFIER.
+  void index_types(const pugi::xml_node& content) {
+    for_children(child(content, "DATATYPES"), "DATATYPE-DEFINITION-ENUMERATION",
+                 [&](const pugi::xml_node& type) {
+                   for_children(child(type, "SPECIFIED-VALUES"), "ENUM-VALUE",
+                                [&](const pugi::xml_node& value) {
+                                  enum_names_.emplace(attribute(value, "IDENTIFIER"),
+                                                      decoded(attribute(value, "LONG-NAME")));
+                                });
+                 });
+    for (pugi::xml_node type = first_element(child(content, "SPEC-TYPES")); type;
+         type = type.next_sibling()) {
+      if (is(type, "SPEC-RELATION-TYPE")) {
+        if (decoded(attribute(type, "LONG-NAME")) == settings_.parent_relation) {
+          parent_types_.emplace(attribute(type, "IDENTIFIER"), true);
+        } else {
+          parent_types_.emplace(attribute(type, "IDENTIFIER"), false);
+        }
+      }
+      for (pugi::xml_node definition = child(type, "SPEC-ATTRIBUTES").first_child(); definition;
+           definition = definition.next_sibling()) {
+        if (definition.type() != pugi::node_element ||
+            !starts_with(local_name(definition), "ATTRIBUTE-DEFINITION-")) {
+          continue;
+        }
+        roles_.emplace(attribute(definition, "IDENTIFIER"),
+                       role_of(decoded(attribute(definition, "LONG-NAME"))));
+      }
+    }
+  }
+
+  std::uint8_t role_of(std::string_view name) const {
+    std::uint8_t role = 0;
+    if (name == settings_.id_attribute) role |= kIdRole;
+    if (name == kNameAttribute) role |= kNameRole;
+    if (name == kChapterAttribute) role |= kChapterRole;
+    if (name == kTextAttribute) role |= kTextRole;
+    if (!settings_.stages_attribute.empty() && name == settings_.stages_attribute) {
+      role |= kStagesRole;
+    }
+    if (!settings_.level_attribute.empty() && name == settings_.level_attribute) {
+      role |= kLevelRole;
+    }
+    return role;
+  }
+
+  void read_objects(const pugi::xml_node& objects) {
+    std::size_t count = 0;
+    for_children(objects, "SPEC-OBJECT", [&](const pugi::xml_node&) { ++count; });
+    out_.reserve(count);
+    objects_.reserve(count);
+    for_children(objects, "SPEC-OBJECT", [&](const pugi::xml_node& node) { read_object(node); });
+  }
+
+  // Calls visit(name, ref) for each value an enumeration value names.
+  template <class Visit>
+  void for_enum_values(const pugi::xml_node& value, Visit&& visit) {
+    for_children(child(value, "VALUES"), "ENUM-VALUE-REF", [&](const pugi::xml_node& ref) {
+      const auto name = enum_names_.find(ref_text(ref));
+      if (name == enum_names_.end()) {
+        unknown_ref(ref, "an ENUM-VALUE");
+        return;
+      }
+      visit(std::string_view(name->second), ref);
+    });
+  }
+
+  // What a value shows: XHTML as plain text, an enumeration's value names
+  // separated by commas, any other value its THE-VALUE.
+  std::string text_of(const pugi::xml_node& value) {
+    std::string out;
+    const std::string_view kind = local_name(value);
+    if (kind == "ATTRIBUTE-VALUE-XHTML") {
+      append_xhtml_text(child(value, "THE-VALUE"), out);
+    } else if (kind == "ATTRIBUTE-VALUE-ENUMERATION") {
+      for_enum_values(value, [&](std::string_view name, const pugi::xml_node&) {
+        if (!out.empty()) out += ", ";
+        out += name;
+      });
+    } else {
+      append_decoded(out, attribute(value, "THE-VALUE"));
+    }
+    return std::string(trimmed(out));
+  }
+
+  void read_object(const pugi::xml_node& node) {
+    // The value each role takes, the last given when one is given twice.
+    pugi::xml_node id, name, chapter, text, stages, level;
+    for (pugi::xml_node value = child(node, "VALUES").first_child(); value;
+         value = value.next_sibling()) {
+      if (value.type() != pugi::node_element ||
+          !starts_with(local_name(value), "ATTRIBUTE-VALUE-")) {
+        continue;
+      }
+      const pugi::xml_node ref = first_element(child(value, "DEFINITION"));
+      const auto role = roles_.find(ref_text(ref));
+      if (role == roles_.end()) {
+        unknown_ref(ref ? ref : value, "an attribute definition");
+        continue;
+      }
+      if (role->second & kIdRole) id = value;
+      if (role->second & kNameRole) name = value;
+      if (role->second & kChapterRole) chapter = value;
+      if (role->second & kTextRole) text = value;
+      if (role->second & kStagesRole) stages = value;
+      if (role->second & kLevelRole) level = value;
+    }
+    Requirement requirement;
+    requirement.source = std::string(source_);
+    requirement.line = position_of(node).line;
+    requirement.stages_named = false;
+    if (id) {
+      const SourcePosition at = position_of(id);
+      requirement.id = text_of(id);
+      requirement.id_line = at.line;
+      check_id(requirement.id, at, settings_.id_attribute, ids_, problems_);
+    } else {
+      problems_.add(position_of(node),
+                    fmt::format("SPEC-OBJECT {}", quoted_found(attribute(node, "IDENTIFIER"))),
+                    fmt::format("no value of {}", quoted_found(settings_.id_attribute)),
+                    "a value of the attribute that holds the id on every SPEC-OBJECT");
+    }
+    if (name || chapter) requirement.title = one_line(text_of(name ? name : chapter));
+    if (text) requirement.text = text_of(text);
+    if (level) requirement.level = text_of(level);
+    if (stages) read_stages(stages, requirement);
+    objects_.emplace(attribute(node, "IDENTIFIER"), Object{node, out_.size(), {}});
+    out_.push_back(std::move(requirement));
+  }
+
+  void read_stages(const pugi::xml_node& value, Requirement& requirement) {
+    requirement.stages_named = true;
+    const std::string_view subject = settings_.stages_attribute;
+    if (local_name(value) == "ATTRIBUTE-VALUE-ENUMERATION") {
+      for_enum_values(value, [&](std::string_view name, const pugi::xml_node& ref) {
+        add_stage(trimmed(name), position_of(ref), subject, requirement, problems_);
+      });
+      return;
+    }
+    const SourcePosition at = position_of(value);
+    for_each_listed(text_of(value), [&](std::string_view stage, std::size_t) {
+      add_stage(stage, at, subject, requirement, problems_);
+    });
+  }
+
+  // The object a reference names, or nothing (a problem) when the file holds
+  // no such object.
+  Object* object_at(const pugi::xml_node& ref) {
+    const auto found = objects_.find(ref_text(ref));
+    if (found != objects_.end()) return &found->second;
+    unknown_ref(ref, "a SPEC-OBJECT");
+    return nullptr;
+  }
+
+  Object* object_of(const pugi::xml_node& holder) {
+    const pugi::xml_node ref = child(holder, "SPEC-OBJECT-REF");
+    if (!ref) return nullptr;
+    return object_at(ref);
+  }
+
+  void add_parent_of(Object& object, const Object& parent, SourcePosition at) {
+    Requirement& requirement = out_[object.requirement];
+    const std::string& id = out_[parent.requirement].id;
+    if (id.empty() || !is_taggable_id(id)) return;  // its own problem is reported
+    std::vector<std::string>& parents = requirement.parents;
+    if (std::find(parents.begin(), parents.end(), id) != parents.end()) return;
+    if (parents.empty()) requirement.parents_at = at;
+    parents.push_back(id);
+  }
+
+  // Walks a specification's tree of SPEC-HIERARCHY elements with a stack of
+  // its own: each object's level is the first specification's name, its
+  // parent the object of the hierarchy that holds it.
+  void read_hierarchy(const pugi::xml_node& specification) {
+    const std::string name = decoded(attribute(specification, "LONG-NAME"));
+    struct Open {
+      pugi::xml_node hierarchy;
+      Object* object;  // of the enclosing hierarchy; nullptr at the top
+    };
+    std::vector<Open> stack;
+    const auto push_children = [&](const pugi::xml_node& holder, Object* object) {
+      for_children(child(holder, "CHILDREN"), "SPEC-HIERARCHY", [&](const pugi::xml_node& h) {
+        stack.push_back({h, object});
+      });
+    };
+    push_children(specification, nullptr);
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+      const Open open = stack.back();
+      stack.pop_back();
+      Object* object = object_of(child(open.hierarchy, "OBJECT"));
+      if (object != nullptr) {
+        Requirement& requirement = out_[object->requirement];
+        if (settings_.level_attribute.empty() && !object->in_specification) {
+          requirement.level = name;
+          object->in_specification = true;
+        }
+        if (open.object != nullptr) {
+          add_parent_of(*object, *open.object, position_of(open.hierarchy));
+        }
+      }
+      const std::size_t before = stack.size();
+      push_children(open.hierarchy, object);
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(before), stack.end());
+    }
+  }
+
+  // A relation of the parent type: its source refines its target.
+  void read_relation(const pugi::xml_node& relation) {
+    const pugi::xml_node type_ref = first_element(child(relation, "TYPE"));
+    const auto type = parent_types_.find(ref_text(type_ref));
+    if (type == parent_types_.end()) {
+      unknown_ref(type_ref ? type_ref : relation, "a SPEC-RELATION-TYPE");
+      return;
+    }
+    if (!type->second) return;
+    Object* source = object_of(child(relation, "SOURCE"));
+    Object* target = object_of(child(relation, "TARGET"));
+    if (source != nullptr && target != nullptr) {
+      add_parent_of(*source, *target, position_of(relation));
+    }
+  }
+
+  std::string_view text_;
+  std::string_view source_;
+  const ReqifSettings& settings_;
+  LineIndex lines_;
+  pugi::xml_document document_;
+  // Keyed by IDENTIFIER, as views into the document's buffer.
+  std::unordered_map<std::string_view, std::uint8_t> roles_;
+  std::unordered_map<std::string_view, std::string> enum_names_;
+  std::unordered_map<std::string_view, bool> parent_types_;  // true: settings.parent_relation
+  std::unordered_map<std::string_view, Object> objects_;
+  std::vector<Requirement> out_;
+  SourceProblems problems_;
+  DeclaredIds ids_;
+};
+
+}  // namespace
+
+Result<std::vector<Requirement>> read_reqif(std::string_view text, std::string_view source,
+                                            const ReqifSettings& settings) {
+  return ReqifReader(text, source, settings).run();
+}
+
+}  // namespace vouchline
