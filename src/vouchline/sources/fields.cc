@@ -94,7 +94,7 @@ void add_parent(std::string_view id, SourcePosition at, std::string_view subject
   if (std::find(parents.begin(), parents.end(), id) == parents.end()) parents.emplace_back(id);
 }
 
-void DeclaredIds::declare(const std::string& id, SourcePosition at, std::string_view subject,
+void DeclaredIds::declare(std::string_view id, SourcePosition at, std::string_view subject,
                           SourceProblems& problems) {
   const auto [first, inserted] = first_lines_.emplace(id, at.line);
   if (inserted) return;
@@ -104,7 +104,7 @@ void DeclaredIds::declare(const std::string& id, SourcePosition at, std::string_
                "each id once");
 }
 
-void check_id(const std::string& id, SourcePosition at, std::string_view subject, DeclaredIds& ids,
+void check_id(std::string_view id, SourcePosition at, std::string_view subject, DeclaredIds& ids,
               SourceProblems& problems) {
   if (!is_taggable_id(id)) {
     problems.add(at, subject, id.empty() ? std::string("an empty id") : quoted_found(id), kIdRule);

@@ -83,20 +83,23 @@ void add_parent(std::string_view id, SourcePosition at, std::string_view subject
                 Requirement& requirement, SourceProblems& problems);
 
 // The ids a file declares, each with the line of its first declaration.
+// It keeps views: each id must stay where it is while the table is used.
 class DeclaredIds {
  public:
+  void reserve(std::size_t count) { first_lines_.reserve(count); }
+
   // Records `id` declared at `at`; an id declared before is a problem naming
   // both lines.
-  void declare(const std::string& id, SourcePosition at, std::string_view subject,
+  void declare(std::string_view id, SourcePosition at, std::string_view subject,
                SourceProblems& problems);
 
  private:
-  std::unordered_map<std::string, std::size_t> first_lines_;
+  std::unordered_map<std::string_view, std::size_t> first_lines_;
 };
 
 // Checks a requirement's own id: a problem at `at` unless it keeps the id
-// rule; then declares it in `ids`.
-void check_id(const std::string& id, SourcePosition at, std::string_view subject, DeclaredIds& ids,
+// rule; then declares it in `ids`, which keeps the view.
+void check_id(std::string_view id, SourcePosition at, std::string_view subject, DeclaredIds& ids,
               SourceProblems& problems);
 
 }  // namespace vouchline

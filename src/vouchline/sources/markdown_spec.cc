@@ -94,7 +94,10 @@ class SpecReader {
       : t_(text.substr(0, kBom.size()) == kBom ? text.substr(kBom.size()) : text),
         source_(source),
         blocks_(read_markdown_blocks(t_)),
-        headings_(read_markdown_headings(t_, blocks_)) {}
+        headings_(read_markdown_headings(t_, blocks_)) {
+    out_.reserve(headings_.size());
+    ids_.reserve(headings_.size());
+  }
 
   Result<std::vector<Requirement>> run() && {
     std::size_t next_heading = 0;
@@ -156,8 +159,9 @@ class SpecReader {
     const auto rest_begin = static_cast<std::size_t>(declared.rest.data() - t_.data());
     append_uncovered(requirement.title, rest_begin, rest_begin + declared.rest.size());
     collapse_whitespace(requirement.title);
-    check_id(requirement.id, at(heading.line, line_begin, declared.id.data()), "requirement id",
-             ids_, problems_);
+    // The id as it stands in the text: a view that stays valid.
+    check_id(declared.id, at(heading.line, line_begin, declared.id.data()), "requirement id", ids_,
+             problems_);
     out_.push_back(std::move(requirement));
     collecting_ = true;
     level_ = heading.level;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,7 +13,6 @@
 #include <fmt/format.h>
 
 #include "vouchline/core/text.h"
-#include "vouchline/lex/syntax.h"
 #include "vouchline/sources/fields.h"
 
 namespace vouchline {
@@ -21,10 +21,11 @@ namespace {
 
 // Entities are decoded here rather than by pugixml, so that the XML escapes
 // and the character references are decoded once, and an entity reference
-// that names anything else stays as written.
-constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_wconv_attribute |
-                                   pugi::parse_eol | pugi::parse_doctype |
-                                   pugi::parse_ws_pcdata;  // "<b>a</b> <i>b</i>" keeps its space
+// that names anything else stays as written. Text of whitespace alone is
+// dropped (most of an export is indentation); where it separates two inline
+// XHTML elements, the plain text finds it in the buffer.
+constexpr unsigned kParseOptions =
+    pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_doctype;
 
 constexpr std::string_view kNameAttribute = "ReqIF.Name";
 constexpr std::string_view kChapterAttribute = "ReqIF.ChapterName";
@@ -46,8 +47,17 @@ std::string_view local_name(const pugi::xml_node& node) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// Whether `node` is an element of local name `local`. Asked of most
+// elements of a file: an unprefixed name is settled at its first differing
+// character, a prefixed one after its colon.
 bool is(const pugi::xml_node& node, std::string_view local) {
-  return node.type() == pugi::node_element && local_name(node) == local;
+  if (node.type() != pugi::node_element) return false;
+  const char* name = node.name();
+  if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0') {
+    return true;
+  }
+  const char* colon = std::strrchr(name, ':');
+  return colon != nullptr && std::string_view(colon + 1) == local;
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -169,16 +179,21 @@ std::string decoded(std::string_view raw) {
 // whitespace are one space, and block elements stand on lines of their own.
 class PlainText {
  public:
-  explicit PlainText(std::string& out) : out_(out) {}
+  // `scratch` holds each piece of text while it is decoded.
+  PlainText(std::string& out, std::string& scratch) : out_(out), scratch_(scratch) {}
 
   void text(std::string_view raw) {
     scratch_.clear();
     append_decoded(scratch_, raw);
-    for (const char c : scratch_) {
-      if (is_blank(c)) {
+    const std::string_view text = scratch_;
+    for (std::size_t at = 0; at < text.size();) {
+      if (is_blank(text[at])) {
         space_ = true;
+        ++at;
         continue;
       }
+      std::size_t end = at + 1;
+      while (end < text.size() && !is_blank(text[end])) ++end;
       if (!out_.empty()) {
         if (break_) {
           out_ += '\n';
@@ -187,7 +202,8 @@ class PlainText {
         }
       }
       space_ = break_ = false;
-      out_ += c;
+      out_.append(text.substr(at, end - at));
+      at = end;
     }
   }
 
@@ -196,7 +212,7 @@ class PlainText {
 
  private:
   std::string& out_;
-  std::string scratch_;
+  std::string& scratch_;
   bool space_ = false;
   bool break_ = false;
 };
@@ -210,8 +226,11 @@ bool is_block_element(std::string_view name) {
 
 // Appends the plain text of the XHTML inside `value`, walking the tree
 // without recursion, so that no depth of nesting can exhaust the stack.
-void append_xhtml_text(const pugi::xml_node& value, std::string& out) {
-  PlainText plain(out);
+// `buffer` is the text the document was parsed from: an element with
+// whitespace before its "<" follows a space that no text node holds.
+void append_xhtml_text(const pugi::xml_node& value, std::string_view buffer, std::string& out,
+                       std::string& scratch) {
+  PlainText plain(out, scratch);
   const auto close = [&](const pugi::xml_node& node) {
     if (node.type() != pugi::node_element) return;
     const std::string_view name = local_name(node);
@@ -225,8 +244,14 @@ void append_xhtml_text(const pugi::xml_node& value, std::string& out) {
   while (node) {
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
       plain.text(node.value());
-    } else if (node.type() == pugi::node_element && is_block_element(local_name(node))) {
-      plain.line_break();
+    } else if (node.type() == pugi::node_element) {
+      if (is_block_element(local_name(node))) {
+        plain.line_break();
+      } else if (const std::ptrdiff_t name = node.offset_debug();
+                 name >= 2 && static_cast<std::size_t>(name) <= buffer.size() &&
+                 is_blank(buffer[static_cast<std::size_t>(name) - 2])) {
+        plain.space();
+      }
     }
     if (node.type() == pugi::node_element && node.first_child()) {
       node = node.first_child();
@@ -283,7 +308,7 @@ struct Object {
 class ReqifReader {
  public:
   ReqifReader(std::string_view text, std::string_view source, const ReqifSettings& settings)
-      : text_(text), source_(source), settings_(settings), lines_(text) {}
+      : text_(text), source_(source), settings_(settings) {}
 
   Result<std::vector<Requirement>> run() && {
     const pugi::xml_parse_result parsed =
@@ -322,9 +347,19 @@ class ReqifReader {
   }
 
  private:
+  // Places are mostly asked for in document order: counting on from the
+  // last one asked keeps the whole read to one pass over the line ends.
   SourcePosition position_of(std::size_t offset) {
-    const std::size_t line = lines_.line_of(offset);
-    return {line, offset - lines_.line_start(line) + 1};
+    if (offset < counted_) counted_ = line_ = line_start_ = 0;
+    for (std::size_t at = counted_; at < offset;) {
+      const void* found = std::memchr(text_.data() + at, '\n', offset - at);
+      if (found == nullptr) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) + 1;
+      ++line_;
+      line_start_ = at;
+    }
+    counted_ = offset;
+    return {line_ + 1, offset - line_start_ + 1};
   }
 
   // Where a node starts: an element's "<" (pugixml knows where its name
@@ -398,6 +433,7 @@ class ReqifReader {
     for_children(objects, "SPEC-OBJECT", [&](const pugi::xml_node&) { ++count; });
     out_.reserve(count);
     objects_.reserve(count);
+    ids_.reserve(count);
     for_children(objects, "SPEC-OBJECT", [&](const pugi::xml_node& node) { read_object(node); });
   }
 
@@ -420,16 +456,19 @@ class ReqifReader {
     std::string out;
     const std::string_view kind = local_name(value);
     if (kind == "ATTRIBUTE-VALUE-XHTML") {
-      append_xhtml_text(child(value, "THE-VALUE"), out);
+      append_xhtml_text(child(value, "THE-VALUE"), text_, out, scratch_);  // trimmed already
     } else if (kind == "ATTRIBUTE-VALUE-ENUMERATION") {
       for_enum_values(value, [&](std::string_view name, const pugi::xml_node&) {
         if (!out.empty()) out += ", ";
-        out += name;
+        out += trimmed(name);
       });
     } else {
       append_decoded(out, attribute(value, "THE-VALUE"));
+      // A reference may decode to whitespace at either end.
+      const std::string_view kept = trimmed(out);
+      if (kept.size() != out.size()) out = std::string(kept);
     }
-    return std::string(trimmed(out));
+    return out;
   }
 
   void read_object(const pugi::xml_node& node) {
@@ -454,7 +493,10 @@ class ReqifReader {
       if (role->second & kStagesRole) stages = value;
       if (role->second & kLevelRole) level = value;
     }
-    Requirement requirement;
+    // In place at once: out_ is reserved for every object, so the id that
+    // ids_ keeps a view of never moves.
+    objects_.emplace(attribute(node, "IDENTIFIER"), Object{node, out_.size(), false});
+    Requirement& requirement = out_.emplace_back();
     requirement.source = std::string(source_);
     requirement.line = position_of(node).line;
     requirement.stages_named = false;
@@ -473,8 +515,6 @@ class ReqifReader {
     if (text) requirement.text = text_of(text);
     if (level) requirement.level = text_of(level);
     if (stages) read_stages(stages, requirement);
-    objects_.emplace(attribute(node, "IDENTIFIER"), Object{node, out_.size(), {}});
-    out_.push_back(std::move(requirement));
   }
 
   void read_stages(const pugi::xml_node& value, Requirement& requirement) {
@@ -573,7 +613,10 @@ class ReqifReader {
   std::string_view text_;
   std::string_view source_;
   const ReqifSettings& settings_;
-  LineIndex lines_;
+  std::size_t counted_ = 0;     // line ends before this offset are counted
+  std::size_t line_ = 0;        // line ends counted
+  std::size_t line_start_ = 0;  // where the line after the last of them starts
+  std::string scratch_;         // decoded XHTML text, one piece at a time
   pugi::xml_document document_;
   // Keyed by IDENTIFIER, as views into the document's buffer.
   std::unordered_map<std::string_view, std::uint8_t> roles_;

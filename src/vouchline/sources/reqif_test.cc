@@ -45,7 +45,7 @@ using Parents = std::vector<std::string>;
 // An export with two specifications, chapter headings, XHTML text with
 // nested tags and entities, stages as an enumeration, parents from both the
 // hierarchy and "refines" relations, a header and tool extensions.
-TEST(Reqif, ReadsAnExportAsRequirementsTools) {
+TEST(Reqif, ReadsAToolExport) {
   const std::string text = fixture("requirements.reqif");
   const ReqifSettings settings = settings_naming("Verification stages", "refines");
   const std::vector<Requirement> read_back = read(text, settings, "reqs/door.reqif");
