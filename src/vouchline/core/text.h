@@ -28,6 +28,10 @@ Utf8Step next_utf8(std::string_view text, std::size_t at);
 // Whether `text` is UTF-8 throughout.
 bool valid_utf8(std::string_view text);
 
+// Appends the UTF-8 form of a code point below U+110000 (surrogates are
+// the caller's to keep out).
+void append_utf8(std::string& out, char32_t code_point);
+
 // The start of `text` cut at `max` bytes without splitting a character: a cut
 // before the end steps back while the byte at the cut is a UTF-8
 // continuation byte (over stray ones too, with the byte before them).

@@ -46,6 +46,27 @@ Error SourceProblems::error(std::string_view source) && {
   return first;
 }
 
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+void collapse_blanks(std::string& text) {
+  std::size_t out = 0;
+  bool space = false;
+  for (const char c : text) {
+    if (is_blank(c)) {
+      space = out > 0;
+      continue;
+    }
+    if (space) text[out++] = ' ';
+    space = false;
+    text[out++] = c;
+  }
+  text.resize(out);
+}
+
 std::string source_location(std::string_view source, SourcePosition at) {
   if (at.line == 0) return std::string(source);
   return fmt::format("{}:{}:{}", source, at.line, at.column);

@@ -41,6 +41,18 @@ class SourceProblems {
   std::vector<SourceProblem> list_;
 };
 
+// Whitespace as the readers take it between words: space, tab, line ends.
+constexpr bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// `text` without the whitespace at either end.
+std::string_view trim_blanks(std::string_view text);
+
+// Replaces every run of whitespace in `text` by one space and trims it: a
+// title is one line however it was written.
+void collapse_blanks(std::string& text);
+
 // "<source>:<line>:<column>", or the source alone for line 0.
 std::string source_location(std::string_view source, SourcePosition at);
 
@@ -54,17 +66,14 @@ std::string quoted_found(std::string_view text);
 // has an empty one.
 template <class Visit>
 void for_each_listed(std::string_view list, Visit&& visit) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t start = 0;
-  while (start < list.size() && blank(list[start])) ++start;
-  if (start == list.size()) return;
+  if (trim_blanks(list).empty()) return;
   for (std::size_t at = 0; at <= list.size();) {
     std::size_t comma = list.find(',', at);
     if (comma == std::string_view::npos) comma = list.size();
     std::size_t b = at;
     std::size_t e = comma;
-    while (b < e && blank(list[b])) ++b;
-    while (e > b && blank(list[e - 1])) --e;
+    while (b < e && is_blank(list[b])) ++b;
+    while (e > b && is_blank(list[e - 1])) --e;
     visit(list.substr(b, e - b), b);
     at = comma + 1;
   }

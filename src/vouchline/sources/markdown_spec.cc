@@ -23,16 +23,6 @@ constexpr std::size_t kLevel = 2;
 constexpr std::array<std::string_view, 3> kKeys = {"Stages", "Parents", "Level"};
 constexpr std::string_view kKeyList = "Stages, Parents, Level";
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -66,23 +56,7 @@ std::optional<AttributeLine> attribute_line(std::string_view line) {
   while (colon < line.size() && is_key_char(line[colon])) ++colon;
   if (colon == begin || colon == line.size() || line[colon] != ':') return std::nullopt;
   if (colon + 1 < line.size() && !is_blank(line[colon + 1])) return std::nullopt;
-  return AttributeLine{line.substr(begin, colon - begin), trimmed(line.substr(colon + 1))};
-}
-
-// Replaces every run of whitespace in `text` by one space and trims it.
-void collapse_whitespace(std::string& text) {
-  std::size_t out = 0;
-  bool space = false;
-  for (const char c : text) {
-    if (is_blank(c)) {
-      space = out > 0;
-      continue;
-    }
-    if (space) text[out++] = ' ';
-    space = false;
-    text[out++] = c;
-  }
-  text.resize(out);
+  return AttributeLine{line.substr(begin, colon - begin), trim_blanks(line.substr(colon + 1))};
 }
 
 // Reads a document line by line in one pass, beside its line kinds and
@@ -158,7 +132,7 @@ class SpecReader {
     requirement.source = std::string(source_);
     const auto rest_begin = static_cast<std::size_t>(declared.rest.data() - t_.data());
     append_uncovered(requirement.title, rest_begin, rest_begin + declared.rest.size());
-    collapse_whitespace(requirement.title);
+    collapse_blanks(requirement.title);
     // The id as it stands in the text: a view that stays valid.
     check_id(declared.id, at(heading.line, line_begin, declared.id.data()), "requirement id", ids_,
              problems_);
@@ -201,7 +175,7 @@ class SpecReader {
   void read_attribute(std::string_view text, std::size_t begin, std::size_t line) {
     const std::optional<AttributeLine> attribute = attribute_line(text);
     if (!attribute) {
-      const std::string_view shown = trimmed(text);
+      const std::string_view shown = trim_blanks(text);
       problems_.add(at(line, begin, shown.data()), "attribute line", quoted_found(shown),
                     fmt::format("\"Key: value\" lines ({}) up to the first blank line", kKeyList));
       return;

@@ -31,16 +31,6 @@ constexpr std::string_view kNameAttribute = "ReqIF.Name";
 constexpr std::string_view kChapterAttribute = "ReqIF.ChapterName";
 constexpr std::string_view kTextAttribute = "ReqIF.Text";
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string_view local_name(const pugi::xml_node& node) {
   const std::string_view name = node.name();
   const std::size_t colon = name.rfind(':');
@@ -87,34 +77,16 @@ void for_children(const pugi::xml_node& node, std::string_view local, Visit&& vi
 }
 
 std::string_view attribute(const pugi::xml_node& node, const char* name) {
-  return trimmed(node.attribute(name).value());
+  return trim_blanks(node.attribute(name).value());
 }
 
 // The text of a reference element: <SPEC-OBJECT-REF>so-1</SPEC-OBJECT-REF>.
 std::string_view ref_text(const pugi::xml_node& ref) {
-  return trimmed(ref.child_value());
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  return trim_blanks(ref.child_value());
 }
 
 // The character a reference names ("lt", "#60", "#x3C"), or nothing.
-std::optional<std::uint32_t> referenced_char(std::string_view name) {
+std::optional<char32_t> referenced_char(std::string_view name) {
   if (name == "lt") return '<';
   if (name == "gt") return '>';
   if (name == "amp") return '&';
@@ -155,7 +127,7 @@ void append_decoded(std::string& out, std::string_view raw) {
     }
     out.append(raw.substr(at, amp - at));
     const std::size_t semi = raw.find(';', amp);
-    const std::optional<std::uint32_t> cp =
+    const std::optional<char32_t> cp =
         semi == std::string_view::npos || semi - amp > kLongestName + 1
             ? std::nullopt
             : referenced_char(raw.substr(amp + 1, semi - amp - 1));
@@ -268,23 +240,6 @@ void append_xhtml_text(const pugi::xml_node& value, std::string_view buffer, std
     }
     if (node == value) break;
   }
-}
-
-// Replaces every run of whitespace by one space and trims: a title is one line.
-std::string one_line(std::string text) {
-  std::size_t out = 0;
-  bool space = false;
-  for (const char c : text) {
-    if (is_blank(c)) {
-      space = out > 0;
-      continue;
-    }
-    if (space) text[out++] = ' ';
-    space = false;
-    text[out++] = c;
-  }
-  text.resize(out);
-  return text;
 }
 
 // What an attribute definition stands for in a requirement; one definition
@@ -460,12 +415,12 @@ class ReqifReader {
     } else if (kind == "ATTRIBUTE-VALUE-ENUMERATION") {
       for_enum_values(value, [&](std::string_view name, const pugi::xml_node&) {
         if (!out.empty()) out += ", ";
-        out += trimmed(name);
+        out += trim_blanks(name);
       });
     } else {
       append_decoded(out, attribute(value, "THE-VALUE"));
       // A reference may decode to whitespace at either end.
-      const std::string_view kept = trimmed(out);
+      const std::string_view kept = trim_blanks(out);
       if (kept.size() != out.size()) out = std::string(kept);
     }
     return out;
@@ -511,7 +466,10 @@ class ReqifReader {
                     fmt::format("no value of {}", quoted_found(settings_.id_attribute)),
                     "a value of the attribute that holds the id on every SPEC-OBJECT");
     }
-    if (name || chapter) requirement.title = one_line(text_of(name ? name : chapter));
+    if (name || chapter) {
+      requirement.title = text_of(name ? name : chapter);
+      collapse_blanks(requirement.title);
+    }
     if (text) requirement.text = text_of(text);
     if (level) requirement.level = text_of(level);
     if (stages) read_stages(stages, requirement);
@@ -522,7 +480,7 @@ class ReqifReader {
     const std::string_view subject = settings_.stages_attribute;
     if (local_name(value) == "ATTRIBUTE-VALUE-ENUMERATION") {
       for_enum_values(value, [&](std::string_view name, const pugi::xml_node& ref) {
-        add_stage(trimmed(name), position_of(ref), subject, requirement, problems_);
+        add_stage(trim_blanks(name), position_of(ref), subject, requirement, problems_);
       });
       return;
     }
