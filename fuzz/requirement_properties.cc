@@ -15,44 +15,62 @@ std::size_t line_count(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
-// "<source>:<line>:<column>" with both numbers from 1, the line within the text.
-void check_place(const vouchline::Error& error, std::string_view text, std::string_view source) {
+bool is_number(std::string_view digits) {
+  return !digits.empty() && digits.size() < 12 &&
+         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "<source>:<line>:<column>" with both numbers from 1, the line within the
+// text; in an archive "<source>" alone or "<source>/<file>:<line>:<column>".
+void check_place(const vouchline::Error& error, std::string_view text, std::string_view source,
+                 Places places) {
   FUZZ_CHECK(error.kind == "manifest_error", "kind {} ({})", error.kind, shown(error.message));
-  const std::string prefix = std::string(source) + ":";
-  FUZZ_CHECK(error.where.rfind(prefix, 0) == 0, "where {}", shown(error.where));
-  const std::string_view place = std::string_view(error.where).substr(prefix.size());
-  const std::size_t colon = place.find(':');
-  FUZZ_CHECK(colon != std::string_view::npos && colon > 0 && colon + 1 < place.size(),
-             "where {} has no line and column", shown(error.where));
-  const std::string line(place.substr(0, colon));
-  const std::string column(place.substr(colon + 1));
-  const auto number = [](const std::string& digits) {
-    return !digits.empty() && digits.size() < 12 &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  FUZZ_CHECK(number(line) && number(column) && std::stoull(line) >= 1 && std::stoull(column) >= 1,
-             "where {}", shown(error.where));
-  FUZZ_CHECK(std::stoull(line) <= line_count(text), "where {} past the last line {}",
-             shown(error.where), line_count(text));
   FUZZ_CHECK(!error.message.empty() && error.message.find('\n') == std::string::npos, "message {}",
              shown(error.message));
+  const std::string_view where = error.where;
+  FUZZ_CHECK(where.find('\n') == std::string_view::npos, "where {}", shown(where));
+  if (places == Places::in_archive && where == source) return;
+  const std::string in_archive = std::string(source) + "/";
+  FUZZ_CHECK(where.substr(0, source.size()) == source &&
+                 (places == Places::in_text ? where.substr(source.size(), 1) == ":"
+                                            : where.substr(0, in_archive.size()) == in_archive),
+             "where {} is not in {}", shown(where), shown(source));
+  const std::size_t column_colon = where.rfind(':');
+  const std::size_t line_colon = column_colon == std::string_view::npos || column_colon == 0
+                                     ? std::string_view::npos
+                                     : where.rfind(':', column_colon - 1);
+  FUZZ_CHECK(line_colon != std::string_view::npos && line_colon >= source.size(),
+             "where {} has no line and column", shown(where));
+  const std::string_view line = where.substr(line_colon + 1, column_colon - line_colon - 1);
+  const std::string_view column = where.substr(column_colon + 1);
+  FUZZ_CHECK(is_number(line) && is_number(column) && std::stoull(std::string(line)) >= 1 &&
+                 std::stoull(std::string(column)) >= 1,
+             "where {}", shown(where));
+  if (places == Places::in_text) {
+    FUZZ_CHECK(line_colon == source.size(), "where {}", shown(where));
+    FUZZ_CHECK(std::stoull(std::string(line)) <= line_count(text), "where {} past the last line {}",
+               shown(where), line_count(text));
+  }
 }
 
 }  // namespace
 
 void check_requirements(const vouchline::Result<std::vector<vouchline::Requirement>>& read,
-                        std::string_view text, std::string_view source) {
+                        std::string_view text, std::string_view source, Places places) {
   if (!read) {
-    check_place(read.error(), text, source);
-    for (const vouchline::Error& more : read.error().more) check_place(more, text, source);
+    check_place(read.error(), text, source, places);
+    for (const vouchline::Error& more : read.error().more) check_place(more, text, source, places);
     return;
   }
   std::set<std::string> ids;
   for (const vouchline::Requirement& r : read.value()) {
     FUZZ_CHECK(vouchline::is_taggable_id(r.id), "requirement id {} accepted", shown(r.id));
-    FUZZ_CHECK(ids.insert(r.id).second, "id {} twice", shown(r.id));
+    // An archive's files are checked one by one; ids across them are the
+    // merger's to compare.
+    FUZZ_CHECK(places == Places::in_archive || ids.insert(r.id).second, "id {} twice", shown(r.id));
     FUZZ_CHECK(r.source == source, "source {}", shown(r.source));
-    FUZZ_CHECK(r.line >= 1 && r.line <= line_count(text) && r.id_line >= r.line,
+    FUZZ_CHECK(r.line >= 1 && (places == Places::in_archive || r.line <= line_count(text)) &&
+                   r.id_line >= r.line,
                "{} at line {}, id at line {}", shown(r.id), r.line, r.id_line);
     FUZZ_CHECK(r.title.find('\n') == std::string::npos, "title {} of {} spans lines",
                shown(r.title), shown(r.id));

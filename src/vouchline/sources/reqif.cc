@@ -1,10 +1,13 @@
 #include "vouchline/sources/reqif.h"
 
+#include <zip.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -586,11 +589,125 @@ class ReqifReader {
   DeclaredIds ids_;
 };
 
+struct ZipDiscard {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipSourceFree {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+struct ZipFileClose {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+bool names_reqif_file(std::string_view name) {
+  constexpr std::string_view kExtension = ".reqif";
+  if (name.size() <= kExtension.size()) return false;
+  const std::string_view tail = name.substr(name.size() - kExtension.size());
+  return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+  });
+}
+
+Error archive_error(std::string_view source, std::string message) {
+  return Error{"manifest_error", std::string(source), std::move(message)};
+}
+
+// What reading one file of an archive came to.
+struct ArchivedRead {
+  bool over_budget = false;
+  std::string fault;  // why it could not be read; empty when it was
+};
+
+// Reads one file of an archive whole into `text`, counting what it expands
+// to against `budget`: the sizes an archive claims are not to be trusted.
+ArchivedRead read_archived(zip_file_t* file, std::string& text, std::size_t& budget) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  text.clear();
+  for (;;) {
+    const std::size_t at = text.size();
+    text.resize(at + kPiece);
+    const zip_int64_t got = zip_fread(file, text.data() + at, kPiece);
+    if (got < 0) return {false, zip_file_strerror(file)};
+    text.resize(at + static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) > budget) return {true, {}};
+    budget -= static_cast<std::size_t>(got);
+    if (got == 0) return {};
+  }
+}
+
 }  // namespace
 
 Result<std::vector<Requirement>> read_reqif(std::string_view text, std::string_view source,
                                             const ReqifSettings& settings) {
   return ReqifReader(text, source, settings).run();
+}
+
+Result<std::vector<Requirement>> read_reqifz(std::string_view archive, std::string_view source,
+                                             const ReqifSettings& settings,
+                                             std::size_t max_expanded) {
+  zip_error_t error;
+  zip_error_init(&error);
+  std::unique_ptr<zip_source_t, ZipSourceFree> buffer(
+      zip_source_buffer_create(archive.data(), archive.size(), 0, &error));
+  std::unique_ptr<zip_t, ZipDiscard> zip;
+  if (buffer) zip.reset(zip_open_from_source(buffer.get(), ZIP_RDONLY, &error));
+  if (!zip) {
+    Error failed = archive_error(
+        source, fmt::format("a .reqifz file is a zip archive; this one cannot be opened: {}",
+                            zip_error_strerror(&error)));
+    zip_error_fini(&error);
+    return failed;
+  }
+  buffer.release();  // the archive owns its source now
+  zip_error_fini(&error);
+
+  std::vector<Requirement> requirements;
+  std::vector<Error> errors;  // every file's, their `more` flattened in
+  std::size_t budget = max_expanded;
+  std::size_t files = 0;
+  std::string text;
+  const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* name = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
+    if (name == nullptr || !names_reqif_file(name)) continue;
+    ++files;
+    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip.get(), index, 0));
+    const ArchivedRead archived = file ? read_archived(file.get(), text, budget)
+                                       : ArchivedRead{false, zip_strerror(zip.get())};
+    if (archived.over_budget) {
+      return archive_error(
+          source, fmt::format("its .reqif files expand to more than {} bytes", max_expanded));
+    }
+    if (!archived.fault.empty()) {
+      return archive_error(source, fmt::format("{} in the archive cannot be read: {}",
+                                               toml_quoted(name), archived.fault));
+    }
+    // A name in an archive may hold any byte: shown escaped, it keeps the
+    // diagnostic one line.
+    Result<std::vector<Requirement>> one =
+        read_reqif(text, fmt::format("{}/{}", source, printable(name)), settings);
+    if (!one) {
+      Error e = one.error();
+      std::vector<Error> more = std::move(e.more);
+      e.more.clear();
+      errors.push_back(std::move(e));
+      std::move(more.begin(), more.end(), std::back_inserter(errors));
+      continue;
+    }
+    for (Requirement& r : one.value()) {
+      r.source = std::string(source);
+      requirements.push_back(std::move(r));
+    }
+  }
+  if (files == 0) return archive_error(source, "the archive holds no .reqif file");
+  if (!errors.empty()) {
+    Error first = std::move(errors.front());
+    first.more.assign(std::make_move_iterator(errors.begin() + 1),
+                      std::make_move_iterator(errors.end()));
+    return first;
+  }
+  return requirements;
 }
 
 }  // namespace vouchline

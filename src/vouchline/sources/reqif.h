@@ -3,7 +3,9 @@
 // Requirements exchanged as ReqIF 1.x files (the XML of requirements
 // management tools), read with pugixml: it builds its tree in one buffer,
 // fast, and never reads a DTD, so no entity is ever expanded.
+// Zipped exports (.reqifz) are opened with libzip.
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -39,5 +41,23 @@ namespace vouchline {
 // rest in `more`, in file order.
 Result<std::vector<Requirement>> read_reqif(std::string_view text, std::string_view source,
                                             const ReqifSettings& settings);
+
+// The most the .reqif files of one .reqifz archive may expand to together: a
+// small archive can hold gigabytes of zeros.
+inline constexpr std::size_t kReqifzMaxExpanded = std::size_t{256} << 20;
+
+// Reads the requirements of every .reqif file (any case) in the zip archive
+// `archive`, a .reqifz file at `source`, in archive order; other files in it
+// (images, embedded objects) are passed over. Each is read as read_reqif
+// reads it, with `source` as each requirement's source and
+// "<source>/<file in the archive>" in its errors; the problems of all of
+// them are reported together. An archive that is no zip, whose files cannot
+// be read (damaged, encrypted), that holds no .reqif file, or whose .reqif
+// files expand past `max_expanded` bytes is a "manifest_error" at `source`.
+// Ids declared twice in one archive are found by whoever merges its
+// requirements with those of other files.
+Result<std::vector<Requirement>> read_reqifz(std::string_view archive, std::string_view source,
+                                             const ReqifSettings& settings,
+                                             std::size_t max_expanded = kReqifzMaxExpanded);
 
 }  // namespace vouchline

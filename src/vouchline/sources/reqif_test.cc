@@ -385,6 +385,74 @@ TEST(Reqif, UndeclaredEntityStaysAsWritten) {
       << read_back.error().message;
 }
 
+// Zipped exports: every .reqif file in the archive (any case, any folder),
+// other files passed over; the requirements name the archive.
+TEST(Reqifz, ReadsEveryReqifFileOfTheArchive) {
+  const ReqifSettings settings = settings_naming("Verification stages", "refines");
+  const Result<std::vector<Requirement>> door =
+      read_reqifz(fixture("door.reqifz"), "reqs/door.reqifz", settings);
+  ASSERT_TRUE(door.ok()) << describe(door.error());
+  const std::vector<Requirement> plain = read(fixture("requirements.reqif"), settings);
+  ASSERT_EQ(door.value().size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(plain[i].id);
+    EXPECT_EQ(door.value()[i].id, plain[i].id);
+    EXPECT_EQ(door.value()[i].text, plain[i].text);
+    EXPECT_EQ(door.value()[i].parents, plain[i].parents);
+    EXPECT_EQ(door.value()[i].line, plain[i].line);
+    EXPECT_EQ(door.value()[i].source, "reqs/door.reqifz");
+  }
+
+  ReqifSettings key = settings_naming("", "");
+  key.id_attribute = "Key";
+  const Result<std::vector<Requirement>> two =
+      read_reqifz(fixture("two_files.reqifz"), "two.reqifz", key);
+  // The second file names its ids by another attribute: each of its objects
+  // lacks a "Key", and every such problem is named with the file it is in.
+  ASSERT_FALSE(two.ok());
+  EXPECT_EQ(two.error().where, "two.reqifz/second.reqif:71:9");
+  EXPECT_EQ(two.error().more.size(), 3u);
+}
+
+TEST(Reqifz, BrokenArchives) {
+  const struct {
+    std::string_view file;
+    std::size_t max_expanded;
+    std::string_view where;
+    std::string_view message;
+    std::size_t more = 0;
+  } cases[] = {
+      {"broken_inside.reqifz", kReqifzMaxExpanded, "broken_inside.reqifz/one.reqif:21:9",
+       "SPEC-OBJECT \"so-2\": found no value of \"ReqIF.ForeignID\"; allowed: a value of the "
+       "attribute that holds the id on every SPEC-OBJECT",
+       1},
+      {"no_reqif.reqifz", kReqifzMaxExpanded, "no_reqif.reqifz",
+       "the archive holds no .reqif file"},
+      {"truncated.reqifz", kReqifzMaxExpanded, "truncated.reqifz",
+       "a .reqifz file is a zip archive; this one cannot be opened: Not a zip archive"},
+      {"requirements.reqif", kReqifzMaxExpanded, "requirements.reqif",
+       "a .reqifz file is a zip archive; this one cannot be opened: Not a zip archive"},
+      {"zeros.reqifz", 1u << 20, "zeros.reqifz",
+       "its .reqif files expand to more than 1048576 bytes"},
+      {"door.reqifz", 1000, "door.reqifz", "its .reqif files expand to more than 1000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Result<std::vector<Requirement>> read_back =
+        read_reqifz(fixture(c.file), c.file, ReqifSettings{}, c.max_expanded);
+    ASSERT_FALSE(read_back.ok());
+    EXPECT_EQ(read_back.error().kind, "manifest_error");
+    EXPECT_EQ(read_back.error().where, c.where);
+    EXPECT_EQ(read_back.error().message, c.message);
+    EXPECT_EQ(read_back.error().more.size(), c.more);
+  }
+  const Result<std::vector<Requirement>> broken =
+      read_reqifz(fixture("broken_inside.reqifz"), "broken_inside.reqifz", ReqifSettings{});
+  ASSERT_FALSE(broken.ok());
+  ASSERT_EQ(broken.error().more.size(), 1u);
+  EXPECT_EQ(broken.error().more[0].where, "broken_inside.reqifz/two.reqif:19:27");
+}
+
 // Nesting far deeper than any export, in the hierarchy and in XHTML: read
 // without recursion, so the depth cannot exhaust the stack.
 TEST(Reqif, DeepNesting) {
