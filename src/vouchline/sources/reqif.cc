@@ -469,10 +469,10 @@ class ReqifReader {
                     fmt::format("no value of {}", quoted_found(settings_.id_attribute)),
                     "a value of the attribute that holds the id on every SPEC-OBJECT");
     }
-    if (name || chapter) {
-      requirement.title = text_of(name ? name : chapter);
-      collapse_blanks(requirement.title);
-    }
+    // A heading object has a chapter name and an empty name.
+    if (name) requirement.title = text_of(name);
+    if (requirement.title.empty() && chapter) requirement.title = text_of(chapter);
+    collapse_blanks(requirement.title);
     if (text) requirement.text = text_of(text);
     if (level) requirement.level = text_of(level);
     if (stages) read_stages(stages, requirement);

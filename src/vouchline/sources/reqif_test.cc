@@ -142,25 +142,27 @@ constexpr std::string_view kHead =
 <SPEC-OBJECT-TYPE IDENTIFIER="sot" LONG-NAME="Requirement"><SPEC-ATTRIBUTES>
 <ATTRIBUTE-DEFINITION-STRING IDENTIFIER="ad-id" LONG-NAME="ReqIF.ForeignID"/>
 <ATTRIBUTE-DEFINITION-ENUMERATION IDENTIFIER="ad-stages" LONG-NAME="Stages"/>
-<ATTRIBUTE-DEFINITION-STRING IDENTIFIER="ad-stage-list" LONG-NAME="Stage list"/>
+<ATTRIBUTE-DEFINITION-STRING IDENTIFIER="ad-stage-list" LONG-NAME="Stage list"/><ATTRIBUTE-DEFINITION-STRING IDENTIFIER="ad-name" LONG-NAME="ReqIF.Name"/><ATTRIBUTE-DEFINITION-STRING IDENTIFIER="ad-chapter" LONG-NAME="ReqIF.ChapterName"/>
 </SPEC-ATTRIBUTES></SPEC-OBJECT-TYPE>
 <SPEC-RELATION-TYPE IDENTIFIER="srt-refines" LONG-NAME="refines"/>
 </SPEC-TYPES>
 <SPEC-OBJECTS>
 )";
 
-std::string id_value(std::string_view id) {
+// A string value, on a line of its own, of the definition `definition`.
+std::string string_value(std::string_view definition, std::string_view value) {
   return fmt::format(
       "<ATTRIBUTE-VALUE-STRING THE-VALUE=\"{}\"><DEFINITION><ATTRIBUTE-DEFINITION-STRING-REF>"
-      "ad-id</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION></ATTRIBUTE-VALUE-STRING>\n",
-      id);
+      "{}</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION></ATTRIBUTE-VALUE-STRING>\n",
+      value, definition);
+}
+
+std::string id_value(std::string_view id) {
+  return string_value("ad-id", id);
 }
 
 std::string stage_list_value(std::string_view list) {
-  return fmt::format(
-      "<ATTRIBUTE-VALUE-STRING THE-VALUE=\"{}\"><DEFINITION><ATTRIBUTE-DEFINITION-STRING-REF>"
-      "ad-stage-list</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION></ATTRIBUTE-VALUE-STRING>\n",
-      list);
+  return string_value("ad-stage-list", list);
 }
 
 std::string enum_stages_value(std::string_view refs) {
@@ -371,6 +373,26 @@ TEST(Reqif, DocumentsReadAsWritten) {
     if (!ids.empty()) {
       EXPECT_EQ(read_back.value()[0].line, c.first_line);
     }
+  }
+}
+
+TEST(Reqif, TitleFromTheNameElseTheChapterName) {
+  const struct {
+    std::string_view name;
+    std::string values;
+    std::string_view title;
+  } cases[] = {
+      {"name", string_value("ad-name", "Login") + string_value("ad-chapter", "Access"), "Login"},
+      {"empty_name", string_value("ad-name", "") + string_value("ad-chapter", "Access"), "Access"},
+      {"chapter_only", string_value("ad-chapter", "  Access&#10;control "), "Access control"},
+      {"neither", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Requirement> read_back =
+        read(document(object("so-1", id_value("A") + c.values)), ReqifSettings{});
+    ASSERT_EQ(read_back.size(), 1u);
+    EXPECT_EQ(read_back[0].title, c.title);
   }
 }
 
