@@ -305,38 +305,6 @@ TEST(Reqif, Problems) {
   }
 }
 
-// Broken files as they come: each is refused with its place and reason.
-TEST(Reqif, BrokenFiles) {
-  const struct {
-    std::string_view file;
-    std::string_view where;
-    std::string_view message;
-  } cases[] = {
-      {"malformed.reqif", "malformed.reqif:8:11", "malformed XML: Start-end tags mismatch"},
-      {"truncated.reqif", "truncated.reqif:58:82",
-       "malformed XML: Error parsing element attribute"},
-      {"missing_foreign_id.reqif", "missing_foreign_id.reqif:21:9",
-       "SPEC-OBJECT \"so-2\": found no value of \"ReqIF.ForeignID\"; allowed: a value of the "
-       "attribute that holds the id on every SPEC-OBJECT"},
-      {"unknown_definition.reqif", "unknown_definition.reqif:19:27",
-       "ATTRIBUTE-DEFINITION-STRING-REF: found \"ad-title\"; allowed: the IDENTIFIER of an "
-       "attribute definition in this file"},
-      {"billion_laughs.reqif", "billion_laughs.reqif:2:1",
-       "DOCTYPE: found entity declarations; allowed: a ReqIF file without them (entities are "
-       "never expanded)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    const Result<std::vector<Requirement>> read_back =
-        read_reqif(fixture(c.file), c.file, ReqifSettings{});
-    ASSERT_FALSE(read_back.ok());
-    EXPECT_EQ(read_back.error().kind, "manifest_error");
-    EXPECT_EQ(read_back.error().where, c.where);
-    EXPECT_EQ(read_back.error().message, c.message);
-    EXPECT_TRUE(read_back.error().more.empty());
-  }
-}
-
 TEST(Reqif, DocumentsReadAsWritten) {
   const std::string one = object("so-1", id_value("A"));
   const struct {
@@ -436,43 +404,75 @@ TEST(Reqifz, ReadsEveryReqifFileOfTheArchive) {
   EXPECT_EQ(two.error().more.size(), 3u);
 }
 
-TEST(Reqifz, BrokenArchives) {
+// Broken files and archives as they come: each is refused with its place
+// and reason, and where more than one thing is wrong, the others follow.
+TEST(Reqif, BrokenFiles) {
+  constexpr std::size_t kPlain = 0;  // read as a .reqif file
   const struct {
     std::string_view file;
-    std::size_t max_expanded;
-    std::string_view where;
-    std::string_view message;
-    std::size_t more = 0;
+    std::size_t max_expanded;  // read as a .reqifz archive with this budget, or kPlain
+    std::vector<std::string_view> where;
+    std::string_view message;  // the first
   } cases[] = {
-      {"broken_inside.reqifz", kReqifzMaxExpanded, "broken_inside.reqifz/one.reqif:21:9",
+      {"malformed.reqif",
+       kPlain,
+       {"malformed.reqif:8:11"},
+       "malformed XML: Start-end tags mismatch"},
+      {"truncated.reqif",
+       kPlain,
+       {"truncated.reqif:58:82"},
+       "malformed XML: Error parsing element attribute"},
+      {"missing_foreign_id.reqif",
+       kPlain,
+       {"missing_foreign_id.reqif:21:9"},
        "SPEC-OBJECT \"so-2\": found no value of \"ReqIF.ForeignID\"; allowed: a value of the "
-       "attribute that holds the id on every SPEC-OBJECT",
-       1},
-      {"no_reqif.reqifz", kReqifzMaxExpanded, "no_reqif.reqifz",
+       "attribute that holds the id on every SPEC-OBJECT"},
+      {"unknown_definition.reqif",
+       kPlain,
+       {"unknown_definition.reqif:19:27"},
+       "ATTRIBUTE-DEFINITION-STRING-REF: found \"ad-title\"; allowed: the IDENTIFIER of an "
+       "attribute definition in this file"},
+      {"billion_laughs.reqif",
+       kPlain,
+       {"billion_laughs.reqif:2:1"},
+       "DOCTYPE: found entity declarations; allowed: a ReqIF file without them (entities are "
+       "never expanded)"},
+      {"broken_inside.reqifz",
+       kReqifzMaxExpanded,
+       {"broken_inside.reqifz/one.reqif:21:9", "broken_inside.reqifz/two.reqif:19:27"},
+       "SPEC-OBJECT \"so-2\": found no value of \"ReqIF.ForeignID\"; allowed: a value of the "
+       "attribute that holds the id on every SPEC-OBJECT"},
+      {"no_reqif.reqifz",
+       kReqifzMaxExpanded,
+       {"no_reqif.reqifz"},
        "the archive holds no .reqif file"},
-      {"truncated.reqifz", kReqifzMaxExpanded, "truncated.reqifz",
+      {"truncated.reqifz",
+       kReqifzMaxExpanded,
+       {"truncated.reqifz"},
        "a .reqifz file is a zip archive; this one cannot be opened: Not a zip archive"},
-      {"requirements.reqif", kReqifzMaxExpanded, "requirements.reqif",
+      {"requirements.reqif",
+       kReqifzMaxExpanded,
+       {"requirements.reqif"},
        "a .reqifz file is a zip archive; this one cannot be opened: Not a zip archive"},
-      {"zeros.reqifz", 1u << 20, "zeros.reqifz",
+      {"zeros.reqifz",
+       1u << 20,
+       {"zeros.reqifz"},
        "its .reqif files expand to more than 1048576 bytes"},
-      {"door.reqifz", 1000, "door.reqifz", "its .reqif files expand to more than 1000 bytes"},
+      {"door.reqifz", 1000, {"door.reqifz"}, "its .reqif files expand to more than 1000 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
+    const std::string bytes = fixture(c.file);
     const Result<std::vector<Requirement>> read_back =
-        read_reqifz(fixture(c.file), c.file, ReqifSettings{}, c.max_expanded);
+        c.max_expanded == kPlain ? read_reqif(bytes, c.file, ReqifSettings{})
+                                 : read_reqifz(bytes, c.file, ReqifSettings{}, c.max_expanded);
     ASSERT_FALSE(read_back.ok());
     EXPECT_EQ(read_back.error().kind, "manifest_error");
-    EXPECT_EQ(read_back.error().where, c.where);
     EXPECT_EQ(read_back.error().message, c.message);
-    EXPECT_EQ(read_back.error().more.size(), c.more);
+    std::vector<std::string_view> where = {read_back.error().where};
+    for (const Error& more : read_back.error().more) where.push_back(more.where);
+    EXPECT_EQ(where, c.where);
   }
-  const Result<std::vector<Requirement>> broken =
-      read_reqifz(fixture("broken_inside.reqifz"), "broken_inside.reqifz", ReqifSettings{});
-  ASSERT_FALSE(broken.ok());
-  ASSERT_EQ(broken.error().more.size(), 1u);
-  EXPECT_EQ(broken.error().more[0].where, "broken_inside.reqifz/two.reqif:19:27");
 }
 
 // Nesting far deeper than any export, in the hierarchy and in XHTML: read
