@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,12 +54,13 @@ std::string describe(MdLine kind, std::size_t line) {
 // The placement rule of every documentation language: a doc tag is in place
 // in a comment that opens or ends on a heading line, or directly above a
 // heading with only comments and attribute lines between, or where
-// `in_own_section` (one flag per tag, or empty) says it stands in its
-// requirement's own section; code-stage tags never belong in a document.
-// `lines` are the text's line kinds.
-std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector<MdLine>& lines,
-                                    const DocumentRules& rules,
-                                    const std::vector<bool>& in_own_section = {}) {
+// `in_own_section` (given the tag's index; none for a language without the
+// rule) says it stands in its requirement's own section, which is asked only
+// of a tag that no other rule puts in place; code-stage tags never belong in
+// a document. `lines` are the text's line kinds.
+std::vector<Verdict> judge_document(
+    const GrammarInput& input, const std::vector<MdLine>& lines, const DocumentRules& rules,
+    const std::function<bool(std::size_t)>& in_own_section = nullptr) {
   std::vector<Verdict> verdicts(input.tags.size());
   if (input.tags.empty()) return verdicts;
   const std::size_t count = lines.size();
@@ -81,7 +83,6 @@ std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector
       verdicts[t] = Verdict{false, grammar::code_stage_in_document_message(*stage, rules.document)};
       continue;
     }
-    if (!in_own_section.empty() && in_own_section[t]) continue;
     // A comment that opens on a heading line belongs to the heading, even
     // when it spills onto the next lines; any other stands where it ends.
     const Span& span = input.spans[found.span];
@@ -107,7 +108,8 @@ std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector
             grammar::not_above_message(*stage, false, describe(lines[next], next + 1), kHeading);
       }
     }
-    if (!message.empty()) verdicts[t] = Verdict{false, std::move(message)};
+    if (message.empty() || (in_own_section && in_own_section(t))) continue;
+    verdicts[t] = Verdict{false, std::move(message)};
   }
   return verdicts;
 }
@@ -144,8 +146,14 @@ std::vector<bool> in_own_section(const GrammarInput& input, const MarkdownBlocks
 std::vector<Verdict> judge_markdown(const GrammarInput& input) {
   if (input.tags.empty()) return {};
   const MarkdownBlocks blocks = read_markdown_blocks(input.text);
+  // Headings are read only once a doc tag is found out of place otherwise.
+  std::optional<std::vector<bool>> own;
+  const auto stands_in_own_section = [&](std::size_t tag) {
+    if (!own) own = in_own_section(input, blocks);
+    return (*own)[tag];
+  };
   return judge_document(input, blocks.lines, DocumentRules{.document = "a Markdown document"},
-                        in_own_section(input, blocks));
+                        stands_in_own_section);
 }
 
 std::vector<Verdict> judge_rst(const GrammarInput& input) {
