@@ -263,10 +263,15 @@ struct Object {
   bool in_specification = false;  // a specification's hierarchy holds it
 };
 
+// The ids that other files of the same archive declare, each with where:
+// "line 12 of reqs/export.reqifz/a.reqif".
+using DeclaredElsewhere = std::unordered_map<std::string, std::string>;
+
 class ReqifReader {
  public:
-  ReqifReader(std::string_view text, std::string_view source, const ReqifSettings& settings)
-      : text_(text), source_(source), settings_(settings) {}
+  ReqifReader(std::string_view text, std::string_view source, const ReqifSettings& settings,
+              const DeclaredElsewhere* elsewhere = nullptr)
+      : text_(text), source_(source), settings_(settings), elsewhere_(elsewhere) {}
 
   Result<std::vector<Requirement>> run() && {
     const pugi::xml_parse_result parsed =
@@ -463,6 +468,7 @@ class ReqifReader {
       requirement.id = text_of(id);
       requirement.id_line = at.line;
       check_id(requirement.id, at, settings_.id_attribute, ids_, problems_);
+      declared_elsewhere(requirement.id, at);
     } else {
       problems_.add(position_of(node),
                     fmt::format("SPEC-OBJECT {}", quoted_found(attribute(node, "IDENTIFIER"))),
@@ -476,6 +482,17 @@ class ReqifReader {
     if (text) requirement.text = text_of(text);
     if (level) requirement.level = text_of(level);
     if (stages) read_stages(stages, requirement);
+  }
+
+  // An id that another file of the same archive declares.
+  void declared_elsewhere(const std::string& id, SourcePosition at) {
+    if (elsewhere_ == nullptr) return;
+    const auto other = elsewhere_->find(id);
+    if (other == elsewhere_->end()) return;
+    problems_.add(at, settings_.id_attribute,
+                  fmt::format("{} on line {}, already declared on {}", quoted_found(id), at.line,
+                              other->second),
+                  "each id once");
   }
 
   void read_stages(const pugi::xml_node& value, Requirement& requirement) {
@@ -587,6 +604,7 @@ class ReqifReader {
   std::vector<Requirement> out_;
   SourceProblems problems_;
   DeclaredIds ids_;
+  const DeclaredElsewhere* elsewhere_;
 };
 
 struct ZipDiscard {
@@ -666,6 +684,7 @@ Result<std::vector<Requirement>> read_reqifz(std::string_view archive, std::stri
   std::size_t budget = max_expanded;
   std::size_t files = 0;
   std::string text;
+  DeclaredElsewhere declared;
   const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -685,8 +704,8 @@ Result<std::vector<Requirement>> read_reqifz(std::string_view archive, std::stri
     }
     // A name in an archive may hold any byte: shown escaped, it keeps the
     // diagnostic one line.
-    Result<std::vector<Requirement>> one =
-        read_reqif(text, fmt::format("{}/{}", source, printable(name)), settings);
+    const std::string where = fmt::format("{}/{}", source, printable(name));
+    Result<std::vector<Requirement>> one = ReqifReader(text, where, settings, &declared).run();
     if (!one) {
       Error e = one.error();
       std::vector<Error> more = std::move(e.more);
@@ -695,7 +714,10 @@ Result<std::vector<Requirement>> read_reqifz(std::string_view archive, std::stri
       std::move(more.begin(), more.end(), std::back_inserter(errors));
       continue;
     }
+    // Every requirement names the archive as its source, so the ids its
+    // files share are told apart here rather than by the merge.
     for (Requirement& r : one.value()) {
+      declared.emplace(r.id, fmt::format("line {} of {}", r.id_line, where));
       r.source = std::string(source);
       requirements.push_back(std::move(r));
     }

@@ -51,11 +51,10 @@ inline constexpr std::size_t kReqifzMaxExpanded = std::size_t{256} << 20;
 // (images, embedded objects) are passed over. Each is read as read_reqif
 // reads it, with `source` as each requirement's source and
 // "<source>/<file in the archive>" in its errors; the problems of all of
-// them are reported together. An archive that is no zip, whose files cannot
-// be read (damaged, encrypted), that holds no .reqif file, or whose .reqif
-// files expand past `max_expanded` bytes is a "manifest_error" at `source`.
-// Ids declared twice in one archive are found by whoever merges its
-// requirements with those of other files.
+// them are reported together, and so is an id that two of them declare. An
+// archive that is no zip, whose files cannot be read (damaged, encrypted),
+// that holds no .reqif file, or whose .reqif files expand past
+// `max_expanded` bytes is a "manifest_error" at `source`.
 Result<std::vector<Requirement>> read_reqifz(std::string_view archive, std::string_view source,
                                              const ReqifSettings& settings,
                                              std::size_t max_expanded = kReqifzMaxExpanded);

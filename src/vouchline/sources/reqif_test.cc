@@ -442,6 +442,12 @@ TEST(Reqif, BrokenFiles) {
        {"broken_inside.reqifz/one.reqif:21:9", "broken_inside.reqifz/two.reqif:19:27"},
        "SPEC-OBJECT \"so-2\": found no value of \"ReqIF.ForeignID\"; allowed: a value of the "
        "attribute that holds the id on every SPEC-OBJECT"},
+      {"same_ids.reqifz",
+       kReqifzMaxExpanded,
+       {"same_ids.reqifz/b.reqif:74:13", "same_ids.reqifz/b.reqif:85:13",
+        "same_ids.reqifz/b.reqif:108:13", "same_ids.reqifz/b.reqif:127:13"},
+       "ReqIF.ForeignID: found \"SYS-1\" on line 74, already declared on line 74 of "
+       "same_ids.reqifz/a.reqif; allowed: each id once"},
       {"no_reqif.reqifz",
        kReqifzMaxExpanded,
        {"no_reqif.reqifz"},

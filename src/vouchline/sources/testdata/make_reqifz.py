@@ -35,6 +35,10 @@ archive("broken_inside.reqifz", [
     ("one.reqif", fixture("missing_foreign_id.reqif")),
     ("two.reqif", fixture("unknown_definition.reqif")),
 ])
+archive("same_ids.reqifz", [
+    ("a.reqif", fixture("requirements.reqif")),
+    ("b.reqif", fixture("requirements.reqif")),
+])
 archive("no_reqif.reqifz", [("readme.txt", b"Nothing to read here.\n")])
 # 4 MiB of zeros in a few kilobytes.
 archive("zeros.reqifz", [("zeros.reqif", bytes(4 << 20))])
