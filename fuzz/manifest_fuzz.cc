@@ -1,5 +1,6 @@
-// The manifest reader on any text: a manifest that keeps every promise of
-// the format, or one error that names its section and key.
+// The manifest reader, and the reader of requirement files of the same
+// schema, on any text: values that keep every promise of the format, or one
+// error that names its section and key.
 
 #include <algorithm>
 #include <cstddef>
@@ -45,9 +46,9 @@ std::string normal_form(std::string_view root) {
   return out;
 }
 
-void check_error(const vouchline::Error& error, std::string_view text) {
+void check_error(const vouchline::Error& error, std::string_view text, std::string_view source) {
   FUZZ_CHECK(error.kind == "manifest_error", "kind {} for {}", error.kind, shown(text));
-  FUZZ_CHECK(error.where.rfind("vouchline.toml", 0) == 0, "where {}", shown(error.where));
+  FUZZ_CHECK(error.where.rfind(source, 0) == 0, "where {}", shown(error.where));
   // "<section> <key>: found <what>; allowed: <what>", or the same shape led
   // by "syntax", a lone section or an unknown name.
   const std::string& m = error.message;
@@ -64,6 +65,17 @@ void check_error(const vouchline::Error& error, std::string_view text) {
                                                        "requirements id",
                                                        "requirements title",
                                                        "requirements required_stages",
+                                                       "requirements text",
+                                                       "requirements level",
+                                                       "requirements parents",
+                                                       "sources",
+                                                       "sources requirements",
+                                                       "sources default_stages",
+                                                       "sources reqif",
+                                                       "sources.reqif id_attribute",
+                                                       "sources.reqif stages_attribute",
+                                                       "sources.reqif level_attribute",
+                                                       "sources.reqif parent_relation",
                                                        "placement",
                                                        "placement enforce",
                                                        "placement module_banner"};
@@ -72,6 +84,27 @@ void check_error(const vouchline::Error& error, std::string_view text) {
              shown(m));
   FUZZ_CHECK(m.find('\n') == std::string::npos && error.where.find('\n') == std::string::npos,
              "a line end in the diagnostic {} {}", shown(error.where), shown(m));
+}
+
+// What every requirement read from TOML promises, in the manifest or a file.
+void check_requirements(const std::vector<vouchline::Requirement>& requirements,
+                        std::string_view source, bool default_stages) {
+  std::set<std::string> ids;
+  for (const vouchline::Requirement& r : requirements) {
+    FUZZ_CHECK(taggable(r.id), "requirement id {} accepted", shown(r.id));
+    FUZZ_CHECK(ids.insert(r.id).second, "id {} twice", shown(r.id));
+    FUZZ_CHECK(r.line >= 1 && r.id_line >= r.line, "requirement {} at line {}, id at line {}",
+               shown(r.id), r.line, r.id_line);
+    FUZZ_CHECK(r.source == source, "source {} for {}", shown(r.source), shown(source));
+    std::set<vouchline::Stage> stages(r.required_stages.begin(), r.required_stages.end());
+    FUZZ_CHECK(stages.size() == r.required_stages.size(), "a stage twice in {}", shown(r.id));
+    FUZZ_CHECK(r.stages_named || default_stages, "{} accepted without stages", shown(r.id));
+    std::set<std::string> parents(r.parents.begin(), r.parents.end());
+    FUZZ_CHECK(parents.size() == r.parents.size(), "a parent twice in {}", shown(r.id));
+    for (const std::string& parent : r.parents) {
+      FUZZ_CHECK(taggable(parent), "parent {} accepted", shown(parent));
+    }
+  }
 }
 
 void check_manifest(const vouchline::Manifest& m, std::string_view text) {
@@ -92,14 +125,14 @@ void check_manifest(const vouchline::Manifest& m, std::string_view text) {
     }
     forms.push_back(form);
   }
-  std::set<std::string> ids;
-  for (const vouchline::Requirement& r : m.requirements) {
-    FUZZ_CHECK(taggable(r.id), "requirement id {} accepted", shown(r.id));
-    FUZZ_CHECK(ids.insert(r.id).second, "id {} twice", shown(r.id));
-    FUZZ_CHECK(r.line >= 1 && r.id_line >= r.line, "requirement {} at line {}, id at line {}",
-               shown(r.id), r.line, r.id_line);
-    std::set<vouchline::Stage> stages(r.required_stages.begin(), r.required_stages.end());
-    FUZZ_CHECK(stages.size() == r.required_stages.size(), "a stage twice in {}", shown(r.id));
+  check_requirements(m.requirements, "vouchline.toml", m.sources.has_default_stages);
+  FUZZ_CHECK(m.sources.patterns.size() == m.sources.pattern_positions.size(),
+             "{} globs, {} positions", m.sources.patterns.size(),
+             m.sources.pattern_positions.size());
+  for (const std::string& glob : m.sources.patterns) {
+    FUZZ_CHECK(!glob.empty() && glob[0] != '/' && glob[0] != '!' && glob.back() != '/' &&
+                   !normal_form(glob).empty(),
+               "glob {} accepted", shown(glob));
   }
 }
 
@@ -112,7 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parsed) {
     check_manifest(parsed.value(), text);
   } else {
-    check_error(parsed.error(), text);
+    check_error(parsed.error(), text, "vouchline.toml");
+  }
+  const auto file = vouchline::parse_requirement_file(text, "reqs/a.toml", size % 2 == 0);
+  if (file) {
+    check_requirements(file.value(), "reqs/a.toml", size % 2 == 0);
+  } else {
+    check_error(file.error(), text, "reqs/a.toml");
   }
   return 0;
 }

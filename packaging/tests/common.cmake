@@ -39,10 +39,12 @@ function(vl_expect_same_set what actual expected)
 endfunction()
 
 # The words the completion script offers when <partial> is being completed
-# after the words <preceding>... (partial may be empty: a new word).
+# after the words <preceding>... (partial may be empty: a new word). Run in
+# the filesystem root, so that no project around the build offers its ids.
 # Usage: vl_completions(<out> <script> <partial> <preceding>...)
 function(vl_completions out script partial)
   execute_process(COMMAND bash ${COMPLETE} ${script} ${ARGN} "${partial}"
+    WORKING_DIRECTORY /
     OUTPUT_VARIABLE offered ERROR_VARIABLE stderr RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "completing '${partial}' after '${ARGN}' with ${script} exited "

@@ -1,8 +1,8 @@
-# The completion of --ids offers the ids declared in the manifest of the
-# project the command line names, found as vouchline finds it: upwards from
-# the current directory, or from a -C directory (after or before check,
-# attached or not, relative, absolute or under ~), and nothing outside a
-# project.
+# The completion of --ids, and of the ids of trace, offers the ids declared
+# in the manifest of the project the command line names, found as vouchline
+# finds it: upwards from the current directory, or from a -C directory (after
+# or before the subcommand, attached or not, relative, absolute or under ~),
+# and nothing outside a project.
 # cmake -DCOMPLETION=... -DCOMPLETE=... -DWORK=... -P completion_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
@@ -40,7 +40,16 @@ expect(/ "${both}" "" vouchline check -C ~/proj --ids)
 expect(${WORK}/proj "IN-1" "" vouchline check -C ../other/inner --ids)
 expect(${WORK}/other "" "" vouchline check --ids)
 expect(${WORK} "" "" vouchline check -C no/such/dir --ids)
+# trace takes ids as its words: offered with the options for a new word,
+# alone for a word begun, and not for an option begun.
+expect(${WORK}/proj/src "${both};-C;--json;--help;-h" "" vouchline trace)
+expect(${WORK}/proj/src "${both}" R vouchline trace REQ-A-001)
+expect(${WORK} "REQ-B-002" REQ-B vouchline -C proj trace --json)
+expect(${WORK} "REQ-B-002" REQ-B vouchline trace -C proj)
+expect(${WORK}/proj "REQ-A-001,REQ-B-002" REQ-A-001,REQ-B vouchline trace)
+expect(${WORK}/proj "--json" --j vouchline trace)
+expect(${WORK}/other "" R vouchline trace)
 
 if(failures)
-  message(FATAL_ERROR "completion of --ids:${failures}")
+  message(FATAL_ERROR "completion of ids:${failures}")
 endif()

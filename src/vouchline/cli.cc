@@ -3,25 +3,44 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string_view>
 #include <unordered_set>
 
+#include "vouchline/config/starter.h"
 #include "vouchline/core/text.h"
 #include "vouchline/report/report.h"
 #include "vouchline/report/report_file.h"
+#include "vouchline/report/trace_view.h"
 #include "vouchline/scan/languages.h"
 
 namespace vouchline {
 namespace {
 
-constexpr std::string_view kCommandsAllowed = "\"check\", \"languages\", -C DIR, --help, --version";
+constexpr std::string_view kCommandsAllowed =
+    "\"check\", \"trace\", \"list\", \"init\", \"languages\", -C DIR, --help, --version";
 constexpr std::string_view kCheckAllowed =
     "-C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], --changed-since REV, "
     "--help";
+constexpr std::string_view kTraceAllowed = "-C DIR, --json, ID..., --help";
+constexpr std::string_view kTraceIdsAllowed =
+    "one or more requirement ids, separated by blanks or commas, such as REQ-A-001 REQ-B-001";
+constexpr std::string_view kListAllowed = "-C DIR, --incomplete, --help";
+constexpr std::string_view kInitAllowed = "-C DIR, --help";
 constexpr std::string_view kLanguagesAllowed = "--help";
+
+// What a subcommand takes, as its usage errors say.
+std::string_view allowed_after(std::string_view command) {
+  if (command == "check") return kCheckAllowed;
+  if (command == "trace") return kTraceAllowed;
+  if (command == "list") return kListAllowed;
+  if (command == "init") return kInitAllowed;
+  return kLanguagesAllowed;
+}
 constexpr std::string_view kIdsAllowed =
     "requirement ids separated by commas, such as REQ-A-001,REQ-B-001";
 
@@ -69,10 +88,9 @@ Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const C
                                      unexpected(app.remaining(), "an unknown command"),
                                      kCommandsAllowed));
     }
-    return usage_error(
-        fmt::format("{}: found {}; allowed: {}", command->get_name(),
-                    unexpected(command->remaining(), "an unexpected argument"),
-                    command->get_name() == "check" ? kCheckAllowed : kLanguagesAllowed));
+    return usage_error(fmt::format("{}: found {}; allowed: {}", command->get_name(),
+                                   unexpected(command->remaining(), "an unexpected argument"),
+                                   allowed_after(command->get_name())));
   }
   const std::string_view text = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && text.starts_with("--ids:")) {
@@ -99,9 +117,12 @@ Outcome parse_failure(const CLI::ParseError& error, const CLI::App& app, const C
   return usage_error(house_style(text));
 }
 
-// The ids of every --ids, split at commas, each once in the order first
-// given; an empty id is a usage error naming the value that holds it.
-std::variant<std::vector<std::string>, Outcome> split_ids(const std::vector<std::string>& values) {
+// The ids of every value (of --ids, or trace's), split at commas, each once
+// in the order first given; an empty id is a usage error of `what` naming the
+// value that holds it and what is `allowed`.
+std::variant<std::vector<std::string>, Outcome> split_ids(const std::vector<std::string>& values,
+                                                          std::string_view what,
+                                                          std::string_view allowed) {
   std::vector<std::string> ids;
   std::unordered_set<std::string_view> seen;
   for (const std::string& value : values) {
@@ -110,8 +131,8 @@ std::variant<std::vector<std::string>, Outcome> split_ids(const std::vector<std:
       const std::size_t comma = rest.find(',');
       const std::string_view id = rest.substr(0, comma);
       if (id.empty()) {
-        return usage_error(fmt::format("--ids: found an empty id in {}; allowed: {}",
-                                       double_quoted(value), kIdsAllowed));
+        return usage_error(fmt::format("{}: found an empty id in {}; allowed: {}", what,
+                                       double_quoted(value), allowed));
       }
       if (seen.insert(id).second) ids.emplace_back(id);
       if (comma == std::string_view::npos) break;
@@ -140,7 +161,8 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   app.set_version_flag("--version", std::string("vouchline ") + VOUCHLINE_VERSION);
   app.require_subcommand(1);
   app.footer(
-      "Exit codes: 0 nothing fails, 1 a finding fails the run, 2 usage, manifest or I/O error.");
+      "Exit codes: 0 nothing fails, 1 a finding fails the run (trace: a requirement shown is "
+      "incomplete; list --incomplete: one is listed), 2 usage, manifest or I/O error.");
 
   Invocation invocation;
   std::vector<std::string> ids;
@@ -183,8 +205,8 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
         ->trigger_on_parse()
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   };
-  add_directory(app,
-                "Run as if started in DIR (before check, as git has it, or among its options)");
+  add_directory(
+      app, "Run as if started in DIR (before the subcommand, as git has it, or among its options)");
   add_directory(*check,
                 "Run as if started in DIR; without it, the project is the nearest directory "
                 "from here upwards that holds vouchline.toml");
@@ -201,6 +223,33 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
                    "misplaced tags of every requirement are still reported")
       ->type_name("ID[,ID...]");
 
+  CLI::App* trace = app.add_subcommand(
+      "trace",
+      "Show requirements closely: where each is declared, its text, its parents and children, "
+      "and per stage every tag, in place or misplaced and why. Exit 1 when one is not "
+      "complete.");
+  std::vector<std::string> trace_ids;
+  trace->add_option("ID", trace_ids, "The requirements to show, by id")->type_name("ID...");
+  bool trace_json = false;
+  trace->add_flag("--json", trace_json, "Print them as one JSON object");
+  add_directory(*trace,
+                "Run as if started in DIR; the project is the nearest directory from there "
+                "upwards that holds vouchline.toml");
+  CLI::App* list = app.add_subcommand(
+      "list",
+      "List the requirements as a tree, one line each: id, level, state, missing stages, "
+      "title.");
+  list->add_flag("--incomplete", invocation.incomplete_only,
+                 "Only the incomplete ones; exit 1 when any is listed");
+  add_directory(*list,
+                "Run as if started in DIR; the project is the nearest directory from there "
+                "upwards that holds vouchline.toml");
+  CLI::App* init = app.add_subcommand(
+      "init",
+      "Write a starter vouchline.toml in the current directory: scan roots guessed from what "
+      "is there, git on in a git work tree, one example requirement. Never replaces one.");
+  add_directory(*init, "Write it in DIR instead");
+
   CLI::App* languages = app.add_subcommand(
       "languages",
       "List every language vouchline reads: its files, its comments, whether the place of its "
@@ -215,8 +264,8 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   } catch (const CLI::CallForVersion& e) {
     return Outcome{.out = std::string(e.what()) + "\n"};
   } catch (const CLI::ParseError& e) {
-    const CLI::App* command = check->parsed() ? check : languages->parsed() ? languages : nullptr;
-    return parse_failure(e, app, command);
+    const std::vector<CLI::App*> given = app.get_subcommands();
+    return parse_failure(e, app, given.empty() ? nullptr : given.front());
   }
   std::filesystem::path directory;
   for (const std::string& dir : directories) {
@@ -224,7 +273,29 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
     directory /= dir;  // an absolute one starts afresh
   }
   if (languages->parsed()) return Outcome{.out = language_table()};
-  auto split = split_ids(ids);
+  if (!directories.empty()) invocation.check.project_root = directory;
+  if (init->parsed()) {
+    invocation.command = Command::init;
+    return invocation;
+  }
+  invocation.check.search_parents = true;
+  if (list->parsed()) {
+    invocation.command = Command::list;
+    return invocation;
+  }
+  if (trace->parsed()) {
+    if (trace_ids.empty()) {
+      return usage_error(fmt::format("trace: found no id; allowed: {}", kTraceIdsAllowed));
+    }
+    auto split = split_ids(trace_ids, "trace", kTraceIdsAllowed);
+    if (auto* failure = std::get_if<Outcome>(&split)) return std::move(*failure);
+    invocation.command = Command::trace;
+    invocation.check.ids = std::move(std::get<std::vector<std::string>>(split));
+    invocation.check.ids_given_by = "trace";
+    if (trace_json) invocation.format = ReportFormat::json;
+    return invocation;
+  }
+  auto split = split_ids(ids, "--ids", kIdsAllowed);
   if (auto* failure = std::get_if<Outcome>(&split)) return std::move(*failure);
   invocation.check.ids = std::move(std::get<std::vector<std::string>>(split));
   const auto form = formats.find(format_name);
@@ -248,14 +319,11 @@ std::variant<Invocation, Outcome> parse_command_line(int argc, const char* const
   if (check->count("--output") > 0 && invocation.output_file.empty()) {
     return usage_error("--output: found an empty file name; allowed: a file name");
   }
-  if (!directories.empty()) {
-    invocation.check.project_root = directory;
-    // As if started there: a report file named relative to it lands there.
-    if (!invocation.output_file.empty() &&
-        std::filesystem::path(invocation.output_file).is_relative())
-      invocation.output_file = (directory / invocation.output_file).string();
+  // As if started in DIR: a report file named relative to it lands there.
+  if (!directories.empty() && !invocation.output_file.empty() &&
+      std::filesystem::path(invocation.output_file).is_relative()) {
+    invocation.output_file = (directory / invocation.output_file).string();
   }
-  invocation.check.search_parents = true;
   if (check->count("--changed-since") > 0) {
     if (changed_since.empty()) {
       return usage_error(
@@ -279,24 +347,77 @@ std::string internal_error_line(const std::exception_ptr& exception) {
   return diagnostic_line(error_from_exception(exception, ""));
 }
 
-Outcome run(const Invocation& invocation) {
-  auto report = check_project(invocation.check);
-  if (!report) {
-    std::string err = diagnostic_line(report.error());
-    for (const Error& more : report.error().more) err += diagnostic_line(more);
-    return Outcome{.err = std::move(err), .exit_code = kExitError};
+namespace {
+
+Outcome error_outcome(const Error& error) {
+  std::string err = diagnostic_line(error);
+  for (const Error& more : error.more) err += diagnostic_line(more);
+  return Outcome{.err = std::move(err), .exit_code = kExitError};
+}
+
+// What `vouchline init` prints: what it wrote and what to do next.
+Outcome run_init(const Invocation& invocation) {
+  auto written = write_starter(invocation.check.project_root);
+  if (!written) return error_outcome(written.error());
+  const Starter& starter = written.value();
+  std::string exclude;
+  if (!starter.scan.exclude.empty()) {
+    exclude = fmt::format("; exclude {}", fmt::join(starter.scan.exclude, ", "));
   }
-  const int exit_code = report.value().failed() ? kExitFindings : kExitPass;
+  return Outcome{
+      .out = printable(fmt::format("wrote {}: roots {}; git \"{}\"{}; one example requirement, {}",
+                                   starter.manifest.lexically_normal().string(),
+                                   fmt::join(starter.scan.roots, ", "), starter.git ? "on" : "off",
+                                   exclude, kStarterExampleId)) +
+             fmt::format("\nnext: replace {} with the requirements of this project (or name "
+                         "files that hold them under [sources]), tag where each is done, then "
+                         "run vouchline check\n",
+                         kStarterExampleId)};
+}
+
+}  // namespace
+
+Outcome run(const Invocation& invocation) {
+  if (invocation.command == Command::init) return run_init(invocation);
+  auto report = check_project(invocation.check);
+  if (!report) return error_outcome(report.error());
+  const CheckReport& checked = report.value();
   const bool to_file = !invocation.output_file.empty();
   // Paths and links lead from where the reader stands: the human report's
   // from the current directory, as compilers print them; the page's from its
   // file's directory, or from the current one when it goes to standard output.
   std::error_code error;
-  const auto root = real_dir(report.value().project_root);
+  const auto root = real_dir(checked.project_root);
   const auto here = real_dir(std::filesystem::current_path(error));
   ShownPaths paths;
-  std::string links;
   if (root && here && !error) paths = ShownPaths(*root, *here);
+  switch (invocation.command) {
+    case Command::trace: {
+      const std::vector<std::uint32_t> shown = traced_requirements(checked, invocation.check.ids);
+      const bool complete = std::all_of(shown.begin(), shown.end(), [&](std::uint32_t at) {
+        return checked.requirements[at].complete();
+      });
+      return Outcome{.out = invocation.format == ReportFormat::json
+                                ? render_trace_json(checked, shown)
+                                : render_trace(checked, shown, paths),
+                     .exit_code = complete ? kExitPass : kExitFindings};
+    }
+    case Command::list: {
+      // Informational, unless asked for the incomplete ones: then a CI step
+      // fails while any is left.
+      const bool any_incomplete =
+          std::any_of(checked.requirements.begin(), checked.requirements.end(),
+                      [](const RequirementStatus& req) { return !req.complete(); });
+      return Outcome{
+          .out = render_requirement_list(checked, invocation.incomplete_only),
+          .exit_code = invocation.incomplete_only && any_incomplete ? kExitFindings : kExitPass};
+    }
+    case Command::check:
+    case Command::init:
+      break;
+  }
+  const int exit_code = checked.failed() ? kExitFindings : kExitPass;
+  std::string links;
   if (to_file) {
     const auto page_dir = real_dir(std::filesystem::absolute(invocation.output_file).parent_path());
     if (root && page_dir) links = ShownPaths(*root, *page_dir).to_root();

@@ -21,14 +21,23 @@ enum class ReportFormat { human, json, sarif, html };
 // When the human report is coloured (--color).
 enum class ColorMode { automatic, always, never };
 
-// What `vouchline check` was asked to do.
+// The subcommands that run: check the project, show some of its
+// requirements closely, list them all, or write a starter manifest.
+enum class Command { check, trace, list, init };
+
+// What a run of `vouchline` was asked to do.
 struct Invocation {
+  Command command = Command::check;
+  // check: the report's form; trace: human, or json with --json.
   ReportFormat format = ReportFormat::human;
   std::string output_file;  // --output; empty: standard output
   ColorMode color = ColorMode::automatic;
   // Set by main: standard output is a terminal and NO_COLOR is unset or empty,
   // so an automatic colour choice colours.
   bool color_terminal = false;
+  bool incomplete_only = false;  // list --incomplete
+  // The check to run: trace names its requirements in `ids`; init writes
+  // into `project_root` (the current directory, or -C DIR).
   CheckOptions check;
 };
 
@@ -74,8 +83,11 @@ bool no_color_requested(const char* value);
 // terminal or add a line.
 std::string internal_error_line(const std::exception_ptr& exception);
 
-// Runs the check and renders the report. Findings give exit 1; errors give
-// exit 2 with a diagnostic line and nothing on standard output.
+// Runs the command. check: the report, exit 1 when there is a finding.
+// trace: the named requirements, exit 1 when one is not complete. list: the
+// requirements, exit 0, or with --incomplete exit 1 when any is listed.
+// init: the starter manifest written and what to do next. Errors give exit 2
+// with a diagnostic line and nothing on standard output.
 Outcome run(const Invocation& invocation);
 
 }  // namespace vouchline

@@ -113,7 +113,12 @@ TEST(CommandLine, UsageErrorsExitTwoWithAMessageOnStandardError) {
 TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
   const std::string ids_allowed =
       "allowed: requirement ids separated by commas, such as REQ-A-001,REQ-B-001\n";
-  const std::string commands = "allowed: \"check\", \"languages\", -C DIR, --help, --version\n";
+  const std::string commands =
+      "allowed: \"check\", \"trace\", \"list\", \"init\", \"languages\", -C DIR, --help, "
+      "--version\n";
+  const std::string trace_ids =
+      "allowed: one or more requirement ids, separated by blanks or commas, such as REQ-A-001 "
+      "REQ-B-001\n";
   const std::string options =
       "allowed: -C DIR, --json, --format FORM, -o FILE, --color WHEN, --ids ID[,ID...], "
       "--changed-since REV, --help\n";
@@ -172,6 +177,27 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
        head + "--json: found it with --format sarif; allowed: one form (--json means --format "
               "json)\n"},
       {{"check", "-o", ""}, head + "--output: found an empty file name; allowed: a file name\n"},
+      // the other subcommands, each naming what it takes
+      {{"trace"}, head + "trace: found no id; " + trace_ids},
+      {{"trace", "--json"}, head + "trace: found no id; " + trace_ids},
+      {{"trace", "A", ""}, head + "trace: found an empty id in \"\"; " + trace_ids},
+      {{"trace", "A,"}, head + "trace: found an empty id in \"A,\"; " + trace_ids},
+      {{"trace", "--jsn", "A"},
+       head + "trace: found an unknown option \"--jsn\"; allowed: -C DIR, --json, ID..., --help\n"},
+      {{"trace", "A", "-C"}, head + "-C: found no value; allowed: a directory\n"},
+      {{"list", "--incomplet"},
+       head + "list: found an unknown option \"--incomplet\"; allowed: -C DIR, --incomplete, "
+              "--help\n"},
+      {{"list", "REQ-1"},
+       head + "list: found an unexpected argument \"REQ-1\"; allowed: -C DIR, --incomplete, "
+              "--help\n"},
+      {{"list", "--incomplete=x"},
+       head + "--incomplete: found the value \"x\"; allowed: --incomplete without a value\n"},
+      {{"init", "--force"},
+       head + "init: found an unknown option \"--force\"; allowed: -C DIR, --help\n"},
+      {{"init", "here"},
+       head + "init: found an unexpected argument \"here\"; allowed: -C DIR, --help\n"},
+      {{"init", "-C", ""}, head + "-C: found an empty argument; allowed: a directory\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(
@@ -184,6 +210,49 @@ TEST(CommandLine, EachRefusedCommandLineGetsOneHouseStyleLine) {
     EXPECT_TRUE(o.out.empty());
     EXPECT_FALSE(o.report.has_value());
   }
+}
+
+TEST(CommandLine, TraceListAndInitTakeTheirOwnOptions) {
+  struct Row {
+    std::vector<const char*> args;
+    Command command;
+    std::vector<std::string> ids;
+    bool json;
+    bool incomplete_only;
+    std::string root;
+    bool search_parents;
+  };
+  const Row rows[] = {
+      {{"trace", "REQ-A-001"}, Command::trace, {"REQ-A-001"}, false, false, ".", true},
+      // blanks or commas; an id given twice is shown once, in the order first named
+      {{"trace", "B", "A,B", "--json"}, Command::trace, {"B", "A"}, true, false, ".", true},
+      {{"-C", "p", "trace", "A", "-C", "q"}, Command::trace, {"A"}, false, false, "p/q", true},
+      {{"list"}, Command::list, {}, false, false, ".", true},
+      {{"list", "--incomplete", "-C", "p"}, Command::list, {}, false, true, "p", true},
+      {{"-C", "p", "list"}, Command::list, {}, false, false, "p", true},
+      // init writes where it is started, never in a project further up
+      {{"init"}, Command::init, {}, false, false, ".", false},
+      {{"init", "-C", "p"}, Command::init, {}, false, false, "p", false},
+      {{"-C", "p", "init", "-C", "/abs"}, Command::init, {}, false, false, "/abs", false},
+      {{"check"}, Command::check, {}, false, false, ".", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(
+        testing::PrintToString(std::vector<std::string>(row.args.begin(), row.args.end())));
+    auto parsed = parse(row.args);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(parsed)) << std::get<Outcome>(parsed).err;
+    const Invocation& got = std::get<Invocation>(parsed);
+    EXPECT_EQ(got.command, row.command);
+    EXPECT_EQ(got.check.ids, row.ids);
+    EXPECT_EQ(got.format == ReportFormat::json, row.json);
+    EXPECT_EQ(got.incomplete_only, row.incomplete_only);
+    EXPECT_EQ(got.check.project_root, row.root);
+    EXPECT_EQ(got.check.search_parents, row.search_parents);
+  }
+  // An id trace names but the manifest does not declare is the check's to refuse,
+  // named after trace rather than --ids.
+  EXPECT_EQ(std::get<Invocation>(parse({"trace", "X"})).check.ids_given_by, "trace");
+  EXPECT_EQ(std::get<Invocation>(parse({"check", "--ids", "X"})).check.ids_given_by, "--ids");
 }
 
 TEST(CommandLine, ReportFormatOutputAndColour) {

@@ -157,9 +157,12 @@ TEST(EndToEnd, UsageErrorsAreOneHouseStyleLine) {
       {{"check", "--ids", "REQ-NOPE"},
        "vouchline: usage_error: --ids: found \"REQ-NOPE\", which vouchline.toml does not "
        "declare; allowed: REQ-A-001\n"},
+      {{"check", "--ids", "REQ-A-01"},
+       "vouchline: usage_error: --ids: found \"REQ-A-01\" (did you mean REQ-A-001?), which "
+       "vouchline.toml does not declare; allowed: REQ-A-001\n"},
       {{"chek"},
        "vouchline: usage_error: command: found an unknown command \"chek\"; allowed: \"check\", "
-       "\"languages\", -C DIR, --help, --version\n"},
+       "\"trace\", \"list\", \"init\", \"languages\", -C DIR, --help, --version\n"},
       {{"-C", "", "check"},
        "vouchline: usage_error: -C: found an empty argument; allowed: a directory\n"},
   };

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace test_support {
@@ -20,6 +21,9 @@ class TempTree {
   // Writes `content` byte for byte to `relative` (with "/" separators),
   // creating missing parent directories. Throws on failure.
   void write(std::string_view relative, std::string_view content) const;
+
+  // The bytes of the file at `relative`; empty when it cannot be read.
+  std::string read(std::string_view relative) const;
 
  private:
   std::filesystem::path root_;

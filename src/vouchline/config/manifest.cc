@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <sstream>
 #include <system_error>
@@ -29,9 +30,15 @@ constexpr std::string_view kManifestError = "manifest_error";
 
 using Names = std::span<const std::string_view>;
 
-constexpr std::array<std::string_view, 3> kSections = {"scan", "requirements", "placement"};
+constexpr std::array<std::string_view, 4> kSections = {"scan", "requirements", "placement",
+                                                       "sources"};
 constexpr std::array<std::string_view, 3> kScanKeys = {"roots", "git", "exclude"};
-constexpr std::array<std::string_view, 3> kRequirementKeys = {"id", "title", "required_stages"};
+constexpr std::array<std::string_view, 6> kRequirementKeys = {"id",   "title",   "required_stages",
+                                                              "text", "parents", "level"};
+constexpr std::array<std::string_view, 3> kSourcesKeys = {"requirements", "default_stages",
+                                                          "reqif"};
+constexpr std::array<std::string_view, 4> kReqifKeys = {"id_attribute", "stages_attribute",
+                                                        "level_attribute", "parent_relation"};
 constexpr std::array<std::string_view, 2> kPlacementKeys = {"enforce", "module_banner"};
 
 constexpr std::string_view kRootsAllowed =
@@ -47,6 +54,9 @@ constexpr std::string_view kIdAllowed =
     "\"-\", \"_\", \".\" or \":\"";
 constexpr std::string_view kStagesAllowed =
     "a non-empty array of \"doc\", \"impl\", \"unit\", \"int\"";
+constexpr std::string_view kSourcesAllowed =
+    "a non-empty array of globs relative to the project root, such as [\"reqs/*.toml\", "
+    "\"docs/requirements/*.md\", \"import/system.reqif\"]";
 
 // One fault in the manifest. All of them are gathered and reported together
 // in the order they stand in the file, so that one run names every fault.
@@ -192,6 +202,24 @@ std::optional<std::string_view> root_text_fault(std::string_view root) {
     return "a path with control characters";
   }
   if (!lexical_components(root)) return "a path that leaves the project";
+  return std::nullopt;
+}
+
+// Why a [sources] glob can name no file of the project, or nothing. It is
+// matched as a .gitignore line is ("*" within a name, "**" across folders),
+// always from the project root; what has no sense in naming files is refused.
+std::optional<std::string_view> glob_text_fault(std::string_view glob) {
+  if (glob.empty()) return "an empty glob";
+  if (glob.front() == '/') return "an absolute path";
+  if (glob.front() == '!') return "a negation, which names no file";
+  if (glob.back() == '/') return "a directory, not files";
+  if (std::any_of(glob.begin(), glob.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    return "a glob with control characters";
+  }
+  if (!lexical_components(glob)) return "a glob that leaves the project";
+  const auto pattern = parse_ignore_pattern(glob);
+  if (!pattern || !pattern.value()) return "a glob that can match nothing";
   return std::nullopt;
 }
 
@@ -366,56 +394,104 @@ std::optional<std::string> read_id(const toml::table& entry, bool report_missing
   return text->get();
 }
 
-void read_stages(const toml::table& entry, bool report_missing, Requirement& requirement,
-                 Problems& problems) {
+// Appends each stage the array names to `stages`, recording the elements
+// that name no stage or a stage twice.
+void read_stage_list(const toml::array& array, std::string_view subject, std::vector<Stage>& stages,
+                     Problems& problems) {
+  std::array<std::string_view, kAllStages.size()> stage_names{};
+  std::transform(kAllStages.begin(), kAllStages.end(), stage_names.begin(), stage_name);
+  for (const toml::node& element : array) {
+    const auto* text = element.as_string();
+    const std::optional<Stage> stage = text == nullptr ? std::nullopt : parse_stage(text->get());
+    if (!stage) {
+      problems.add(position_of(element), subject, found_text(element), quoted_list(stage_names));
+    } else if (std::find(stages.begin(), stages.end(), *stage) != stages.end()) {
+      problems.add(position_of(element), subject, found_text(element) + " twice",
+                   "each stage once");
+    } else {
+      stages.push_back(*stage);
+    }
+  }
+}
+
+// Where a requirement entry is read and what it may leave out.
+struct EntryContext {
+  std::string_view source;      // the file, for "already declared" messages
+  bool default_stages = false;  // [sources] default_stages stands in for required_stages
+  // Where to note the requirements (positions in the list read) written with
+  // `required_stages = []`; nullptr when nobody asks.
+  std::vector<std::size_t>* empty_stage_lists = nullptr;
+};
+
+// Reads required_stages; true when it is written as an empty array.
+bool read_stages(const toml::table& entry, bool report_missing, const EntryContext& context,
+                 Requirement& requirement, Problems& problems) {
   const toml::node* node = entry.get("required_stages");
   if (node == nullptr) {
-    if (report_missing)
+    requirement.stages_named = false;
+    if (report_missing && !context.default_stages)
       problems.add(position_of(entry), "requirements required_stages", kMissing, kStagesAllowed);
-    return;
+    return false;
   }
   const toml::array* array = node->as_array();
   if (array == nullptr) {
     problems.add(position_of(*node), "requirements required_stages", found_text(*node),
                  kStagesAllowed);
+    return false;
+  }
+  // An empty list is judged once every source is read: only a requirement
+  // with children may require nothing of its own.
+  requirement.stages_at = position_of(*node);
+  read_stage_list(*array, "requirements required_stages", requirement.required_stages, problems);
+  return array->empty();
+}
+
+// A string-valued key, when present: recorded when it holds something else.
+void read_string(const toml::table& entry, std::string_view key, std::string& out,
+                 Problems& problems) {
+  const toml::node* node = entry.get(key);
+  if (node == nullptr) return;
+  if (const auto* text = node->as_string()) {
+    out = text->get();
+  } else {
+    problems.add(position_of(*node), fmt::format("requirements {}", key), found_text(*node),
+                 "a string");
+  }
+}
+
+void read_parents(const toml::table& entry, Requirement& requirement, Problems& problems) {
+  const toml::node* node = entry.get("parents");
+  if (node == nullptr) return;
+  constexpr std::string_view kParentsAllowed = "an array of requirement ids, such as [\"SYS-001\"]";
+  const toml::array* array = node->as_array();
+  if (array == nullptr) {
+    problems.add(position_of(*node), "requirements parents", found_text(*node), kParentsAllowed);
     return;
   }
-  // A requirement that requires nothing is complete without a single tag, so
-  // it would pass every project, as an empty manifest would.
-  if (array->empty()) {
-    const std::string of = requirement.id.empty()
-                               ? std::string()
-                               : fmt::format(" for {}", toml_quoted(requirement.id));
-    problems.add(position_of(*node), "requirements required_stages",
-                 fmt::format("an empty array{}, which would count as complete with no tag", of),
-                 kStagesAllowed);
-    return;
-  }
-  std::array<std::string_view, kAllStages.size()> stage_names{};
-  std::transform(kAllStages.begin(), kAllStages.end(), stage_names.begin(), stage_name);
+  requirement.parents_at = position_of(*node);
   for (const toml::node& element : *array) {
     const auto* text = element.as_string();
-    const std::optional<Stage> stage = text == nullptr ? std::nullopt : parse_stage(text->get());
-    if (!stage) {
-      problems.add(position_of(element), "requirements required_stages", found_text(element),
-                   quoted_list(stage_names));
-    } else if (std::find(requirement.required_stages.begin(), requirement.required_stages.end(),
-                         *stage) != requirement.required_stages.end()) {
-      problems.add(position_of(element), "requirements required_stages",
-                   found_text(element) + " twice", "each stage once");
+    if (text == nullptr || !is_taggable_id(text->get())) {
+      problems.add(position_of(element), "requirements parents", found_text(element), kIdAllowed);
+    } else if (std::find(requirement.parents.begin(), requirement.parents.end(), text->get()) !=
+               requirement.parents.end()) {
+      problems.add(position_of(element), "requirements parents", found_text(element) + " twice",
+                   "each parent once");
     } else {
-      requirement.required_stages.push_back(*stage);
+      requirement.parents.push_back(text->get());
     }
   }
 }
 
-void read_requirement(const toml::table& entry, Manifest& manifest,
+void read_requirement(const toml::table& entry, const EntryContext& context,
+                      std::vector<Requirement>& requirements,
                       std::map<std::string, std::size_t, std::less<>>& first_lines,
                       Problems& problems) {
   // A misspelt key also leaves its proper key missing; the misspelling is
   // what the user needs to hear about.
   const bool keys_known = check_known_keys(entry, "requirements", kRequirementKeys, problems);
   Requirement requirement;
+  requirement.source = std::string(context.source);
   requirement.line = position_of(entry).line;
   if (auto id = read_id(entry, keys_known, problems)) {
     const SourcePosition at = position_of(*entry.get("id"));
@@ -429,18 +505,19 @@ void read_requirement(const toml::table& entry, Manifest& manifest,
     }
     requirement.id = std::move(*id);
   }
-  if (const toml::node* title = entry.get("title")) {
-    if (const auto* text = title->as_string()) {
-      requirement.title = text->get();
-    } else {
-      problems.add(position_of(*title), "requirements title", found_text(*title), "a string");
-    }
+  read_string(entry, "title", requirement.title, problems);
+  read_string(entry, "text", requirement.text, problems);
+  read_string(entry, "level", requirement.level, problems);
+  read_parents(entry, requirement, problems);
+  if (read_stages(entry, keys_known, context, requirement, problems) &&
+      context.empty_stage_lists != nullptr) {
+    context.empty_stage_lists->push_back(requirements.size());
   }
-  read_stages(entry, keys_known, requirement, problems);
-  manifest.requirements.push_back(std::move(requirement));
+  requirements.push_back(std::move(requirement));
 }
 
-void read_requirements(const toml::table& root, Manifest& manifest, Problems& problems) {
+void read_requirements(const toml::table& root, const EntryContext& context,
+                       std::vector<Requirement>& requirements, Problems& problems) {
   const toml::node* node = root.get("requirements");
   if (node == nullptr) return;
   constexpr std::string_view kAllowed = "an array of tables, each written [[requirements]]";
@@ -452,10 +529,79 @@ void read_requirements(const toml::table& root, Manifest& manifest, Problems& pr
   std::map<std::string, std::size_t, std::less<>> first_lines;
   for (const toml::node& element : *array) {
     if (const toml::table* entry = element.as_table()) {
-      read_requirement(*entry, manifest, first_lines, problems);
+      read_requirement(*entry, context, requirements, first_lines, problems);
     } else {
       problems.add(position_of(element), "requirements", found_text(element), kAllowed);
     }
+  }
+}
+
+void read_reqif_settings(const toml::node& node, ReqifSettings& settings, Problems& problems) {
+  const toml::table* table = node.as_table();
+  if (table == nullptr) {
+    problems.add(position_of(node), "sources reqif", found_text(node),
+                 "a table, written [sources.reqif]");
+    return;
+  }
+  check_known_keys(*table, "sources.reqif", kReqifKeys, problems);
+  const std::array<std::pair<std::string_view, std::string*>, 4> keys = {{
+      {"id_attribute", &settings.id_attribute},
+      {"stages_attribute", &settings.stages_attribute},
+      {"level_attribute", &settings.level_attribute},
+      {"parent_relation", &settings.parent_relation},
+  }};
+  for (const auto& [key, out] : keys) {
+    const toml::node* value = table->get(key);
+    if (value == nullptr) continue;
+    const auto* text = value->as_string();
+    if (text == nullptr || text->get().empty()) {
+      problems.add(position_of(*value), fmt::format("sources.reqif {}", key), found_text(*value),
+                   "the non-empty name of a ReqIF attribute or relation type");
+    } else {
+      *out = text->get();
+    }
+  }
+}
+
+void read_sources(const toml::table& root, RequirementSources& sources, Problems& problems) {
+  const toml::table* table = section_table(root, "sources", problems);
+  if (table == nullptr) return;
+  check_known_keys(*table, "sources", kSourcesKeys, problems);
+  if (const toml::node* node = table->get("requirements")) {
+    const toml::array* array = node->as_array();
+    if (array == nullptr || array->empty()) {
+      problems.add(position_of(*node), "sources requirements",
+                   array == nullptr ? found_text(*node) : "an empty array", kSourcesAllowed);
+    } else {
+      for (const toml::node& element : *array) {
+        const auto* text = element.as_string();
+        const std::optional<std::string_view> fault =
+            text == nullptr ? std::optional<std::string_view>("not a string")
+                            : glob_text_fault(text->get());
+        if (fault) {
+          problems.add(position_of(element), "sources requirements",
+                       text == nullptr ? found_text(element)
+                                       : fmt::format("{}, {}", found_text(element), *fault),
+                       kSourcesAllowed);
+          continue;
+        }
+        sources.patterns.push_back(text->get());
+        sources.pattern_positions.push_back(position_of(element));
+      }
+    }
+  }
+  if (const toml::node* node = table->get("default_stages")) {
+    const toml::array* array = node->as_array();
+    if (array == nullptr || array->empty()) {
+      problems.add(position_of(*node), "sources default_stages",
+                   array == nullptr ? found_text(*node) : "an empty array", kStagesAllowed);
+    } else {
+      sources.has_default_stages = true;
+      read_stage_list(*array, "sources default_stages", sources.default_stages, problems);
+    }
+  }
+  if (const toml::node* node = table->get("reqif")) {
+    read_reqif_settings(*node, sources.reqif, problems);
   }
 }
 
@@ -607,11 +753,35 @@ Result<ReadText> read_text(std::string_view text, std::string_view source_name) 
   ReadText read;
   check_sections(root, read.problems);
   read_scan(root, read.manifest, read.problems);
-  read_requirements(root, read.manifest, read.problems);
+  read_sources(root, read.manifest.sources, read.problems);
+  std::vector<std::size_t> empty_stage_lists;
+  const EntryContext context{kManifestName, read.manifest.sources.has_default_stages,
+                             &empty_stage_lists};
+  read_requirements(root, context, read.manifest.requirements, read.problems);
   read_placement(root, read.manifest, read.problems);
+  // Without other sources every child is declared here, so a requirement that
+  // requires nothing and has no child can be refused with the rest.
+  if (read.manifest.sources.patterns.empty()) {
+    std::set<std::string_view> parents;
+    for (const Requirement& req : read.manifest.requirements) {
+      parents.insert(req.parents.begin(), req.parents.end());
+    }
+    for (const std::size_t r : empty_stage_lists) {
+      const Requirement& req = read.manifest.requirements[r];
+      if (parents.count(req.id) != 0) continue;
+      const std::string of =
+          req.id.empty() ? std::string() : fmt::format(" for {}", toml_quoted(req.id));
+      read.problems.add(
+          req.stages_at, "requirements required_stages",
+          fmt::format("an empty array{}, which would count as complete with no tag", of),
+          kStagesAllowed);
+    }
+  }
   const toml::node* requirements = root.get("requirements");
+  // Requirements kept in other files are counted once those are read.
   read.declares_none =
-      requirements == nullptr || (requirements->is_array() && requirements->as_array()->empty());
+      read.manifest.sources.patterns.empty() &&
+      (requirements == nullptr || (requirements->is_array() && requirements->as_array()->empty()));
   return read;
 }
 
@@ -624,6 +794,30 @@ Result<Manifest> parse_manifest(std::string_view text, std::string_view source_n
     return in_file_order(source_name, std::move(read.value().problems.list));
   }
   return std::move(read.value().manifest);
+}
+
+Result<std::vector<Requirement>> parse_requirement_file(std::string_view text,
+                                                        std::string_view source,
+                                                        bool default_stages) {
+  toml::table root;
+  try {
+    root = toml::parse(text, source);
+  } catch (const toml::parse_error& error) {
+    return manifest_error(source, position_of(error.source()),
+                          fmt::format("syntax: found invalid TOML ({}); allowed: a TOML document",
+                                      toml_escaped(error.description())));
+  }
+  Problems problems;
+  for (auto&& [key, value] : root) {
+    if (key.str() == "requirements") continue;
+    problems.add(position_of(key.source()), key_text(key.str()),
+                 value.is_table() ? "an unknown section" : "an unknown top-level key",
+                 "only [[requirements]] tables in a requirement file");
+  }
+  std::vector<Requirement> requirements;
+  read_requirements(root, EntryContext{source, default_stages}, requirements, problems);
+  if (!problems.list.empty()) return in_file_order(source, std::move(problems.list));
+  return requirements;
 }
 
 Result<Manifest> load_manifest(const std::filesystem::path& project_root) {

@@ -34,6 +34,7 @@ struct Requirement {
   std::string text;                  // the statement, lines joined by "\n"; empty when none
   std::vector<std::string> parents;  // ids of the requirements it refines, as written
   SourcePosition parents_at;         // where the parents are written; line 0 when none
+  SourcePosition stages_at;          // where the stages are written; line 0 when not written
   std::string level;                 // free text telling levels apart ("system"); may be empty
   // The project-relative path of the file that declares it, "/" separated
   // ("vouchline.toml", "docs/reqs.md").
@@ -50,9 +51,9 @@ struct ReqifSettings {
 
 // Where requirements are kept besides the manifest's own [[requirements]].
 struct RequirementSources {
-  std::vector<std::string> patterns;           // [sources] requirements: project-relative globs
+  std::vector<std::string> patterns;              // [sources] requirements: project-relative globs
   std::vector<SourcePosition> pattern_positions;  // same order as patterns
-  std::vector<Stage> default_stages;           // for requirements that name no stages
+  std::vector<Stage> default_stages;              // for requirements that name no stages
   bool has_default_stages = false;
   ReqifSettings reqif;
 };
@@ -71,6 +72,8 @@ struct Manifest {
 // Parses manifest text. `source_name` is used in error locations
 // ("vouchline.toml:5:11"). Every unknown key, wrong type or value is an Error
 // of kind "manifest_error" whose message starts with "<section> <key>".
+// An empty required_stages is left for the sources step to judge (only a
+// requirement with children may require nothing of its own).
 // All problems are reported in file order: the first is the error, the rest
 // its `more`. Invalid TOML is one error, since nothing after it can be read.
 Result<Manifest> parse_manifest(std::string_view text, std::string_view source_name);
@@ -83,5 +86,14 @@ Result<Manifest> parse_manifest(std::string_view text, std::string_view source_n
 // path looked at; an unreadable one is an "io_error" naming it and the
 // system's reason.
 Result<Manifest> load_manifest(const std::filesystem::path& project_root);
+
+// Parses a requirement file of TOML: [[requirements]] tables only, with the
+// manifest's schema and checks; `source` (its project-relative path) names
+// it in errors and in each requirement. With `default_stages`, an entry may
+// leave out required_stages. Stage lists left empty and parents are judged
+// once every source is read.
+Result<std::vector<Requirement>> parse_requirement_file(std::string_view text,
+                                                        std::string_view source,
+                                                        bool default_stages);
 
 }  // namespace vouchline

@@ -446,6 +446,62 @@ std::vector<ErrorCase> error_cases() {
        "vouchline.toml:2:10",
        "scan roots",
        {"found \"/a\""}},
+      // requirement sources and the fields a requirement file may carry
+      {"sources key misspelt",
+       "[sources]\nrequirement = [\"reqs/*.toml\"]\n",
+       "vouchline.toml:2:1",
+       "sources requirement",
+       {"an unknown key", "\"requirements\", \"default_stages\", \"reqif\""}},
+      {"sources glob absolute",
+       "[sources]\nrequirements = [\"/etc/*.toml\"]\n",
+       "vouchline.toml:2:17",
+       "sources requirements",
+       {"\"/etc/*.toml\", an absolute path"}},
+      {"sources glob leaving the project",
+       "[sources]\nrequirements = [\"../x/*.md\"]\n",
+       "vouchline.toml:2:17",
+       "sources requirements",
+       {"a glob that leaves the project"}},
+      {"sources glob negated",
+       "[sources]\nrequirements = [\"!a.md\"]\n",
+       "vouchline.toml:2:17",
+       "sources requirements",
+       {"a negation"}},
+      {"sources glob a directory",
+       "[sources]\nrequirements = [\"docs/\"]\n",
+       "vouchline.toml:2:17",
+       "sources requirements",
+       {"a directory, not files"}},
+      {"sources list empty",
+       "[sources]\nrequirements = []\n",
+       "vouchline.toml:2:16",
+       "sources requirements",
+       {"an empty array", "non-empty array of globs"}},
+      {"default stage unknown",
+       "[sources]\ndefault_stages = [\"impl\", \"tests\"]\n",
+       "vouchline.toml:2:27",
+       "sources default_stages",
+       {"found \"tests\""}},
+      {"reqif setting empty",
+       "[sources.reqif]\nid_attribute = \"\"\n",
+       "vouchline.toml:2:16",
+       "sources.reqif id_attribute",
+       {"non-empty name"}},
+      {"parents not a list",
+       "[[requirements]]\nid = \"R\"\nparents = \"SYS-1\"\nrequired_stages = [\"doc\"]\n",
+       "vouchline.toml:3:11",
+       "requirements parents",
+       {"found \"SYS-1\"", "an array of requirement ids"}},
+      {"parent breaking the id rule",
+       "[[requirements]]\nid = \"R\"\nparents = [\"SYS 1\"]\nrequired_stages = [\"doc\"]\n",
+       "vouchline.toml:3:12",
+       "requirements parents",
+       {"found \"SYS 1\""}},
+      {"text not a string",
+       "[[requirements]]\nid = \"R\"\ntext = [\"a\"]\nrequired_stages = [\"doc\"]\n",
+       "vouchline.toml:3:8",
+       "requirements text",
+       {"found an array", "a string"}},
   };
 }
 
@@ -464,6 +520,49 @@ TEST(ParseManifest, RejectsEveryFaultWithItsPlaceSubjectAndAllowedValues) {
     }
     EXPECT_EQ(error.message.find('\n'), std::string::npos) << error.message;
   }
+}
+
+TEST(ParseManifest, ReadsSourcesAndTheFieldsOfALevelledRequirement) {
+  const Result<Manifest> result = parse_manifest(
+      "[sources]\nrequirements = [\"reqs/*.toml\", \"docs/**/*.md\"]\n"
+      "default_stages = [\"impl\", \"unit\"]\n"
+      "[sources.reqif]\nstages_attribute = \"Stages\"\nparent_relation = \"refines\"\n"
+      "[[requirements]]\nid = \"SYS-1\"\nlevel = \"system\"\nrequired_stages = []\n"
+      "text = \"\"\"\nThe system shall\nwork.\"\"\"\n"
+      "[[requirements]]\nid = \"R-1\"\nparents = [\"SYS-1\"]\n",
+      "vouchline.toml");
+  ASSERT_TRUE(result.ok()) << describe(result.error());
+  const Manifest& m = result.value();
+  EXPECT_EQ(m.sources.patterns, (std::vector<std::string>{"reqs/*.toml", "docs/**/*.md"}));
+  EXPECT_EQ(m.sources.pattern_positions[1].column, 32u);
+  EXPECT_EQ(m.sources.default_stages, (std::vector<Stage>{Stage::impl, Stage::unit}));
+  EXPECT_EQ(m.sources.reqif.id_attribute, "ReqIF.ForeignID");
+  EXPECT_EQ(m.sources.reqif.stages_attribute, "Stages");
+  EXPECT_EQ(m.sources.reqif.parent_relation, "refines");
+  ASSERT_EQ(m.requirements.size(), 2u);
+  EXPECT_EQ(m.requirements[0].level, "system");
+  EXPECT_EQ(m.requirements[0].text, "The system shall\nwork.");
+  EXPECT_TRUE(m.requirements[0].stages_named);
+  EXPECT_TRUE(m.requirements[0].required_stages.empty());  // judged once every source is read
+  EXPECT_FALSE(m.requirements[1].stages_named);            // the default stages apply
+  EXPECT_EQ(m.requirements[1].parents, (std::vector<std::string>{"SYS-1"}));
+  EXPECT_EQ(m.requirements[1].parents_at.line, 16u);
+  EXPECT_EQ(m.requirements[1].source, "vouchline.toml");
+}
+
+TEST(ParseManifest, AnEmptyStageListIsRefusedOnlyWhenNothingCanBeItsChild) {
+  // Here every requirement is in the manifest: SYS-1 has a child, R-2 none.
+  const Result<Manifest> result = parse_manifest(
+      "[[requirements]]\nid = \"SYS-1\"\nrequired_stages = []\n"
+      "[[requirements]]\nid = \"R-1\"\nparents = [\"SYS-1\"]\nrequired_stages = [\"impl\"]\n"
+      "[[requirements]]\nid = \"R-2\"\nrequired_stages = []\n",
+      "vouchline.toml");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(describe(result.error()),
+            "vouchline.toml:10:19: manifest_error: requirements required_stages: found an empty "
+            "array for \"R-2\", which would count as complete with no tag; allowed: a non-empty "
+            "array of \"doc\", \"impl\", \"unit\", \"int\"");
+  EXPECT_TRUE(result.error().more.empty());
 }
 
 TEST(ParseManifest, RendersTheInvalidEnforceSettingAsOneDiagnosticLine) {

@@ -11,6 +11,7 @@ inline constexpr std::string_view kIncompleteStage = "incomplete_stage";
 inline constexpr std::string_view kUnknownStage = "unknown_stage";
 inline constexpr std::string_view kUnknownRequirement = "unknown_requirement";
 inline constexpr std::string_view kMalformedTag = "malformed_tag";
+inline constexpr std::string_view kIncompleteChildren = "incomplete_children";
 
 // What every report says about one kind of finding. Coverage, the tag
 // findings and the JSON, human, SARIF and HTML writers all read this one
@@ -28,7 +29,7 @@ struct FindingKind {
 };
 
 // Every finding kind, in a fixed order (SARIF results refer to its index).
-inline constexpr std::array<FindingKind, 5> kFindingKinds = {{
+inline constexpr std::array<FindingKind, 6> kFindingKinds = {{
     {kMisplacedTag, "tag-placement", "must", true, "MisplacedTag",
      "A trace tag stands in the wrong place.",
      "A trace tag must stand directly above the item its stage traces: unit and int tags above "
@@ -58,6 +59,12 @@ inline constexpr std::array<FindingKind, 5> kFindingKinds = {{
      "another case reads as a trace tag but is not one, so it would trace nothing.",
      "Write the tag as the message shows: [stage->ID], no spaces inside the brackets, the arrow "
      "->, and the id as vouchline.toml declares it."},
+    {kIncompleteChildren, "coverage", "must", false, "IncompleteChildren",
+     "A requirement's children are not all complete.",
+     "A requirement with children (requirements that name it in their parents) is complete only "
+     "when its own stages are covered and every child is complete in turn.",
+     "Complete the children the message names: each has findings of its own, or children of "
+     "its own that are incomplete."},
 }};
 
 // The kind whose code is `code`, or nullptr when no kind has that code.

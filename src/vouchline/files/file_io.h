@@ -48,4 +48,8 @@ class ReadBuffer {
 // Without `follow`, a symbolic link in its place is refused too.
 ReadStatus read_file_at(int dir_fd, const char* name, bool follow, ReadBuffer& buffer);
 
+// Writes all of `text` to the descriptor `fd`, going on after a partial
+// write or an interrupted one; 0, or the errno of the write that failed.
+int write_fully(int fd, std::string_view text);
+
 }  // namespace vouchline

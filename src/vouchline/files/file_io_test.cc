@@ -1,10 +1,13 @@
 #include "vouchline/files/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 
 #include "support/temp_tree.h"
 
@@ -53,6 +56,23 @@ TEST(ReadRegularFile, RefusesAFileOverTheSizeLimit) {
   EXPECT_EQ(big.reason,
             "too large: 322122547200 bytes, over the limit of 268435456 bytes (256 MiB)");
   EXPECT_EQ(read_regular_file((tree.root() / "over.rs").string()).error, EFBIG);
+}
+
+TEST(WriteFully, WritesEveryByteOrSaysWhyNot) {
+  test_support::TempTree tree;
+  const std::string path = (tree.root() / "out").string();
+  // A megabyte, read back byte for byte.
+  const std::string text(std::size_t{1} << 20, 'x');
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write_fully(fd, text), 0);
+  ::close(fd);
+  EXPECT_EQ(read_regular_file(path).text, text);
+  // A device that is always full gives its errno.
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_EQ(write_fully(full, "x"), ENOSPC);
+  ::close(full);
 }
 
 }  // namespace

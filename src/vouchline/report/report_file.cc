@@ -10,24 +10,9 @@
 #include <fmt/format.h>
 
 #include "vouchline/core/text.h"
+#include "vouchline/files/file_io.h"
 
 namespace vouchline {
-namespace {
-
-bool write_all(int fd, std::string_view piece) {
-  while (!piece.empty()) {
-    const ssize_t n = ::write(fd, piece.data(), piece.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    piece.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
 std::optional<Error> write_file_whole(const std::string& path,
                                       const std::function<bool(const TextSink&)>& write) {
   constexpr std::string_view kWhat = "cannot write the report";
@@ -53,7 +38,7 @@ std::optional<Error> write_file_whole(const std::string& path,
   int error = 0;
   const bool written = write([&](std::string_view piece) {
     if (error != 0) return false;
-    if (!write_all(fd, piece)) error = errno;
+    error = write_fully(fd, piece);
     return error == 0;
   });
   if (written && error == 0 && ::fsync(fd) != 0) error = errno;

@@ -141,18 +141,45 @@ bool write_html(const CheckReport& report, const TextSink& sink, std::string_vie
     out += fmt::format("<th scope=\"col\">{}</th>", stage_name(stage));
   }
   out += "<th scope=\"col\">Status</th></tr></thead>\n<tbody>\n";
-  for (const RequirementStatus& req : report.requirements) {
-    out += fmt::format("<tr data-key=\"{} {}\"><th scope=\"row\"><span class=\"id\">{}</span>",
-                       html_text(req.id), html_text(req.title), html_text(req.id));
+  for (const TreeRow& row : requirement_tree(report)) {
+    const RequirementStatus& req = report.requirements[row.requirement];
+    // Children stand indented under their parent, as in an outline.
+    const std::string indent = row.depth == 0
+                                   ? std::string()
+                                   : fmt::format(" style=\"padding-left:{}rem\"",
+                                                 0.5 + 1.5 * static_cast<double>(row.depth));
+    if (row.mention) {
+      out += fmt::format(
+          "<tr class=\"mention\" data-key=\"{} {}\"><th scope=\"row\"{}>&#8627; <span "
+          "class=\"id\">{}</span> <span class=\"title\">(shown under its first parent)</span>"
+          "</th><td colspan=\"{}\"></td></tr>\n",
+          html_text(req.id), html_text(req.title), indent, html_text(req.id),
+          kAllStages.size() + 1);
+      continue;
+    }
+    out += fmt::format("<tr data-key=\"{} {}\"><th scope=\"row\"{}><span class=\"id\">{}</span>",
+                       html_text(req.id), html_text(req.title), indent, html_text(req.id));
+    if (!req.level.empty())
+      out += fmt::format(" <span class=\"scope\">{}</span>", html_text(req.level));
     if (!req.title.empty())
       out += fmt::format("<br><span class=\"title\">{}</span>", html_text(req.title));
+    if (req.parents.size() > 1) {
+      out += "<br><span class=\"scope\">parents:";
+      for (const std::string& parent : req.parents) out += " " + html_text(parent);
+      out += "</span>";
+    }
     if (!req.in_scope) out += "<br><span class=\"scope\">not in --ids scope</span>";
     out += "</th>";
     for (const StageStatus& stage : req.stages) write_stage(out, req, stage, reasons, link_prefix);
     out += req.complete()
-               ? "<td class=\"ok\"><span class=\"state\">&#10003; complete</span></td>"
-               : "<td class=\"missing\"><span class=\"state\">&#10007; incomplete</span></td>";
-    out += "</tr>\n";
+               ? "<td class=\"ok\"><span class=\"state\">&#10003; complete</span>"
+               : "<td class=\"missing\"><span class=\"state\">&#10007; incomplete</span>";
+    if (!req.children.empty()) {
+      out += fmt::format("<span class=\"scope\">{} of {} complete</span>",
+                         req.children.size() - req.incomplete_children.size(),
+                         plural(req.children.size(), "child", "children"));
+    }
+    out += "</td></tr>\n";
     pieces.flush();
   }
   out += "</tbody>\n</table>\n";

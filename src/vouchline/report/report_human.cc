@@ -48,6 +48,13 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color,
       pieces.flush();
     }
   }
+  if (has_hierarchy(report)) {
+    out += "requirement tree:\n";
+    for (const TreeRow& row : requirement_tree(report)) {
+      out += fmt::format("{:{}}{}\n", "", 2 + 2 * row.depth, tree_row_text(report, row));
+      pieces.flush();
+    }
+  }
   const Summary& s = report.summary;
   const SummaryFacts facts = summary_facts(report);
   std::string codes;

@@ -18,10 +18,29 @@ void write_finding(JsonWriter& w, const Finding& f) {
   w.end_object();
 }
 
-void write_requirement(JsonWriter& w, const RequirementStatus& req) {
+}  // namespace
+
+void write_requirement(JsonWriter& w, const RequirementStatus& req,
+                       const std::vector<RequirementStatus>& all,
+                       const RequirementJsonExtras& extras) {
   w.begin_object();
   w.member("id", req.id);
   w.member("title", req.title);
+  w.member("level", req.level);
+  w.member("text", req.text);
+  w.key("source").begin_object();
+  w.member("path", req.source);
+  w.member("line", req.line);
+  w.end_object();
+  w.key("parents").begin_array();
+  for (const std::string& parent : req.parents) w.value(parent);
+  w.end_array();
+  w.key("children").begin_array();
+  for (const std::uint32_t child : req.children) w.value(all[child].id);
+  w.end_array();
+  w.key("incompleteChildren").begin_array();
+  for (const std::uint32_t child : req.incomplete_children) w.value(all[child].id);
+  w.end_array();
   w.member("inScope", req.in_scope);
   w.key("requiredStages").begin_array();
   for (const StageStatus& stage : req.stages) {
@@ -40,14 +59,18 @@ void write_requirement(JsonWriter& w, const RequirementStatus& req) {
       w.member("path", site.path);
       w.member("line", site.line);
       w.member("misplaced", site.misplaced);
+      if (extras.tag_members) extras.tag_members(w, stage, site);
       w.end_object();
     }
     w.end_array();
     w.end_object();
   }
   w.end_object();
+  if (extras.members) extras.members(w);
   w.end_object();
 }
+
+namespace {
 
 // Writes `list` as the member `name`, one element a call of `write`, handing
 // the text over as pieces fill.
@@ -76,7 +99,7 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   write_list(w, pieces, "findings", report.findings,
              [&](const Finding& f) { write_finding(w, f); });
   write_list(w, pieces, "requirements", report.requirements,
-             [&](const RequirementStatus& req) { write_requirement(w, req); });
+             [&](const RequirementStatus& req) { write_requirement(w, req, report.requirements); });
   write_list(w, pieces, "unjudgedFiles", report.unjudged_files, [&](const UnjudgedFile& file) {
     w.begin_object();
     w.member("path", file.path);

@@ -1,9 +1,11 @@
 #include "vouchline/report/report_pieces.h"
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
 
+#include "vouchline/core/text.h"
 #include "vouchline/report/json_writer.h"
 
 namespace vouchline {
@@ -53,6 +55,71 @@ SummaryFacts summary_facts(const CheckReport& report) {
   }
   if (!report.placement.enforce) facts.notes.emplace_back("placement enforcement off");
   return facts;
+}
+
+bool has_hierarchy(const CheckReport& report) {
+  return std::any_of(report.requirements.begin(), report.requirements.end(),
+                     [](const RequirementStatus& req) { return !req.children.empty(); });
+}
+
+std::vector<std::string_view> missing_stages(const RequirementStatus& req) {
+  std::vector<std::string_view> missing;
+  for (const StageStatus& stage : req.stages) {
+    if (stage.required && !stage.complete) missing.push_back(stage_name(stage.stage));
+  }
+  return missing;
+}
+
+std::string tree_row_text(const CheckReport& report, const TreeRow& row) {
+  const RequirementStatus& req = report.requirements[row.requirement];
+  std::string out = printable(req.id);
+  if (row.mention) return out + " (shown above)";
+  if (!req.level.empty()) out += fmt::format(" [{}]", printable(req.level));
+  out += req.complete() ? " complete" : " incomplete";
+  const std::vector<std::string_view> missing = missing_stages(req);
+  if (!missing.empty()) out += fmt::format(", missing {}", fmt::join(missing, ", "));
+  if (!req.children.empty()) {
+    out += fmt::format(", {} of {} complete", req.children.size() - req.incomplete_children.size(),
+                       plural(req.children.size(), "child", "children"));
+  }
+  if (!req.title.empty()) out += fmt::format(": {}", printable(req.title));
+  return out;
+}
+
+std::vector<TreeRow> requirement_tree(const CheckReport& report) {
+  const std::vector<RequirementStatus>& all = report.requirements;
+  std::vector<TreeRow> rows;
+  rows.reserve(all.size());
+  std::vector<bool> shown(all.size(), false);
+  // Depth first without recursion: a chain of requirements may be very deep.
+  std::vector<std::pair<std::uint32_t, std::size_t>> stack;  // requirement, depth
+  const auto visit = [&](std::uint32_t start) {
+    if (shown[start]) return;
+    stack.emplace_back(start, 0);
+    while (!stack.empty()) {
+      const auto [at, depth] = stack.back();
+      stack.pop_back();
+      if (shown[at]) {
+        rows.push_back(TreeRow{at, depth, true});
+        continue;
+      }
+      shown[at] = true;
+      rows.push_back(TreeRow{at, depth, false});
+      const std::vector<std::uint32_t>& children = all[at].children;
+      for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        stack.emplace_back(*child, depth + 1);
+      }
+    }
+  };
+  for (std::uint32_t r = 0; r < all.size(); ++r) {
+    if (all[r].parents.empty()) visit(r);
+  }
+  // What no root reaches (parents that are not declared, when a caller built
+  // the report without the manifest's checks) is still shown, at the top.
+  for (std::uint32_t r = 0; r < all.size(); ++r) {
+    if (!shown[r]) visit(r);
+  }
+  return rows;
 }
 
 }  // namespace vouchline

@@ -5,6 +5,7 @@
 // human and HTML summaries both state.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "vouchline/report/report.h"
 
 namespace vouchline {
+
+class JsonWriter;
 
 // Report text handed to a sink in pieces of about 64 KiB, so a report of
 // millions of lines is never held whole.
@@ -69,11 +72,51 @@ SummaryFacts summary_facts(const CheckReport& report);
 // when there were none. The kinds are as found: escape the text for its output.
 std::string unknown_types_note(const CheckReport& report);
 
-class JsonWriter;
-
 // One kind of file of no known type, {"kind": ..., "files": n}, as the JSON
 // report and the SARIF run's note both list it.
 void write_unknown_type(JsonWriter& w, const UnknownType& type);
+
+// One row of the requirement tree: a requirement, how deep it stands and,
+// when it has several parents, whether this row is only a mention of a
+// requirement shown in full under its first parent.
+struct TreeRow {
+  std::uint32_t requirement = 0;  // position in the report's requirements
+  std::size_t depth = 0;          // 0 for a requirement without parents
+  bool mention = false;
+};
+
+// The requirements as a tree: each one without parents in declaration order,
+// followed by its children, depth first. A requirement with several parents is
+// shown in full under the first parent that reaches it and mentioned under the
+// others, so every requirement is shown in full exactly once.
+std::vector<TreeRow> requirement_tree(const CheckReport& report);
+
+// True when some requirement has children: a flat list needs no tree.
+bool has_hierarchy(const CheckReport& report);
+
+// One row of the tree as the human report and `vouchline list` show it, its
+// texts made printable, without indent or line end: "SYS-1 [system]
+// incomplete, 1 of 2 children complete", "REQ-2 incomplete, missing unit:
+// Log out", or for a mention "REQ-2 (shown above)".
+std::string tree_row_text(const CheckReport& report, const TreeRow& row);
+
+// The required stages of `req` that have no tag, in stage order.
+std::vector<std::string_view> missing_stages(const RequirementStatus& req);
+
+// What the JSON writers add to a requirement as the JSON report lists it:
+// members of each tag's object (`stage` is the tag's stage), and members
+// after the others. Either may be empty.
+struct RequirementJsonExtras {
+  std::function<void(JsonWriter&, const StageStatus& stage, const TagSite& tag)> tag_members;
+  std::function<void(JsonWriter&)> members;
+};
+
+// One requirement of `all` as the JSON report lists it: id, title, level,
+// text, source, parents, children, incompleteChildren, inScope,
+// requiredStages, complete and stages with their tags.
+void write_requirement(JsonWriter& w, const RequirementStatus& req,
+                       const std::vector<RequirementStatus>& all,
+                       const RequirementJsonExtras& extras = {});
 
 // "1 file", "2 files".
 std::string plural(std::size_t n, std::string_view one, std::string_view many);

@@ -68,7 +68,8 @@ TEST(SarifReport, OneRunWithOneRulePerCodeAndOneResultPerFinding) {
     EXPECT_EQ(rule["defaultConfiguration"]["level"], "error");
   }
   EXPECT_EQ(rule_ids, (std::set<std::string>{"misplaced_tag", "incomplete_stage", "unknown_stage",
-                                             "unknown_requirement", "malformed_tag"}));
+                                             "unknown_requirement", "malformed_tag",
+                                             "incomplete_children"}));
   ASSERT_EQ(driver["rules"].size(), kFindingKinds.size());
   ASSERT_EQ(run["results"].size(), 2u);
   const auto& tag = run["results"][0];

@@ -4,15 +4,19 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <span>
+#include <string_view>
 
 #include <fmt/format.h>
 
 #include "vouchline/config/manifest.h"
+#include "vouchline/core/spelling.h"
 #include "vouchline/files/file_io.h"
 #include "vouchline/files/git_scan.h"
 #include "vouchline/files/worker_pool.h"
 #include "vouchline/scan/languages.h"
 #include "vouchline/scan/scan.h"
+#include "vouchline/sources/requirement_sources.h"
 #include "vouchline/trace/coverage.h"
 #include "vouchline/trace/file_selection.h"
 #include "vouchline/trace/tag_findings.h"
@@ -20,29 +24,36 @@
 namespace vouchline {
 namespace {
 
-// An --ids entry the manifest does not declare is a usage error naming every
-// such entry.
-std::optional<Error> undeclared_ids(const Manifest& m, const std::vector<std::string>& ids) {
-  std::vector<std::string> unknown;
+// Ids the manifest does not declare are a usage error naming every such id,
+// each with the declared id it most likely meant when one is that near, and
+// what `given_by` (the option or command that named them) allows.
+std::optional<Error> undeclared_ids(const Manifest& m, const std::vector<std::string>& ids,
+                                    std::string_view given_by) {
+  const RequirementIndex index = index_requirements(m);
+  std::vector<std::string_view> unknown;
   for (const std::string& id : ids) {
-    const bool known = std::any_of(m.requirements.begin(), m.requirements.end(),
-                                   [&](const Requirement& r) { return r.id == id; });
-    if (!known) unknown.push_back(fmt::format("\"{}\"", id));
+    if (index.find(id) == kUndeclared) unknown.push_back(id);
   }
   if (unknown.empty()) return std::nullopt;
+  std::vector<std::string_view> all;
+  all.reserve(m.requirements.size());
+  for (const Requirement& r : m.requirements) all.push_back(r.id);
+  IdSpellings spellings(all);
+  std::vector<std::string> found;
+  for (const std::string_view id : unknown) {
+    const auto nearest = spellings.nearest(id);
+    found.push_back(nearest ? fmt::format("\"{}\" (did you mean {}?)", id, nearest->id)
+                            : fmt::format("\"{}\"", id));
+  }
   // A long manifest is named by its first ids, so the message stays one readable line.
   constexpr std::size_t kShown = 10;
-  std::vector<std::string_view> declared;
-  for (std::size_t r = 0; r < m.requirements.size() && r < kShown; ++r) {
-    declared.push_back(m.requirements[r].id);
-  }
-  const std::string others = m.requirements.size() > kShown
-                                 ? fmt::format(" and {} more", m.requirements.size() - kShown)
-                                 : std::string();
+  const std::span<const std::string_view> declared(all.data(), std::min(all.size(), kShown));
+  const std::string others =
+      all.size() > kShown ? fmt::format(" and {} more", all.size() - kShown) : std::string();
   return Error{
       "usage_error", "",
-      fmt::format("--ids: found {}, which {} does not declare; allowed: {}{}",
-                  fmt::join(unknown, ", "), kManifestName, fmt::join(declared, ", "), others)};
+      fmt::format("{}: found {}, which {} does not declare; allowed: {}{}", given_by,
+                  fmt::join(found, ", "), kManifestName, fmt::join(declared, ", "), others)};
 }
 
 // One file with tags or near-misses as a worker scanned it.
@@ -180,8 +191,11 @@ Result<CheckReport> check_project(const CheckOptions& options) {
   const std::filesystem::path& project_root = found.value();
   auto manifest = load_manifest(project_root);
   if (!manifest) return manifest.error();
+  auto requirements = load_requirements(project_root, manifest.value());
+  if (!requirements) return requirements.error();
+  manifest.value().requirements = std::move(requirements).value();
   const Manifest& m = manifest.value();
-  if (auto error = undeclared_ids(m, options.ids)) return *std::move(error);
+  if (auto error = undeclared_ids(m, options.ids, options.ids_given_by)) return *std::move(error);
   // A revision git cannot resolve is a mistake in the command line: told at
   // once, not after the whole scan.
   std::optional<std::set<std::string, std::less<>>> changed;

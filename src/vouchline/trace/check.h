@@ -20,6 +20,9 @@ struct CheckOptions {
   // Report tag findings only for files that differ between this revision and
   // the work tree; coverage is still judged over the whole project.
   std::optional<std::string> changed_since = {};
+  // What gave the ids, named at the start of the usage error for an id the
+  // manifest does not declare: the option "--ids", or a command such as "trace".
+  std::string ids_given_by = "--ids";
 };
 
 // `start` when it holds vouchline.toml, else (with `search_parents`) the
@@ -30,7 +33,8 @@ Result<std::filesystem::path> find_project_root(const std::filesystem::path& sta
 
 // Reads the manifest, scans the files under its roots and judges tag
 // placement and coverage. Errors: "manifest_error", "usage_error" (an --ids
-// entry the manifest does not declare, a --changed-since revision git cannot
+// entry the manifest does not declare, named with the nearest declared id
+// when one is within two edits; a --changed-since revision git cannot
 // resolve) and "io_error" (unreadable files).
 Result<CheckReport> check_project(const CheckOptions& options);
 

@@ -133,8 +133,8 @@ TEST(Check, ScopingJudgesCoverageOnlyForNamedIdsButKeepsTagFindings) {
   auto two = check_project(CheckOptions{tree.root(), {"C", "A", "D"}, 1});
   ASSERT_FALSE(two.ok());
   EXPECT_EQ(describe(two.error()),
-            "usage_error: --ids: found \"C\", \"D\", which vouchline.toml does not declare; "
-            "allowed: A, B");
+            "usage_error: --ids: found \"C\" (did you mean A?), \"D\" (did you mean A?), which "
+            "vouchline.toml does not declare; allowed: A, B");
 }
 
 TEST(Check, UnknownIdsInALongManifestNameOnlyTheFirstDeclaredIds) {
@@ -147,8 +147,45 @@ TEST(Check, UnknownIdsInALongManifestNameOnlyTheFirstDeclaredIds) {
   auto result = check_project(CheckOptions{tree.root(), {"X"}, 1});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message,
-            "--ids: found \"X\", which vouchline.toml does not declare; allowed: R1, R2, R3, R4, "
-            "R5, R6, R7, R8, R9, R10 and 2 more");
+            "--ids: found \"X\" (did you mean R1?), which vouchline.toml does not declare; "
+            "allowed: R1, R2, R3, R4, R5, R6, R7, R8, R9, R10 and 2 more");
+}
+
+TEST(Check, UnknownIdsNameTheNearestDeclaredIdAndWhatGaveThem) {
+  test_support::TempTree tree;
+  tree.write("vouchline.toml",
+             "[[requirements]]\nid = \"REQ-A-001\"\nrequired_stages = [\"doc\"]\n"
+             "[[requirements]]\nid = \"REQ-B-002\"\nrequired_stages = [\"doc\"]\n");
+  struct Row {
+    std::vector<std::string> ids;
+    std::string given_by;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"REQ-A-01"},
+       "--ids",
+       "--ids: found \"REQ-A-01\" (did you mean REQ-A-001?), which vouchline.toml does not "
+       "declare; allowed: REQ-A-001, REQ-B-002"},
+      // the same id but for case is the one meant
+      {{"req-b-002", "REQ-A-001"},
+       "trace",
+       "trace: found \"req-b-002\" (did you mean REQ-B-002?), which vouchline.toml does not "
+       "declare; allowed: REQ-A-001, REQ-B-002"},
+      // nothing within two edits: no suggestion
+      {{"LOGIN"},
+       "trace",
+       "trace: found \"LOGIN\", which vouchline.toml does not declare; allowed: REQ-A-001, "
+       "REQ-B-002"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    CheckOptions options{tree.root(), row.ids, 1};
+    options.ids_given_by = row.given_by;
+    auto result = check_project(options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, "usage_error");
+    EXPECT_EQ(result.error().message, row.message);
+  }
 }
 
 TEST(Check, UngrammaredTaggedFilesAreListedNotJudged) {

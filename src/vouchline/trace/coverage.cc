@@ -28,6 +28,69 @@ std::string with_article(Stage stage) {
   return fmt::format("{} {}", an ? "an" : "a", stage_name(stage));
 }
 
+// "SYS-1 is not complete: its child REQ-A-001 is not" or "its children A, B
+// and 3 more are not"; a long list is cut so that the message stays one line.
+std::string incomplete_children_text(const RequirementStatus& status,
+                                     const std::vector<RequirementStatus>& all) {
+  constexpr std::size_t kShown = 10;
+  const std::vector<std::uint32_t>& children = status.incomplete_children;
+  std::vector<std::string_view> ids;
+  for (std::size_t i = 0; i < children.size() && i < kShown; ++i)
+    ids.push_back(all[children[i]].id);
+  const std::string more =
+      children.size() > kShown ? fmt::format(" and {} more", children.size() - kShown) : "";
+  return fmt::format("{} is not complete: its {} {}{} {} not", status.id,
+                     children.size() == 1 ? "child" : "children", fmt::join(ids, ", "), more,
+                     children.size() == 1 ? "is" : "are");
+}
+
+// Links each requirement to its children and judges, children before their
+// parents, which children are incomplete. Parents no requirement declares
+// are passed over; the manifest's checks refuse them and cycles before this.
+void roll_up(const Manifest& manifest, std::vector<RequirementStatus>& requirements) {
+  std::unordered_map<std::string_view, std::uint32_t> position;
+  bool any_parent = false;
+  for (const Requirement& req : manifest.requirements) any_parent |= !req.parents.empty();
+  if (!any_parent) return;
+  position.reserve(requirements.size());
+  for (std::uint32_t r = 0; r < requirements.size(); ++r) position.emplace(requirements[r].id, r);
+  for (std::uint32_t r = 0; r < requirements.size(); ++r) {
+    for (const std::string& parent : manifest.requirements[r].parents) {
+      const auto found = position.find(parent);
+      if (found != position.end()) requirements[found->second].children.push_back(r);
+    }
+  }
+  // An iterative walk down the children: a chain of 100,000 levels must not
+  // exhaust the stack. A requirement met again on its own path (a cycle)
+  // counts as complete there, so the walk ends.
+  enum : char { unseen, on_path, done };
+  std::vector<char> state(requirements.size(), unseen);
+  std::vector<std::pair<std::uint32_t, std::size_t>> path;  // requirement, next child
+  for (std::uint32_t start = 0; start < requirements.size(); ++start) {
+    if (state[start] != unseen) continue;
+    path.emplace_back(start, 0);
+    state[start] = on_path;
+    while (!path.empty()) {
+      auto& [at, next] = path.back();
+      RequirementStatus& req = requirements[at];
+      if (next == req.children.size()) {
+        for (const std::uint32_t child : req.children) {
+          if (state[child] == done && !requirements[child].complete())
+            req.incomplete_children.push_back(child);
+        }
+        state[at] = done;
+        path.pop_back();
+        continue;
+      }
+      const std::uint32_t child = req.children[next++];
+      if (state[child] == unseen) {
+        state[child] = on_path;
+        path.emplace_back(child, 0);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 RequirementIndex::RequirementIndex(const Manifest& manifest) {
@@ -86,6 +149,11 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>&
     status.title = req.title;
     status.in_scope = scoped_ids.empty() ||
                       std::find(scoped_ids.begin(), scoped_ids.end(), req.id) != scoped_ids.end();
+    status.source = req.source;
+    status.line = req.line;
+    status.text = req.text;
+    status.level = req.level;
+    status.parents = req.parents;
     for (Stage stage : kAllStages) status.stages[stage_index(stage)].stage = stage;
     for (Stage stage : req.required_stages) status.stages[stage_index(stage)].required = true;
     out.requirements.push_back(std::move(status));
@@ -147,11 +215,15 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>&
     status.tags = all.subspan(starts[slot], starts[slot + 1] - starts[slot]);
   }
 
+  roll_up(manifest, out.requirements);
+
   std::size_t incomplete = 0;
   for (const RequirementStatus& status : out.requirements) {
+    if (!status.in_scope) continue;
     for (const StageStatus& stage : status.stages) {
-      if (status.in_scope && stage.required && !stage.complete) ++incomplete;
+      if (stage.required && !stage.complete) ++incomplete;
     }
+    if (!status.incomplete_children.empty()) ++incomplete;
   }
   out.findings.reserve(incomplete);
   for (std::size_t r = 0; r < out.requirements.size(); ++r) {
@@ -167,12 +239,24 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>&
           .severity = kind.severity,
           .requirement_id = status.id,
           .stage = std::string(name),
-          .path = kManifestName,
-          .line = manifest.requirements[r].line,
+          .path = status.source,
+          .line = status.line,
           .message = fmt::format("{} requires {} tag, but none stands under {}", status.id,
                                  with_article(stage.stage), roots_text(manifest)),
       });
     }
+    if (status.incomplete_children.empty()) continue;
+    constexpr const FindingKind& kind = kind_named(kIncompleteChildren);
+    out.findings.push_back(Finding{
+        .code = kind.code,
+        .criterion = kind.criterion,
+        .severity = kind.severity,
+        .requirement_id = status.id,
+        .stage = {},
+        .path = status.source,
+        .line = status.line,
+        .message = incomplete_children_text(status, out.requirements),
+    });
   }
   return out;
 }

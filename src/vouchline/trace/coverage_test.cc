@@ -1,15 +1,26 @@
 #include "vouchline/trace/coverage.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace vouchline {
 namespace {
 
+Requirement declared(std::string id, std::string title, std::vector<Stage> stages,
+                     std::size_t line) {
+  Requirement r;
+  r.id = std::move(id);
+  r.title = std::move(title);
+  r.required_stages = std::move(stages);
+  r.line = line;
+  return r;
+}
+
 Manifest two_requirements() {
   Manifest m;
   m.roots = {"."};
-  m.requirements = {Requirement{"REQ-A", "A", {Stage::impl, Stage::unit}, 5},
-                    Requirement{"REQ-B", "", {Stage::doc}, 9}};
+  m.requirements = {declared("REQ-A", "A", {Stage::impl, Stage::unit}, 5),
+                    declared("REQ-B", "", {Stage::doc}, 9)};
   return m;
 }
 
@@ -62,7 +73,7 @@ TEST(Coverage, EachMissingRequiredStageIsOneFinding) {
 
 TEST(Coverage, MissingStageMessagesReadAsEnglish) {
   Manifest m;
-  m.requirements = {Requirement{"R", "", {Stage::doc, Stage::impl, Stage::unit, Stage::int_}, 1}};
+  m.requirements = {declared("R", "", {Stage::doc, Stage::impl, Stage::unit, Stage::int_}, 1)};
   std::vector<std::string> messages;
   for (const auto& roots :
        {std::vector<std::string>{"."}, std::vector<std::string>{"src", "docs"}}) {
@@ -88,6 +99,50 @@ TEST(Coverage, ScopingJudgesOnlyTheNamedRequirements) {
   EXPECT_EQ(c.findings[0].requirement_id, "REQ-B");
   EXPECT_FALSE(c.requirements[0].in_scope);
   EXPECT_TRUE(c.requirements[1].in_scope);
+}
+
+// SYS-1 <- {A, B}; B <- C. A parent is complete when its own stages are and
+// every child is, in turn; its finding names the incomplete children and
+// points where it is declared.
+TEST(Coverage, AParentIsCompleteOnlyWithAllItsChildren) {
+  Manifest m;
+  m.roots = {"."};
+  const auto make = [](std::string id, std::vector<Stage> stages, std::vector<std::string> parents,
+                       std::size_t line) {
+    Requirement r = declared(std::move(id), "", std::move(stages), line);
+    r.parents = std::move(parents);
+    r.source = "docs/spec.md";
+    return r;
+  };
+  m.requirements = {make("SYS-1", {}, {}, 3), make("A", {Stage::impl}, {"SYS-1"}, 8),
+                    make("B", {}, {"SYS-1"}, 12), make("C", {Stage::unit}, {"B"}, 20)};
+  const std::vector<TaggedFile> untested = {file_with("src/a.rs", {Tag{"impl", "A", 1, 4}})};
+  Coverage c = judge_coverage(m, untested, {});
+  EXPECT_EQ(c.requirements[0].children, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(c.requirements[0].incomplete_children, (std::vector<std::uint32_t>{2}));
+  EXPECT_FALSE(c.requirements[0].complete());
+  EXPECT_TRUE(c.requirements[0].stages_complete());
+  EXPECT_TRUE(c.requirements[1].complete());
+  EXPECT_FALSE(c.requirements[2].complete());
+  std::vector<std::string> findings;
+  for (const Finding& f : c.findings) {
+    findings.push_back(fmt::format("{}:{} {} {} {}: {}", f.path, f.line, f.code, f.requirement_id,
+                                   f.stage, f.message));
+  }
+  EXPECT_EQ(findings,
+            (std::vector<std::string>{
+                "docs/spec.md:3 incomplete_children SYS-1 : SYS-1 is not complete: its child B "
+                "is not",
+                "docs/spec.md:12 incomplete_children B : B is not complete: its child C is not",
+                "docs/spec.md:20 incomplete_stage C unit: C requires a unit tag, but none stands "
+                "under the scan root (.)",
+            }));
+
+  const std::vector<TaggedFile> tested = {
+      file_with("src/a.rs", {Tag{"impl", "A", 1, 4}, Tag{"unit", "C", 9, 4}})};
+  c = judge_coverage(m, tested, {});
+  EXPECT_TRUE(c.findings.empty());
+  EXPECT_TRUE(c.requirements[0].complete());
 }
 
 }  // namespace

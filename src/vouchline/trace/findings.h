@@ -48,16 +48,27 @@ struct StageStatus {
 struct RequirementStatus {
   std::string id;
   std::string title;
-  bool in_scope = true;               // false when --ids names other requirements
-  std::array<StageStatus, 4> stages;  // in kAllStages order
+  bool in_scope = true;                 // false when --ids names other requirements
+  std::array<StageStatus, 4> stages;    // in kAllStages order
+  std::string source;                   // project-relative path of the file that declares it
+  std::size_t line = 0;                 // where in it, from 1
+  std::string text;                     // the statement; may be empty
+  std::string level;                    // may be empty
+  std::vector<std::string> parents;     // ids, as declared
+  std::vector<std::uint32_t> children;  // positions in the report's requirements, in order
+  // The children that are not complete (their own stages or theirs in turn),
+  // as positions in the report's requirements; empty when all are.
+  std::vector<std::uint32_t> incomplete_children;
 
-  // True when every required stage is complete.
-  bool complete() const {
+  // True when every required stage of its own is complete.
+  bool stages_complete() const {
     for (const StageStatus& s : stages) {
       if (s.required && !s.complete) return false;
     }
     return true;
   }
+  // True when its own stages are complete and so is every child.
+  bool complete() const { return stages_complete() && incomplete_children.empty(); }
 };
 
 // A tag-carrying file whose language has no placement grammar.
