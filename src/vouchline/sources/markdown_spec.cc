@@ -209,6 +209,7 @@ class SpecReader {
     };
     if (key == kStages) {
       requirement.stages_named = true;
+      requirement.stages_at = value.empty() ? key_at : entry_at(0);
       for_each_listed(value, [&](std::string_view stage, std::size_t offset) {
         add_stage(stage, entry_at(offset), kKeys[kStages], requirement, problems_);
       });

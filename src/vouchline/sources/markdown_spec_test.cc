@@ -50,6 +50,8 @@ TEST(MarkdownRequirements, ReadsEveryFieldOfASection) {
   EXPECT_EQ(r.id_line, 5u);
   EXPECT_TRUE(r.stages_named);
   EXPECT_EQ(r.required_stages, (std::vector<Stage>{Stage::impl, Stage::unit}));
+  EXPECT_EQ(r.stages_at.line, 6u);
+  EXPECT_EQ(r.stages_at.column, 9u);
   EXPECT_EQ(r.parents, (std::vector<std::string>{"SYS-001", "SYS-002"}));
   EXPECT_EQ(r.parents_at.line, 7u);
   EXPECT_EQ(r.parents_at.column, 10u);
@@ -67,6 +69,9 @@ TEST(MarkdownRequirements, StagesNamedOnlyByAStagesLine) {
   EXPECT_FALSE(read_back[0].stages_named);
   EXPECT_TRUE(read_back[1].stages_named);
   EXPECT_TRUE(read_back[1].required_stages.empty());
+  EXPECT_EQ(read_back[1].stages_at.line, 5u);  // the key, for want of a value
+  EXPECT_EQ(read_back[1].stages_at.column, 1u);
+  EXPECT_EQ(read_back[0].stages_at.line, 0u);
   EXPECT_TRUE(read_back[2].stages_named);
   EXPECT_EQ(read_back[2].required_stages, std::vector<Stage>{Stage::doc});
   EXPECT_EQ(read_back[0].parents_at.line, 0u);

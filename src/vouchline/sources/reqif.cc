@@ -497,6 +497,7 @@ class ReqifReader {
 
   void read_stages(const pugi::xml_node& value, Requirement& requirement) {
     requirement.stages_named = true;
+    requirement.stages_at = position_of(value);
     const std::string_view subject = settings_.stages_attribute;
     if (local_name(value) == "ATTRIBUTE-VALUE-ENUMERATION") {
       for_enum_values(value, [&](std::string_view name, const pugi::xml_node& ref) {

@@ -73,6 +73,8 @@ TEST(Reqif, ReadsAToolExport) {
             "none \u2014 yet");
   EXPECT_TRUE(open.stages_named);
   EXPECT_EQ(open.required_stages, (std::vector<Stage>{Stage::impl, Stage::unit}));
+  EXPECT_EQ(open.stages_at.line, 96u);  // its ATTRIBUTE-VALUE-ENUMERATION
+  EXPECT_EQ(open.stages_at.column, 13u);
   EXPECT_EQ(open.level, "system");  // the first specification that holds it
   EXPECT_EQ(open.parents, Parents{"SYS-1"});
   EXPECT_EQ(open.parents_at.line, 157u);  // its SPEC-HIERARCHY

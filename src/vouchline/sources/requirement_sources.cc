@@ -17,6 +17,8 @@
 #include "vouchline/files/beneath.h"
 #include "vouchline/files/file_io.h"
 #include "vouchline/files/glob_files.h"
+#include "vouchline/sources/markdown_spec.h"
+#include "vouchline/sources/reqif.h"
 
 namespace vouchline {
 namespace {
@@ -71,13 +73,29 @@ Result<std::vector<Requirement>> read_toml_file(std::string_view text, std::stri
   return parse_requirement_file(text, path, sources.has_default_stages);
 }
 
+Result<std::vector<Requirement>> read_markdown_file(std::string_view text, std::string_view path,
+                                                    const RequirementSources& /*sources*/) {
+  return read_markdown_requirements(text, path);
+}
+
+Result<std::vector<Requirement>> read_reqif_file(std::string_view text, std::string_view path,
+                                                 const RequirementSources& sources) {
+  return read_reqif(text, path, sources.reqif);
+}
+
+Result<std::vector<Requirement>> read_reqifz_file(std::string_view text, std::string_view path,
+                                                  const RequirementSources& sources) {
+  return read_reqifz(text, path, sources.reqif);
+}
+
 struct Format {
   std::string_view extension;
   Reader read;
 };
 
 constexpr Format kFormats[] = {
-    {".toml", read_toml_file},
+    {".toml", read_toml_file},   {".md", read_markdown_file},   {".markdown", read_markdown_file},
+    {".reqif", read_reqif_file}, {".reqifz", read_reqifz_file},
 };
 
 const Format* format_for(std::string_view path) {

@@ -151,6 +151,41 @@ TEST(LoadRequirements, TomlFilesMergeWithTheManifestsOwnInGlobAndPathOrder) {
   EXPECT_EQ(loaded.value()[1].parents, (std::vector<std::string>{"M"}));
 }
 
+// Each format's reader is chosen by its extension, in any case, with the
+// manifest's ReqIF settings; a fault names the file it is in.
+TEST(LoadRequirements, MarkdownAndReqifFilesAreReadByTheirExtension) {
+  TempTree tree;
+  tree.write("docs/spec.MD", "# [SYS-1] Doors\nStages: impl\n\n## [SW-1] Open\nParents: SYS-1\n");
+  tree.write("docs/more.markdown", "# [SW-2] Close\nParents: SYS-1\n");
+  tree.write("import/a.reqif",
+             "<REQ-IF><CORE-CONTENT><REQ-IF-CONTENT><SPEC-TYPES><SPEC-OBJECT-TYPE>"
+             "<SPEC-ATTRIBUTES><ATTRIBUTE-DEFINITION-STRING IDENTIFIER=\"k\" LONG-NAME=\"Key\"/>"
+             "</SPEC-ATTRIBUTES></SPEC-OBJECT-TYPE></SPEC-TYPES><SPEC-OBJECTS><SPEC-OBJECT "
+             "IDENTIFIER=\"o\"><VALUES><ATTRIBUTE-VALUE-STRING THE-VALUE=\"SW-3\"><DEFINITION>"
+             "<ATTRIBUTE-DEFINITION-STRING-REF>k</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION>"
+             "</ATTRIBUTE-VALUE-STRING></VALUES></SPEC-OBJECT></SPEC-OBJECTS></REQ-IF-CONTENT>"
+             "</CORE-CONTENT></REQ-IF>\n");
+  Manifest m = with_sources({"docs/*", "import/*.reqif"});
+  m.sources.has_default_stages = true;
+  m.sources.default_stages = {Stage::unit};
+  m.sources.reqif.id_attribute = "Key";
+  auto loaded = load_requirements(tree.root(), m);
+  ASSERT_TRUE(loaded) << describe(loaded.error());
+  std::vector<std::string> ids;
+  for (const Requirement& r : loaded.value()) ids.push_back(r.id + "@" + r.source);
+  EXPECT_EQ(ids, (std::vector<std::string>{"SW-2@docs/more.markdown", "SYS-1@docs/spec.MD",
+                                           "SW-1@docs/spec.MD", "SW-3@import/a.reqif"}));
+  EXPECT_EQ(loaded.value()[2].parents, (std::vector<std::string>{"SYS-1"}));
+  EXPECT_EQ(loaded.value()[3].required_stages, (std::vector<Stage>{Stage::unit}));
+
+  tree.write("docs/spec.MD", "# [SYS-1] Doors\nStages: impl, units\n");
+  auto faulty = load_requirements(tree.root(), m);
+  ASSERT_FALSE(faulty);
+  EXPECT_EQ(messages(faulty.error()).front(),
+            "docs/spec.MD:2:15: Stages: found \"units\"; allowed: doc, impl, unit, int; did you "
+            "mean unit?");
+}
+
 TEST(LoadRequirements, SourceFaultsAreManifestErrorsAtTheirOwnPlace) {
   struct Case {
     const char* name;
@@ -168,7 +203,8 @@ TEST(LoadRequirements, SourceFaultsAreManifestErrorsAtTheirOwnPlace) {
        {{"reqs/a.txt", "x"}},
        {"reqs/*"},
        "vouchline.toml:2:17: sources requirements: found \"reqs/*\", which matches "
-       "\"reqs/a.txt\", a file of no requirement format; allowed: .toml"},
+       "\"reqs/a.txt\", a file of no requirement format; allowed: .toml, .md, .markdown, .reqif, "
+       ".reqifz"},
       {"a TOML file with another section",
        {{"reqs/a.toml", "[scan]\nroots = [\".\"]\n"}},
        {"reqs/a.toml"},
