@@ -48,7 +48,15 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color,
       pieces.flush();
     }
   }
-  if (has_hierarchy(report)) {
+  // A tree of thousands of lines would bury the findings in a CI log: past a
+  // screenful the report points to `vouchline list`, which prints it whole.
+  constexpr std::size_t kTreeShown = 100;
+  if (has_hierarchy(report) && report.requirements.size() > kTreeShown) {
+    out += fmt::format(
+        "requirement tree: {} requirements, too many to show here; `vouchline list` prints it, "
+        "`vouchline list --incomplete` what is open\n",
+        report.requirements.size());
+  } else if (has_hierarchy(report)) {
     out += "requirement tree:\n";
     for (const TreeRow& row : requirement_tree(report)) {
       out += fmt::format("{:{}}{}\n", "", 2 + 2 * row.depth, tree_row_text(report, row));
