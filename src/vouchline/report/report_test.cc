@@ -201,6 +201,39 @@ TEST(HumanReport, FindingLineNoteAndSummary) {
   EXPECT_NE(text.find("vouchline: FAIL: 1 finding (1 misplaced_tag)"), std::string::npos) << text;
 }
 
+// A parent with `children` children: the tree is shown up to a hundred
+// requirements, past that the report points to `vouchline list`.
+TEST(HumanReport, ShowsASmallTreeAndPointsToListForALargeOne) {
+  for (const std::size_t children : {99u, 100u}) {
+    SCOPED_TRACE(children);
+    CheckReport r;
+    RequirementStatus parent;
+    parent.id = "SYS-1";
+    r.requirements.push_back(parent);
+    for (std::size_t c = 0; c < children; ++c) {
+      RequirementStatus child;
+      child.id = "R-" + std::to_string(c);
+      child.parents = {"SYS-1"};
+      r.requirements.push_back(child);
+      r.requirements[0].children.push_back(static_cast<std::uint32_t>(c + 1));
+    }
+    const std::string text = render_human(r);
+    if (children == 99) {
+      EXPECT_NE(text.find("requirement tree:\n  SYS-1 complete, 99 of 99 children complete\n"
+                          "    R-0 complete\n"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("    R-98 complete\n"), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find("requirement tree: 101 requirements, too many to show here; "
+                          "`vouchline list` prints it"),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(text.find("R-0"), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(HumanReport, CleanRunHasNoNoteAndSaysOk) {
   CheckReport r = sample();
   r.findings.clear();
