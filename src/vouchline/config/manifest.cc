@@ -741,15 +741,21 @@ struct ReadText {
 };
 
 // Reads the text; only invalid TOML, after which nothing can be read, is an error.
-Result<ReadText> read_text(std::string_view text, std::string_view source_name) {
-  toml::table root;
+// The TOML document, or the one error that invalid TOML is.
+Result<toml::table> parse_toml(std::string_view text, std::string_view source_name) {
   try {
-    root = toml::parse(text, source_name);
+    return toml::parse(text, source_name);
   } catch (const toml::parse_error& error) {
     return manifest_error(source_name, position_of(error.source()),
                           fmt::format("syntax: found invalid TOML ({}); allowed: a TOML document",
                                       toml_escaped(error.description())));
   }
+}
+
+Result<ReadText> read_text(std::string_view text, std::string_view source_name) {
+  Result<toml::table> parsed = parse_toml(text, source_name);
+  if (!parsed) return parsed.error();
+  const toml::table& root = parsed.value();
   ReadText read;
   check_sections(root, read.problems);
   read_scan(root, read.manifest, read.problems);
@@ -799,14 +805,9 @@ Result<Manifest> parse_manifest(std::string_view text, std::string_view source_n
 Result<std::vector<Requirement>> parse_requirement_file(std::string_view text,
                                                         std::string_view source,
                                                         bool default_stages) {
-  toml::table root;
-  try {
-    root = toml::parse(text, source);
-  } catch (const toml::parse_error& error) {
-    return manifest_error(source, position_of(error.source()),
-                          fmt::format("syntax: found invalid TOML ({}); allowed: a TOML document",
-                                      toml_escaped(error.description())));
-  }
+  Result<toml::table> parsed = parse_toml(text, source);
+  if (!parsed) return parsed.error();
+  const toml::table& root = parsed.value();
   Problems problems;
   for (auto&& [key, value] : root) {
     if (key.str() == "requirements") continue;
