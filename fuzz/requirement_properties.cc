@@ -89,8 +89,8 @@ void check_requirements(const vouchline::Result<std::vector<vouchline::Requireme
     // something, written at a place in the text.
     for (std::size_t i = 0; i < r.justified.size(); ++i) {
       const vouchline::Justification& j = r.justified[i];
-      FUZZ_CHECK(i == 0 || r.justified[i - 1].stage < j.stage, "justified stages of {} out of order",
-                 shown(r.id));
+      FUZZ_CHECK(i == 0 || r.justified[i - 1].stage < j.stage,
+                 "justified stages of {} out of order", shown(r.id));
       FUZZ_CHECK(j.reason.find_first_not_of(" \t\r\n") != std::string::npos,
                  "blank justification {} in {}", shown(j.reason), shown(r.id));
       FUZZ_CHECK(j.at.line >= 1 && j.at.column >= 1 &&

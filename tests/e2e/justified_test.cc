@@ -62,11 +62,12 @@ TEST(Justified, AJustifiedStagePassesAndEveryReportSaysWhy) {
   const auto sarif = run(tree, {"check", "--format", "sarif"});
   EXPECT_EQ(sarif.exit_code, 0);
   std::vector<std::string> notes;
-  for (const auto& result : nlohmann::json::parse(sarif.stdout_bytes)["runs"][0]["results"]) {
+  const auto sarif_json = nlohmann::json::parse(sarif.stdout_bytes);
+  for (const auto& result : sarif_json["runs"][0]["results"]) {
     EXPECT_EQ(result["level"], "note");
-    notes.push_back(result["ruleId"].get<std::string>() + " " +
-                    result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]
-                        .get<std::string>());
+    notes.push_back(
+        result["ruleId"].get<std::string>() + " " +
+        result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].get<std::string>());
   }
   EXPECT_EQ(notes, (std::vector<std::string>{"justified_stage vouchline.toml",
                                              "justified_stage docs/reqs.md"}));

@@ -77,9 +77,8 @@ void write_stage(std::string& out, const RequirementStatus& req, const StageStat
     out += fmt::format("<td class=\"ok\"><span class=\"state\">&#10003; complete{}</span>",
                        stage.required ? "" : " (not required)");
     if (stage.needlessly_justified()) {
-      out += fmt::format(
-          " <span class=\"reason\">also justified, which can go: {}</span>",
-          html_text(stage.justification));
+      out += fmt::format(" <span class=\"reason\">also justified, which can go: {}</span>",
+                         html_text(stage.justification));
     }
   } else if (stage.required) {
     out += "<td class=\"missing\"><span class=\"state\">&#10007; missing (required)</span>";

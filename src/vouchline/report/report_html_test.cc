@@ -144,10 +144,11 @@ TEST(HtmlReport, ColoursPassAaContrastAndMeaningIsAlsoInWords) {
   };
   // Every text colour on every background it is drawn on.
   const std::pair<const char*, const char*> pairs[] = {
-      {"ink", "white"},   {"ink", "head"},   {"ink", "okbg"},   {"ink", "badbg"}, {"ink", "none"},
-      {"muted", "white"}, {"muted", "none"}, {"ok", "okbg"},    {"bad", "badbg"}, {"bad", "white"},
-      {"link", "white"},  {"link", "okbg"},  {"link", "badbg"}, {"link", "none"}, {"bad", "okbg"},
-      {"just", "justbg"}, {"muted", "justbg"}, {"ink", "justbg"}, {"link", "justbg"},
+      {"ink", "white"},    {"ink", "head"},    {"ink", "okbg"},    {"ink", "badbg"},
+      {"ink", "none"},     {"muted", "white"}, {"muted", "none"},  {"ok", "okbg"},
+      {"bad", "badbg"},    {"bad", "white"},   {"link", "white"},  {"link", "okbg"},
+      {"link", "badbg"},   {"link", "none"},   {"bad", "okbg"},    {"just", "justbg"},
+      {"muted", "justbg"}, {"ink", "justbg"},  {"link", "justbg"},
   };
   for (const auto& [fg, bg] : pairs) {
     SCOPED_TRACE(std::string(fg) + " on " + bg);

@@ -59,9 +59,8 @@ std::vector<StageRef> needless_justifications(const CheckReport& report) {
 }
 
 std::string needless_justification_text(const StageRef& ref) {
-  return fmt::format("{} {} is covered by tags; its justification can go ({})",
-                     ref.requirement->id, stage_name(ref.stage->stage),
-                     double_quoted(ref.stage->justification));
+  return fmt::format("{} {} is covered by tags; its justification can go ({})", ref.requirement->id,
+                     stage_name(ref.stage->stage), double_quoted(ref.stage->justification));
 }
 
 SummaryFacts summary_facts(const CheckReport& report) {

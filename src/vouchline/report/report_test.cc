@@ -219,9 +219,12 @@ TEST(Reports, JustifiedStagesAreListedWithTheirReasonsAndNeverFail) {
   EXPECT_EQ(stages["int"]["status"], "not required");
   EXPECT_EQ(json["summary"]["stagesJustified"], 1);
   EXPECT_EQ(json["summary"]["findings"], 1);  // the notes are no findings
-  EXPECT_EQ(json["notes"],
-            nlohmann::json::parse(R"([{"kind": "unneeded_justification", "requirementId": "REQ-J",
-              "stage": "impl", "message": "REQ-J impl is covered by tags; its justification can go (\"Generated code\")"}])"));
+  ASSERT_EQ(json["notes"].size(), 1u);
+  EXPECT_EQ(json["notes"][0]["kind"], "unneeded_justification");
+  EXPECT_EQ(json["notes"][0]["requirementId"], "REQ-J");
+  EXPECT_EQ(json["notes"][0]["stage"], "impl");
+  EXPECT_EQ(json["notes"][0]["message"],
+            "REQ-J impl is covered by tags; its justification can go (\"Generated code\")");
 
   const std::string human = render_human(r);
   EXPECT_NE(human.find("justified stages:\n  REQ-J unit: Verified on the HIL rig, plan TP-12\n"
@@ -251,7 +254,8 @@ TEST(Reports, JustifiedStagesAreListedWithTheirReasonsAndNeverFail) {
   const auto& note = results[1];
   EXPECT_EQ(note["ruleId"], "justified_stage");
   EXPECT_EQ(note["level"], "note");
-  EXPECT_EQ(note["message"]["text"], "REQ-J: unit is justified: Verified on the HIL rig, plan TP-12");
+  EXPECT_EQ(note["message"]["text"],
+            "REQ-J: unit is justified: Verified on the HIL rig, plan TP-12");
   EXPECT_EQ(note["properties"]["stage"], "unit");
   EXPECT_EQ(note["locations"][0]["physicalLocation"]["region"]["startLine"], 4);
   const auto& rule = run["tool"]["driver"]["rules"][note["ruleIndex"].get<std::size_t>()];
@@ -267,7 +271,9 @@ TEST(Reports, WithoutJustificationsNothingIsSaidOfThem) {
   EXPECT_TRUE(json["notes"].empty());
   EXPECT_EQ(render_human(r).find("justif"), std::string::npos);
   EXPECT_EQ(render_html(r).find("&#9873;"), std::string::npos);
-  for (const auto& result : nlohmann::json::parse(render_sarif(r))["runs"][0]["results"]) {
+  const auto sarif = nlohmann::json::parse(render_sarif(r));
+  ASSERT_FALSE(sarif["runs"][0]["results"].empty());
+  for (const auto& result : sarif["runs"][0]["results"]) {
     EXPECT_NE(result["ruleId"], "justified_stage");
   }
 }

@@ -177,11 +177,11 @@ Result<std::vector<Requirement>> merge_requirements(std::vector<Requirement> req
           req.required_stages.end()) {
         continue;
       }
-      errors.push_back(problem(
-          place(req.source, j.at.line, j.at.column),
-          fmt::format("requirements justified: found {} for {}, which it does not require; "
-                      "allowed: only a required stage can be justified",
-                      stage_name(j.stage), double_quoted(req.id))));
+      errors.push_back(
+          problem(place(req.source, j.at.line, j.at.column),
+                  fmt::format("requirements justified: found {} for {}, which it does not require; "
+                              "allowed: only a required stage can be justified",
+                              stage_name(j.stage), double_quoted(req.id))));
     }
     for (const std::string& parent : req.parents) {
       const auto found = index.find(parent);

@@ -58,8 +58,8 @@ TEST(Coverage, AJustifiedStageIsCompleteWithoutATagAndCoveredWhenTagged) {
   Requirement parent = declared("SYS-1", "", {}, 1);
   m.requirements[0].parents = {"SYS-1"};
   m.requirements.insert(m.requirements.begin(), parent);
-  const std::vector<TaggedFile> files = {file_with(
-      "src/lib.rs", {Tag{"impl", "REQ-A", 3, 1}, Tag{"doc", "REQ-B", 9, 1}})};
+  const std::vector<TaggedFile> files = {
+      file_with("src/lib.rs", {Tag{"impl", "REQ-A", 3, 1}, Tag{"doc", "REQ-B", 9, 1}})};
   const Coverage c = judge_coverage(m, files, {});
   EXPECT_TRUE(c.findings.empty()) << c.findings.front().message;
   const RequirementStatus& a = c.requirements[1];

@@ -108,7 +108,8 @@ struct Summary {
   std::size_t tags = 0;
   std::size_t requirements_in_scope = 0;
   std::size_t requirements_complete = 0;
-  std::size_t stages_justified = 0;  // required stages of requirements in scope complete by justification alone
+  // Required stages of requirements in scope complete through their justification alone.
+  std::size_t stages_justified = 0;
   std::size_t links_skipped = 0;       // wanted file links not followed
   std::size_t files_changed = 0;       // with --changed-since: files that differ from the revision
   std::size_t files_unknown_type = 0;  // files under a directory root of no known type, not read
