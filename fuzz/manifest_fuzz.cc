@@ -107,6 +107,13 @@ void check_requirements(const std::vector<vouchline::Requirement>& requirements,
     for (const std::string& parent : r.parents) {
       FUZZ_CHECK(taggable(parent), "parent {} accepted", shown(parent));
     }
+    std::set<vouchline::Stage> justified;
+    for (const vouchline::Justification& j : r.justified) {
+      FUZZ_CHECK(justified.insert(j.stage).second, "a stage justified twice in {}", shown(r.id));
+      FUZZ_CHECK(j.reason.find_first_not_of(" \t\r\n") != std::string::npos,
+                 "blank justification {} accepted", shown(j.reason));
+      FUZZ_CHECK(j.at.line >= r.line, "justification of {} at line {}", shown(r.id), j.at.line);
+    }
   }
 }
 
