@@ -89,31 +89,39 @@ TEST(Justified, AFaultyJustificationStopsTheRunAtItsPlace) {
   const struct {
     const char* name;
     std::string manifest;
-    std::string markdown;
+    std::string source_path;  // a requirement file beside the manifest, when not empty
+    std::string source;
     std::string diagnostic;
   } cases[] = {
       {"an empty reason",
        "[scan]\nroots = [\"src\"]\n[[requirements]]\nid = \"REQ-1\"\n"
        "required_stages = [\"impl\"]\njustified = { impl = \"\" }\n",
-       "",
+       "", "",
        "vouchline: vouchline.toml:6:22: manifest_error: requirements justified impl: found an "
        "empty reason"},
       {"a stage nobody requires",
        "[scan]\nroots = [\"src\"]\n[[requirements]]\nid = \"REQ-1\"\n"
        "required_stages = [\"impl\"]\njustified = { int = \"On the rig\" }\n",
-       "",
+       "", "",
        "vouchline: vouchline.toml:6:15: manifest_error: requirements justified: found int for "
        "\"REQ-1\", which it does not require; allowed: only a required stage can be justified"},
       {"a blank reason in Markdown",
-       "[scan]\nroots = [\"src\"]\n[sources]\nrequirements = [\"docs/*.md\"]\n",
+       "[scan]\nroots = [\"src\"]\n[sources]\nrequirements = [\"docs/*.md\"]\n", "docs/reqs.md",
        "# [REQ-1] a\nStages: impl\nJustified-impl:\n",
        "vouchline: docs/reqs.md:3:1: manifest_error: Justified-impl: found an empty reason"},
+      {"a stage the default stages leave out, in a TOML requirement file",
+       "[scan]\nroots = [\"src\"]\n[sources]\nrequirements = [\"reqs/*.toml\"]\n"
+       "default_stages = [\"impl\"]\n",
+       "reqs/a.toml",
+       "[[requirements]]\nid = \"REQ-1\"\n[requirements.justified]\nunit = \"By review\"\n",
+       "vouchline: reqs/a.toml:4:1: manifest_error: requirements justified: found unit for "
+       "\"REQ-1\", which it does not require"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempTree tree;
     tree.write("vouchline.toml", c.manifest);
-    if (!c.markdown.empty()) tree.write("docs/reqs.md", c.markdown);
+    if (!c.source_path.empty()) tree.write(c.source_path, c.source);
     tree.write("src/lib.rs", "// [impl->REQ-1]\npub fn brake() {}\n");
     const auto r = run(tree, {"check"});
     EXPECT_EQ(r.exit_code, 2) << r.stdout_bytes << r.stderr_bytes;
