@@ -85,6 +85,18 @@ void check_requirements(const vouchline::Result<std::vector<vouchline::Requireme
     }
     FUZZ_CHECK(r.parents.empty() == (r.parents_at.line == 0), "{} parents of {} written at line {}",
                r.parents.size(), shown(r.id), r.parents_at.line);
+    // Justified stages: each once, in stage order, with a reason that says
+    // something, written at a place in the text.
+    for (std::size_t i = 0; i < r.justified.size(); ++i) {
+      const vouchline::Justification& j = r.justified[i];
+      FUZZ_CHECK(i == 0 || r.justified[i - 1].stage < j.stage,
+                 "justified stages of {} out of order", shown(r.id));
+      FUZZ_CHECK(j.reason.find_first_not_of(" \t\r\n") != std::string::npos,
+                 "blank justification {} in {}", shown(j.reason), shown(r.id));
+      FUZZ_CHECK(j.at.line >= 1 && j.at.column >= 1 &&
+                     (places == Places::in_archive || j.at.line <= line_count(text)),
+                 "justification of {} at {}:{}", shown(r.id), j.at.line, j.at.column);
+    }
   }
 }
 

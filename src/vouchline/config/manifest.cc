@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "vouchline/core/spelling.h"
 #include "vouchline/core/text.h"
 #include "vouchline/files/beneath.h"
 #include "vouchline/files/file_io.h"
@@ -33,8 +34,8 @@ using Names = std::span<const std::string_view>;
 constexpr std::array<std::string_view, 4> kSections = {"scan", "requirements", "placement",
                                                        "sources"};
 constexpr std::array<std::string_view, 3> kScanKeys = {"roots", "git", "exclude"};
-constexpr std::array<std::string_view, 6> kRequirementKeys = {"id",   "title",   "required_stages",
-                                                              "text", "parents", "level"};
+constexpr std::array<std::string_view, 7> kRequirementKeys = {
+    "id", "title", "required_stages", "text", "parents", "level", "justified"};
 constexpr std::array<std::string_view, 3> kSourcesKeys = {"requirements", "default_stages",
                                                           "reqif"};
 constexpr std::array<std::string_view, 4> kReqifKeys = {"id_attribute", "stages_attribute",
@@ -483,6 +484,50 @@ void read_parents(const toml::table& entry, Requirement& requirement, Problems& 
   }
 }
 
+// Reads `justified = { unit = "reason" }` (or a [requirements.justified]
+// subtable): each key a stage, each value the reason no tag covers it. A
+// TOML table keeps its keys sorted, so the stages are kept in stage order.
+void read_justified(const toml::table& entry, Requirement& requirement, Problems& problems) {
+  const toml::node* node = entry.get("justified");
+  if (node == nullptr) return;
+  constexpr std::string_view kReasonAllowed =
+      "a string giving the reason no tag covers the stage, such as \"Verified on the test rig\"";
+  const toml::table* table = node->as_table();
+  if (table == nullptr) {
+    problems.add(position_of(*node), "requirements justified", found_text(*node),
+                 "a table of stage names to reasons, such as { unit = \"Verified on the test "
+                 "rig\" }");
+    return;
+  }
+  for (auto&& [key, value] : *table) {
+    const SourcePosition key_at = position_of(key.source());
+    const std::string subject = fmt::format("requirements justified {}", key_text(key.str()));
+    const std::optional<Stage> stage = parse_stage(key.str());
+    if (!stage) {
+      std::string allowed = "a stage name: \"doc\", \"impl\", \"unit\", \"int\"";
+      const std::string_view nearest = nearest_stage(key.str());
+      if (spelling_distance(key.str(), nearest, 2) <= 2) {
+        allowed += fmt::format("; did you mean {}?", nearest);
+      }
+      problems.add(key_at, subject, "an unknown stage", allowed);
+      continue;
+    }
+    const auto* text = value.as_string();
+    if (text == nullptr) {
+      problems.add(position_of(value), subject, found_text(value), kReasonAllowed);
+      continue;
+    }
+    if (text->get().find_first_not_of(" \t\r\n") == std::string::npos) {
+      problems.add(position_of(value), subject,
+                   text->get().empty() ? "an empty reason" : "a blank reason", kReasonAllowed);
+      continue;
+    }
+    requirement.justified.push_back(Justification{*stage, text->get(), key_at});
+  }
+  std::sort(requirement.justified.begin(), requirement.justified.end(),
+            [](const Justification& a, const Justification& b) { return a.stage < b.stage; });
+}
+
 void read_requirement(const toml::table& entry, const EntryContext& context,
                       std::vector<Requirement>& requirements,
                       std::map<std::string, std::size_t, std::less<>>& first_lines,
@@ -509,6 +554,7 @@ void read_requirement(const toml::table& entry, const EntryContext& context,
   read_string(entry, "text", requirement.text, problems);
   read_string(entry, "level", requirement.level, problems);
   read_parents(entry, requirement, problems);
+  read_justified(entry, requirement, problems);
   if (read_stages(entry, keys_known, context, requirement, problems) &&
       context.empty_stage_lists != nullptr) {
     context.empty_stage_lists->push_back(requirements.size());

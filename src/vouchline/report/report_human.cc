@@ -63,6 +63,21 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color,
       pieces.flush();
     }
   }
+  // Stages complete without a tag, with the reasons the project gave: a
+  // reader sees what the run took on trust.
+  const std::vector<StageRef> justified = justified_stages(report);
+  if (!justified.empty()) {
+    out += "justified stages:\n";
+    for (const StageRef& ref : justified) {
+      out += fmt::format("  {} {}: {}\n", printable(ref.requirement->id),
+                         stage_name(ref.stage->stage), printable(ref.stage->justification));
+      pieces.flush();
+    }
+  }
+  for (const StageRef& ref : needless_justifications(report)) {
+    out += fmt::format("note: {}\n", printable(needless_justification_text(ref)));
+    pieces.flush();
+  }
   const Summary& s = report.summary;
   const SummaryFacts facts = summary_facts(report);
   std::string codes;

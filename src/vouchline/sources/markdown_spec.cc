@@ -1,5 +1,6 @@
 #include "vouchline/sources/markdown_spec.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -21,7 +22,9 @@ constexpr std::size_t kStages = 0;
 constexpr std::size_t kParents = 1;
 constexpr std::size_t kLevel = 2;
 constexpr std::array<std::string_view, 3> kKeys = {"Stages", "Parents", "Level"};
-constexpr std::string_view kKeyList = "Stages, Parents, Level";
+constexpr std::string_view kKeyList = "Stages, Parents, Level, Justified-<stage>";
+// "Justified-unit: Verified on the test rig": a stage that no tag covers, and why.
+constexpr std::string_view kJustifiedPrefix = "Justified-";
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -181,6 +184,11 @@ class SpecReader {
       return;
     }
     const SourcePosition key_at = at(line, begin, attribute->key.data());
+    if (attribute->key.size() >= kJustifiedPrefix.size() &&
+        same_but_case(attribute->key.substr(0, kJustifiedPrefix.size()), kJustifiedPrefix)) {
+      read_justified(*attribute, key_at);
+      return;
+    }
     std::size_t key = 0;
     while (key < kKeys.size() && !same_but_case(attribute->key, kKeys[key])) ++key;
     if (key == kKeys.size()) {
@@ -221,6 +229,41 @@ class SpecReader {
     } else if (key == kLevel) {
       requirement.level = std::string(value);
     }
+  }
+
+  // A "Justified-<stage>: reason" line: the stage must be one, named once,
+  // and the reason must say something.
+  void read_justified(const AttributeLine& attribute, SourcePosition key_at) {
+    const std::string_view name = attribute.key.substr(kJustifiedPrefix.size());
+    const std::optional<Stage> stage = parse_stage(name);
+    if (!stage) {
+      std::string allowed = "Justified-doc, Justified-impl, Justified-unit, Justified-int";
+      const std::string_view nearest = nearest_stage(name);
+      if (!name.empty() && spelling_distance(name, nearest, 2) <= 2) {
+        allowed += fmt::format("; did you mean Justified-{}?", nearest);
+      }
+      problems_.add(key_at, attribute.key, "an unknown stage", allowed);
+      return;
+    }
+    std::vector<Justification>& justified = out_.back().justified;
+    const auto earlier = std::find_if(justified.begin(), justified.end(),
+                                      [&](const Justification& j) { return j.stage == *stage; });
+    if (earlier != justified.end()) {
+      problems_.add(key_at, attribute.key,
+                    fmt::format("a second line for {} (the first is line {})", stage_name(*stage),
+                                earlier->at.line),
+                    "each stage justified once");
+      return;
+    }
+    if (attribute.value.empty()) {
+      problems_.add(key_at, attribute.key, "an empty reason",
+                    "the reason no tag covers the stage, such as \"Justified-unit: Verified on "
+                    "the test rig\"");
+      return;
+    }
+    const auto place = std::find_if(justified.begin(), justified.end(),
+                                    [&](const Justification& j) { return j.stage > *stage; });
+    justified.insert(place, Justification{*stage, std::string(attribute.value), key_at});
   }
 
   // Adds a line to the open requirement's text, HTML comments left out; a

@@ -77,6 +77,29 @@ TEST(MarkdownRequirements, StagesNamedOnlyByAStagesLine) {
   EXPECT_EQ(read_back[0].parents_at.line, 0u);
 }
 
+TEST(MarkdownRequirements, JustifiedStagesWithTheirReasonsInStageOrder) {
+  const std::vector<Requirement> read_back = read(
+      "# [A] a\n"
+      "Stages: doc, unit, int\n"
+      "Justified-int:  Verified on the HIL rig, plan TP-12 \n"
+      "justified-doc: In the vendor's manual\n"
+      "\n"
+      "Justified-unit: not an attribute once the block has ended\n"
+      "# [B] b\nStages: impl\n");
+  ASSERT_EQ(read_back.size(), 2u);
+  const std::vector<Justification>& j = read_back[0].justified;
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0].stage, Stage::doc);
+  EXPECT_EQ(j[0].reason, "In the vendor's manual");
+  EXPECT_EQ(j[0].at.line, 4u);
+  EXPECT_EQ(j[1].stage, Stage::int_);
+  EXPECT_EQ(j[1].reason, "Verified on the HIL rig, plan TP-12");
+  EXPECT_EQ(j[1].at.line, 3u);
+  EXPECT_EQ(j[1].at.column, 1u);
+  EXPECT_EQ(read_back[0].text, "Justified-unit: not an attribute once the block has ended");
+  EXPECT_TRUE(read_back[1].justified.empty());
+}
+
 // Where a requirement's text ends, and what it holds.
 TEST(MarkdownRequirements, TextOfASection) {
   const struct {
@@ -177,16 +200,17 @@ TEST(MarkdownRequirements, Problems) {
       {"unknown_key_near_a_known_one",
        "# [A] a\nStage: impl\n",
        {"docs/reqs.md:2:1"},
-       "Stage: found an unknown key; allowed: Stages, Parents, Level; did you mean Stages?"},
+       "Stage: found an unknown key; allowed: Stages, Parents, Level, Justified-<stage>; did you "
+       "mean Stages?"},
       {"unknown_key_far_from_all",
        "# [A] a\nOwner: me\n",
        {"docs/reqs.md:2:1"},
-       "Owner: found an unknown key; allowed: Stages, Parents, Level"},
+       "Owner: found an unknown key; allowed: Stages, Parents, Level, Justified-<stage>"},
       {"malformed_line_in_the_block",
        "# [A] a\nStages: impl\n  The user logs in.\n",
        {"docs/reqs.md:3:3"},
        "attribute line: found \"The user logs in.\"; allowed: \"Key: value\" lines (Stages, "
-       "Parents, Level) up to the first blank line"},
+       "Parents, Level, Justified-<stage>) up to the first blank line"},
       {"unknown_stage_near_one",
        "# [A] a\nStages: impl, units\n",
        {"docs/reqs.md:2:15"},
@@ -218,6 +242,31 @@ TEST(MarkdownRequirements, Problems) {
        "# [A] a\nLevel: x\nlevel: y\n",
        {"docs/reqs.md:3:1"},
        "Level: found a second Level line (the first is line 2); allowed: each key once"},
+      {"justified_stage_misspelt",
+       "# [A] a\nStages: unit\nJustified-units: On the rig\n",
+       {"docs/reqs.md:3:1"},
+       "Justified-units: found an unknown stage; allowed: Justified-doc, Justified-impl, "
+       "Justified-unit, Justified-int; did you mean Justified-unit?"},
+      {"justified_without_a_stage",
+       "# [A] a\nStages: unit\nJustified-: On the rig\n",
+       {"docs/reqs.md:3:1"},
+       "Justified-: found an unknown stage; allowed: Justified-doc, Justified-impl, "
+       "Justified-unit, Justified-int"},
+      {"justified_with_an_empty_reason",
+       "# [A] a\nStages: unit\n  Justified-unit:   \t\n",
+       {"docs/reqs.md:3:3"},
+       "Justified-unit: found an empty reason; allowed: the reason no tag covers the stage, such "
+       "as \"Justified-unit: Verified on the test rig\""},
+      {"justified_stage_case_matters",
+       "# [A] a\nJustified-int: rig\nStages: int\njustified-INT: again\n",
+       {"docs/reqs.md:4:1"},
+       "justified-INT: found an unknown stage; allowed: Justified-doc, Justified-impl, "
+       "Justified-unit, Justified-int; did you mean Justified-int?"},
+      {"justified_stage_named_twice",
+       "# [A] a\nJustified-int: rig\nStages: int\nJustified-int: again\n",
+       {"docs/reqs.md:4:1"},
+       "Justified-int: found a second line for int (the first is line 2); allowed: each stage "
+       "justified once"},
       {"duplicate_id_names_both_lines",
        "# [A] a\n\n## [B] b\n# [A] again\n",
        {"docs/reqs.md:4:4"},

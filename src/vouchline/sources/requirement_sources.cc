@@ -173,6 +173,19 @@ Result<std::vector<Requirement>> merge_requirements(std::vector<Requirement> req
                                 double_quoted(req.id), kManifestName)));
       }
     }
+    // A justification stands in for tags of a stage the requirement needs;
+    // on any other stage it would say nothing, so it is refused as a slip.
+    for (const Justification& j : req.justified) {
+      if (std::find(req.required_stages.begin(), req.required_stages.end(), j.stage) !=
+          req.required_stages.end()) {
+        continue;
+      }
+      errors.push_back(
+          problem(place(req.source, j.at.line, j.at.column),
+                  fmt::format("requirements justified: found {} for {}, which it does not require; "
+                              "allowed: only a required stage can be justified",
+                              stage_name(j.stage), double_quoted(req.id))));
+    }
     for (const std::string& parent : req.parents) {
       const auto found = index.find(parent);
       if (found == index.end()) {

@@ -20,7 +20,8 @@ Result<std::vector<Requirement>> load_requirements(const std::filesystem::path& 
                                                    const Manifest& manifest);
 
 // Joins requirements from several sources into one set: a requirement that
-// names no stages takes `sources.default_stages` (an error without them); an
+// names no stages takes `sources.default_stages` (an error without them); a
+// justified stage the requirement does not require, an
 // id declared twice, a parent no source declares, a cycle of parents (named
 // in order) and an empty stage list on a requirement without children are
 // "manifest_error"s at the place that declares them; so is a set with no

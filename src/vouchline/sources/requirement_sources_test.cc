@@ -33,6 +33,7 @@ TEST(MergeRequirements, ParentsMayRequireNothingOfTheirOwnAndDefaultsFillTheRest
   Requirement system = req("SYS-1", {}, {}, "docs/system.md", 3);
   Requirement child = req("REQ-1", {}, {"SYS-1"}, "reqs/a.toml", 7);
   child.stages_named = false;
+  child.justified = {{Stage::unit, "Verified on the test rig", {9, 1}}};
   RequirementSources sources;
   sources.has_default_stages = true;
   sources.default_stages = {Stage::impl, Stage::unit};
@@ -54,6 +55,13 @@ TEST(MergeRequirements, EachFaultNamesItsPlace) {
   no_stages.stages_named = false;
   Requirement lone_empty = req("R-3", {}, {}, "reqs/b.toml", 9);
   lone_empty.stages_at = {10, 19};
+  Requirement justified_extra = req("R-5", {Stage::impl}, {}, "docs/r.md", 20);
+  justified_extra.justified = {{Stage::impl, "On the rig", {21, 1}},
+                               {Stage::int_, "On the rig", {22, 1}}};
+  // The default stages (none here) decide what a requirement that names none requires.
+  Requirement justified_by_default = req("R-6", {}, {}, "reqs/d.toml", 3);
+  justified_by_default.stages_named = false;
+  justified_by_default.justified = {{Stage::unit, "By review", {5, 1}}};
   const Case cases[] = {
       {"an id in two files",
        {req("R-1", {Stage::impl}, {}, "vouchline.toml", 5),
@@ -88,6 +96,16 @@ TEST(MergeRequirements, EachFaultNamesItsPlace) {
        false,
        {"x.toml:1:11: requirements parents: found a cycle A -> A; allowed: parents that lead up "
         "to requirements without parents"}},
+      {"a justified stage that is not required",
+       {justified_extra},
+       false,
+       {"docs/r.md:22:1: requirements justified: found int for \"R-5\", which it does not "
+        "require; allowed: only a required stage can be justified"}},
+      {"a justified stage the default stages leave out",
+       {justified_by_default},
+       true,
+       {"reqs/d.toml:5:1: requirements justified: found unit for \"R-6\", which it does not "
+        "require; allowed: only a required stage can be justified"}},
       {"nothing at all",
        {},
        false,
@@ -215,7 +233,7 @@ TEST(LoadRequirements, SourceFaultsAreManifestErrorsAtTheirOwnPlace) {
          "[[requirements]]\nid = \"A\"\nrequired_stages = [\"impl\"]\nparent = [\"B\"]\n"}},
        {"reqs/a.toml"},
        "reqs/a.toml:4:1: requirements parent: found an unknown key; allowed: \"id\", \"title\", "
-       "\"required_stages\", \"text\", \"parents\", \"level\""},
+       "\"required_stages\", \"text\", \"parents\", \"level\", \"justified\""},
       {"invalid TOML",
        {{"reqs/a.toml", "[[requirements]\n"}},
        {"reqs/a.toml"},

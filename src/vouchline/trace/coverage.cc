@@ -156,6 +156,9 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>&
     status.parents = req.parents;
     for (Stage stage : kAllStages) status.stages[stage_index(stage)].stage = stage;
     for (Stage stage : req.required_stages) status.stages[stage_index(stage)].required = true;
+    for (const Justification& j : req.justified) {
+      status.stages[stage_index(j.stage)].justification = j.reason;
+    }
     out.requirements.push_back(std::move(status));
   }
 
@@ -213,6 +216,13 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>&
         out.requirements[slot / kAllStages.size()].stages[slot % kAllStages.size()];
     status.complete = true;
     status.tags = all.subspan(starts[slot], starts[slot + 1] - starts[slot]);
+  }
+
+  // A required stage the project justified counts as complete without a tag.
+  for (RequirementStatus& status : out.requirements) {
+    for (StageStatus& stage : status.stages) {
+      if (stage.required && !stage.justification.empty()) stage.complete = true;
+    }
   }
 
   roll_up(manifest, out.requirements);
