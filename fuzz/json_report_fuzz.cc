@@ -40,10 +40,10 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
   }
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  const std::vector<std::string> order = {"tool",          "passed",        "findings",
-                                          "baselined",     "baselineFixed", "requirements",
-                                          "unjudgedFiles", "skippedLinks",  "skippedUnknownTypes",
-                                          "settings",      "summary"};
+  const std::vector<std::string> order = {
+      "tool",         "passed", "findings",      "baselined",    "baselineFixed",
+      "requirements", "notes",  "unjudgedFiles", "skippedLinks", "skippedUnknownTypes",
+      "settings",     "summary"};
   FUZZ_CHECK(keys == order, "top-level keys out of order");
   FUZZ_CHECK(json["passed"] == r.findings.empty(), "passed is {}", json["passed"].dump());
   FUZZ_CHECK(json["baselined"].size() == r.baselined.size() &&
@@ -81,6 +81,14 @@ void check_json(const vouchline::CheckReport& r, const std::string& out) {
     for (const vouchline::StageStatus& stage : req.stages) {
       const auto& js = j["stages"][std::string(vouchline::stage_name(stage.stage))];
       FUZZ_CHECK(js["tags"].size() == stage.tags.size(), "tags of a stage dropped");
+      FUZZ_CHECK(js["status"] == stage.state(), "stage status {} for {}", js["status"].dump(),
+                 stage.state());
+      if (stage.justification.empty()) {
+        FUZZ_CHECK(js["justification"].is_null(), "justification {} from none",
+                   js["justification"].dump());
+      } else {
+        check_text(js["justification"], stage.justification, "justification");
+      }
       for (std::size_t t = 0; t < stage.tags.size(); ++t) {
         check_text(js["tags"][t]["path"], stage.tags[t].path, "tag path");
         FUZZ_CHECK(js["tags"][t]["line"] == stage.tags[t].line, "tag line");
@@ -123,10 +131,22 @@ bool control_at(std::string_view s, std::size_t i) {
 }
 
 void check_human(const vouchline::CheckReport& r, const std::string& out) {
-  const std::size_t expected_lines =
-      r.findings.size() + (r.unjudged_files.empty() ? 0 : 1 + r.unjudged_files.size()) +
-      (r.skipped_links.empty() ? 0 : 1 + r.skipped_links.size()) +
-      (r.baseline_fixed.empty() ? 0 : 1 + r.baseline_fixed.size()) + 1;
+  // Justified stages of requirements in scope: a heading and a line each;
+  // one note line per stage justified and tagged as well.
+  std::size_t justified = 0;
+  std::size_t needless = 0;
+  for (const vouchline::RequirementStatus& req : r.requirements) {
+    if (!req.in_scope) continue;
+    for (const vouchline::StageStatus& stage : req.stages) {
+      justified += stage.justified();
+      needless += stage.needlessly_justified();
+    }
+  }
+  const std::size_t expected_lines = r.findings.size() +
+                                     (r.unjudged_files.empty() ? 0 : 1 + r.unjudged_files.size()) +
+                                     (r.skipped_links.empty() ? 0 : 1 + r.skipped_links.size()) +
+                                     (r.baseline_fixed.empty() ? 0 : 1 + r.baseline_fixed.size()) +
+                                     (justified == 0 ? 0 : 1 + justified) + needless + 1;
   std::size_t lines = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i] == '\n') {

@@ -68,6 +68,7 @@ void check_error(const vouchline::Error& error, std::string_view text, std::stri
                                                        "requirements text",
                                                        "requirements level",
                                                        "requirements parents",
+                                                       "requirements justified",
                                                        "sources",
                                                        "sources requirements",
                                                        "sources default_stages",
@@ -82,8 +83,10 @@ void check_error(const vouchline::Error& error, std::string_view text, std::stri
                                                        "check",
                                                        "check baseline"};
   const bool unknown_name = m.find("an unknown ") != std::string::npos;
-  FUZZ_CHECK(kSubjects.count(subject) == 1 || unknown_name, "subject {} of {}", shown(subject),
-             shown(m));
+  // A justified stage's fault names the stage as written: "requirements justified unit".
+  const bool justified_stage = subject.rfind("requirements justified ", 0) == 0;
+  FUZZ_CHECK(kSubjects.count(subject) == 1 || unknown_name || justified_stage, "subject {} of {}",
+             shown(subject), shown(m));
   FUZZ_CHECK(m.find('\n') == std::string::npos && error.where.find('\n') == std::string::npos,
              "a line end in the diagnostic {} {}", shown(error.where), shown(m));
 }
@@ -105,6 +108,13 @@ void check_requirements(const std::vector<vouchline::Requirement>& requirements,
     FUZZ_CHECK(parents.size() == r.parents.size(), "a parent twice in {}", shown(r.id));
     for (const std::string& parent : r.parents) {
       FUZZ_CHECK(taggable(parent), "parent {} accepted", shown(parent));
+    }
+    std::set<vouchline::Stage> justified;
+    for (const vouchline::Justification& j : r.justified) {
+      FUZZ_CHECK(justified.insert(j.stage).second, "a stage justified twice in {}", shown(r.id));
+      FUZZ_CHECK(j.reason.find_first_not_of(" \t\r\n") != std::string::npos,
+                 "blank justification {} accepted", shown(j.reason));
+      FUZZ_CHECK(j.at.line >= r.line, "justification of {} at line {}", shown(r.id), j.at.line);
     }
   }
 }

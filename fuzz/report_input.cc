@@ -58,6 +58,8 @@ vouchline::CheckReport report_from(ByteReader& in) {
         r.sites.push_back(vouchline::TagSite{path, line, in.flag()});
       }
       stage.tags = std::span<const vouchline::TagSite>(r.sites).subspan(first);
+      // A reason as a project may write it, markup and control bytes included.
+      if (in.flag()) stage.justification = std::string(in.text(40));
     }
     r.requirements.push_back(std::move(req));
   }
@@ -72,8 +74,9 @@ vouchline::CheckReport report_from(ByteReader& in) {
     const std::string_view path = in.text(40);
     r.skipped_links.push_back(vouchline::SkippedLink{std::string(path), std::string(in.text(40))});
   }
-  r.summary = vouchline::Summary{number(in), number(in), number(in),
-                                 number(in), number(in), r.skipped_links.size()};
+  r.summary = vouchline::Summary{number(in), number(in), number(in), number(in), number(in)};
+  r.summary.links_skipped = r.skipped_links.size();
+  r.summary.stages_justified = number(in);
   r.placement = vouchline::PlacementRules{in.flag(), in.flag()};
   if (in.flag()) {  // --changed-since: a revision as the user typed it
     r.changed_since = std::string(in.text(20));

@@ -68,17 +68,26 @@ void check_sarif(const vouchline::CheckReport& r, const std::string& out) {
   const auto& run = sarif["runs"][0];
   const auto& rules = run["tool"]["driver"]["rules"];
   const auto& results = run["results"];
-  FUZZ_CHECK(results.is_array() && results.size() == r.findings.size() + r.baselined.size(),
-             "{} results for {} findings and {} baselined", results.size(), r.findings.size(),
-             r.baselined.size());
-  // Baselined results follow the new ones, as notes; states only with a baseline.
+  // Justified stages of requirements in scope follow as notes of their own.
+  std::size_t justified = 0;
+  for (const vouchline::RequirementStatus& req : r.requirements) {
+    if (!req.in_scope) continue;
+    for (const vouchline::StageStatus& stage : req.stages) justified += stage.justified();
+  }
+  const std::size_t judged = r.findings.size() + r.baselined.size();
+  FUZZ_CHECK(results.is_array() && results.size() == judged + justified,
+             "{} results for {} findings, {} baselined and {} justified stages", results.size(),
+             r.findings.size(), r.baselined.size(), justified);
+  // Baselined results follow the new ones, as notes; states only with a
+  // baseline, and never on a justified stage's note.
   for (std::size_t i = 0; i < results.size(); ++i) {
-    const bool baselined = i >= r.findings.size();
-    FUZZ_CHECK(r.baseline ? results[i]["baselineState"] == (baselined ? "unchanged" : "new")
-                          : !results[i].contains("baselineState"),
+    const bool baselined = i >= r.findings.size() && i < judged;
+    FUZZ_CHECK(r.baseline && i < judged
+                   ? results[i]["baselineState"] == (baselined ? "unchanged" : "new")
+                   : !results[i].contains("baselineState"),
                "result {} has the baseline state {}", i, results[i].dump());
-    FUZZ_CHECK(results[i]["level"] == (baselined ? "note" : "error"), "result {} at level {}", i,
-               results[i]["level"].dump());
+    FUZZ_CHECK(results[i]["level"] == (i < r.findings.size() ? "error" : "note"),
+               "result {} at level {}", i, results[i]["level"].dump());
   }
   std::set<std::string> fingerprints;
   for (std::size_t i = 0; i < r.findings.size(); ++i) {

@@ -86,6 +86,86 @@ TEST(Sources, CoverageFindingsPointWhereEachRequirementIsDeclared) {
   EXPECT_NE(html.find("1 of 2 children complete"), std::string::npos);
 }
 
+// A Markdown specification and a ReqIF export side by side: parents from a
+// Parents line and from the export's hierarchy, the ReqIF settings from the
+// manifest, and a doc tag in its requirement's own Markdown section.
+TEST(Sources, MarkdownSpecificationsAndReqifExports) {
+  TempTree tree;
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\"src\", \"docs\"]\n\n"
+             "[sources]\nrequirements = [\"docs/*.md\", \"import/*.reqif\"]\n"
+             "default_stages = [\"impl\"]\n\n"
+             "[sources.reqif]\nid_attribute = \"Key\"\n");
+  tree.write("docs/reqs.md",
+             "# Door requirements\n"
+             "\n"
+             "## [SYS-1] Door control\n"
+             "Stages:\n"
+             "\n"
+             "The door opens and closes on request.\n"
+             "\n"
+             "### [SW-1] Open command\n"
+             "Stages: doc, impl\n"
+             "Parents: SYS-1\n"
+             "\n"
+             "The controller opens the door when asked.\n"
+             "<!-- [doc->SW-1] -->\n");
+  tree.write("import/door.reqif", R"(<?xml version="1.0" encoding="UTF-8"?>
+<REQ-IF xmlns="http://www.omg.org/spec/ReqIF/20110401/reqif.xsd">
+  <CORE-CONTENT><REQ-IF-CONTENT>
+    <SPEC-TYPES><SPEC-OBJECT-TYPE IDENTIFIER="t" LONG-NAME="Requirement"><SPEC-ATTRIBUTES>
+      <ATTRIBUTE-DEFINITION-STRING IDENTIFIER="ad-key" LONG-NAME="Key"/>
+      <ATTRIBUTE-DEFINITION-STRING IDENTIFIER="ad-name" LONG-NAME="ReqIF.Name"/>
+    </SPEC-ATTRIBUTES></SPEC-OBJECT-TYPE></SPEC-TYPES>
+    <SPEC-OBJECTS>
+      <SPEC-OBJECT IDENTIFIER="o1"><VALUES>
+        <ATTRIBUTE-VALUE-STRING THE-VALUE="SYS-2"><DEFINITION><ATTRIBUTE-DEFINITION-STRING-REF>ad-key</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION></ATTRIBUTE-VALUE-STRING>
+      </VALUES></SPEC-OBJECT>
+      <SPEC-OBJECT IDENTIFIER="o2"><VALUES>
+        <ATTRIBUTE-VALUE-STRING THE-VALUE="SW-2"><DEFINITION><ATTRIBUTE-DEFINITION-STRING-REF>ad-key</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION></ATTRIBUTE-VALUE-STRING>
+        <ATTRIBUTE-VALUE-STRING THE-VALUE="Close command"><DEFINITION><ATTRIBUTE-DEFINITION-STRING-REF>ad-name</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION></ATTRIBUTE-VALUE-STRING>
+      </VALUES></SPEC-OBJECT>
+    </SPEC-OBJECTS>
+    <SPECIFICATIONS><SPECIFICATION IDENTIFIER="s" LONG-NAME="system"><CHILDREN>
+      <SPEC-HIERARCHY IDENTIFIER="h1"><OBJECT><SPEC-OBJECT-REF>o1</SPEC-OBJECT-REF></OBJECT><CHILDREN>
+        <SPEC-HIERARCHY IDENTIFIER="h2"><OBJECT><SPEC-OBJECT-REF>o2</SPEC-OBJECT-REF></OBJECT></SPEC-HIERARCHY>
+      </CHILDREN></SPEC-HIERARCHY>
+    </CHILDREN></SPECIFICATION></SPECIFICATIONS>
+  </REQ-IF-CONTENT></CORE-CONTENT>
+</REQ-IF>
+)");
+  tree.write("src/lib.rs",
+             "// [impl->SW-1]\npub fn open() {}\n\n// [impl->SW-2]\npub fn close() {}\n\n"
+             "// [impl->SYS-2]\npub fn door() {}\n");
+  const auto r = run(tree, {"check", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.stdout_bytes << r.stderr_bytes;
+  const auto report = nlohmann::json::parse(r.stdout_bytes);
+  std::vector<std::string> read_back;
+  for (const auto& q : report["requirements"]) {
+    read_back.push_back(q["id"].get<std::string>() + " " + q["source"]["path"].get<std::string>() +
+                        ":" + std::to_string(q["source"]["line"].get<int>()) + " parents " +
+                        q["parents"].dump());
+  }
+  EXPECT_EQ(read_back, (std::vector<std::string>{
+                           "SYS-1 docs/reqs.md:3 parents []",
+                           "SW-1 docs/reqs.md:8 parents [\"SYS-1\"]",
+                           "SYS-2 import/door.reqif:9 parents []",
+                           "SW-2 import/door.reqif:12 parents [\"SYS-2\"]",
+                       }));
+  EXPECT_EQ(report["requirements"][1]["text"], "The controller opens the door when asked.");
+  EXPECT_EQ(report["requirements"][3]["level"], "system");
+  EXPECT_EQ(report["requirements"][3]["title"], "Close command");
+
+  // The doc tag counts only where it stands in its requirement's section.
+  tree.write("docs/reqs.md",
+             "# Door requirements\n\n## [SYS-1] Door control\nStages:\n\n"
+             "### [SW-1] Open command\nStages: doc, impl\nParents: SYS-1\n\n"
+             "## Notes\n\n<!-- [doc->SW-1] -->\nProse.\n");
+  const auto moved = run(tree, {"check"});
+  EXPECT_EQ(moved.exit_code, 1);
+  EXPECT_NE(moved.stdout_bytes.find("docs/reqs.md:12"), std::string::npos) << moved.stdout_bytes;
+}
+
 TEST(Sources, FaultsInSourcesAreManifestErrorsNamingTheirFile) {
   struct Case {
     const char* name;

@@ -80,12 +80,14 @@ constexpr std::string_view kManifest =
     "[scan]\nroots = [\"src\", \"docs\"]\n"
     "[[requirements]]\nid = \"REQ-A-001\"\ntitle = \"<script>alert('x')</script> & \\\"q\\\"\"\n"
     "required_stages = [\"doc\", \"impl\", \"unit\"]\n"
-    "[[requirements]]\nid = \"REQ-B-001\"\nrequired_stages = [\"impl\", \"int\"]\n";
+    "[[requirements]]\nid = \"REQ-B-001\"\nrequired_stages = [\"impl\", \"int\"]\n"
+    "justified = { int = \"Verified on the <HIL> rig \\u202e, plan \\\"TP-12\\\"\" }\n";
 
 TEST(SarifValidator, RealReportsPassWithNoError) {
   test_support::TempTree tree;
   tree.write("vouchline.toml", kManifest);
-  // Every finding code, in files whose names need escaping in a URI.
+  // Every finding code, in files whose names need escaping in a URI, and a
+  // justified stage's note.
   const std::string rust =
       "// [unit->REQ-A-001]\nconst CASES: usize = 3;\n// [impl->REQ-B-001]\npub fn f() {}\n"
       "// [impl->REQ-NOPE]\npub fn g() {}\n    /* [units->REQ-B-001] */\npub fn h() {}\n";
@@ -108,7 +110,7 @@ TEST(SarifValidator, RealReportsPassWithNoError) {
   std::set<std::string> codes;
   for (const auto& result : sarif["runs"][0]["results"]) codes.insert(result["ruleId"]);
   ASSERT_EQ(codes, (std::set<std::string>{"misplaced_tag", "incomplete_stage", "unknown_stage",
-                                          "unknown_requirement"}));
+                                          "unknown_requirement", "justified_stage"}));
   ASSERT_EQ(sarif["runs"][0]["invocations"][0]["toolExecutionNotifications"].size(), 1u);
   EXPECT_EQ(validator_errors(tree.root() / "r.sarif"), std::vector<std::string>{});
 

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "vouchline/core/spelling.h"
 #include "vouchline/core/text.h"
 #include "vouchline/files/beneath.h"
 #include "vouchline/files/file_io.h"
@@ -33,8 +34,8 @@ using Names = std::span<const std::string_view>;
 constexpr std::array<std::string_view, 5> kSections = {"scan", "requirements", "placement",
                                                        "sources", "check"};
 constexpr std::array<std::string_view, 3> kScanKeys = {"roots", "git", "exclude"};
-constexpr std::array<std::string_view, 6> kRequirementKeys = {"id",   "title",   "required_stages",
-                                                              "text", "parents", "level"};
+constexpr std::array<std::string_view, 7> kRequirementKeys = {
+    "id", "title", "required_stages", "text", "parents", "level", "justified"};
 constexpr std::array<std::string_view, 3> kSourcesKeys = {"requirements", "default_stages",
                                                           "reqif"};
 constexpr std::array<std::string_view, 4> kReqifKeys = {"id_attribute", "stages_attribute",
@@ -507,6 +508,50 @@ void read_parents(const toml::table& entry, Requirement& requirement, Problems& 
   }
 }
 
+// Reads `justified = { unit = "reason" }` (or a [requirements.justified]
+// subtable): each key a stage, each value the reason no tag covers it. A
+// TOML table keeps its keys sorted, so the stages are kept in stage order.
+void read_justified(const toml::table& entry, Requirement& requirement, Problems& problems) {
+  const toml::node* node = entry.get("justified");
+  if (node == nullptr) return;
+  constexpr std::string_view kReasonAllowed =
+      "a string giving the reason no tag covers the stage, such as \"Verified on the test rig\"";
+  const toml::table* table = node->as_table();
+  if (table == nullptr) {
+    problems.add(position_of(*node), "requirements justified", found_text(*node),
+                 "a table of stage names to reasons, such as { unit = \"Verified on the test "
+                 "rig\" }");
+    return;
+  }
+  for (auto&& [key, value] : *table) {
+    const SourcePosition key_at = position_of(key.source());
+    const std::string subject = fmt::format("requirements justified {}", key_text(key.str()));
+    const std::optional<Stage> stage = parse_stage(key.str());
+    if (!stage) {
+      std::string allowed = "a stage name: \"doc\", \"impl\", \"unit\", \"int\"";
+      const std::string_view nearest = nearest_stage(key.str());
+      if (spelling_distance(key.str(), nearest, 2) <= 2) {
+        allowed += fmt::format("; did you mean {}?", nearest);
+      }
+      problems.add(key_at, subject, "an unknown stage", allowed);
+      continue;
+    }
+    const auto* text = value.as_string();
+    if (text == nullptr) {
+      problems.add(position_of(value), subject, found_text(value), kReasonAllowed);
+      continue;
+    }
+    if (text->get().find_first_not_of(" \t\r\n") == std::string::npos) {
+      problems.add(position_of(value), subject,
+                   text->get().empty() ? "an empty reason" : "a blank reason", kReasonAllowed);
+      continue;
+    }
+    requirement.justified.push_back(Justification{*stage, text->get(), key_at});
+  }
+  std::sort(requirement.justified.begin(), requirement.justified.end(),
+            [](const Justification& a, const Justification& b) { return a.stage < b.stage; });
+}
+
 void read_requirement(const toml::table& entry, const EntryContext& context,
                       std::vector<Requirement>& requirements,
                       std::map<std::string, std::size_t, std::less<>>& first_lines,
@@ -533,6 +578,7 @@ void read_requirement(const toml::table& entry, const EntryContext& context,
   read_string(entry, "text", requirement.text, problems);
   read_string(entry, "level", requirement.level, problems);
   read_parents(entry, requirement, problems);
+  read_justified(entry, requirement, problems);
   if (read_stages(entry, keys_known, context, requirement, problems) &&
       context.empty_stage_lists != nullptr) {
     context.empty_stage_lists->push_back(requirements.size());
@@ -765,15 +811,21 @@ struct ReadText {
 };
 
 // Reads the text; only invalid TOML, after which nothing can be read, is an error.
-Result<ReadText> read_text(std::string_view text, std::string_view source_name) {
-  toml::table root;
+// The TOML document, or the one error that invalid TOML is.
+Result<toml::table> parse_toml(std::string_view text, std::string_view source_name) {
   try {
-    root = toml::parse(text, source_name);
+    return toml::parse(text, source_name);
   } catch (const toml::parse_error& error) {
     return manifest_error(source_name, position_of(error.source()),
                           fmt::format("syntax: found invalid TOML ({}); allowed: a TOML document",
                                       toml_escaped(error.description())));
   }
+}
+
+Result<ReadText> read_text(std::string_view text, std::string_view source_name) {
+  Result<toml::table> parsed = parse_toml(text, source_name);
+  if (!parsed) return parsed.error();
+  const toml::table& root = parsed.value();
   ReadText read;
   check_sections(root, read.problems);
   read_scan(root, read.manifest, read.problems);
@@ -824,14 +876,9 @@ Result<Manifest> parse_manifest(std::string_view text, std::string_view source_n
 Result<std::vector<Requirement>> parse_requirement_file(std::string_view text,
                                                         std::string_view source,
                                                         bool default_stages) {
-  toml::table root;
-  try {
-    root = toml::parse(text, source);
-  } catch (const toml::parse_error& error) {
-    return manifest_error(source, position_of(error.source()),
-                          fmt::format("syntax: found invalid TOML ({}); allowed: a TOML document",
-                                      toml_escaped(error.description())));
-  }
+  Result<toml::table> parsed = parse_toml(text, source);
+  if (!parsed) return parsed.error();
+  const toml::table& root = parsed.value();
   Problems problems;
   for (auto&& [key, value] : root) {
     if (key.str() == "requirements") continue;

@@ -21,6 +21,14 @@ struct SourcePosition {
   std::size_t column = 0;
 };
 
+// A stage that no tag will ever cover (it is verified on a test rig, say),
+// with the reason the project gives: it counts as complete without a tag.
+struct Justification {
+  Stage stage = Stage::doc;
+  std::string reason;  // never empty or blank
+  SourcePosition at;   // where the stage is written; line 0 when unknown
+};
+
 struct Requirement {
   std::string id;
   std::string title;                   // empty when the source gives none
@@ -36,6 +44,10 @@ struct Requirement {
   SourcePosition parents_at;         // where the parents are written; line 0 when none
   SourcePosition stages_at;          // where the stages are written; line 0 when not written
   std::string level;                 // free text telling levels apart ("system"); may be empty
+  // Stages justified rather than traced, in source order, each once. Only a
+  // required stage may be justified; the sources step checks that once
+  // default stages are known.
+  std::vector<Justification> justified;
   // The project-relative path of the file that declares it, "/" separated
   // ("vouchline.toml", "docs/reqs.md").
   std::string source = std::string(kManifestName);

@@ -544,6 +544,43 @@ std::vector<ErrorCase> error_cases() {
        "vouchline.toml:3:8",
        "requirements text",
        {"found an array", "a string"}},
+      // justified: stage names to reasons
+      {"justified stage misspelt",
+       "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\"]\n"
+       "justified = { units = \"On the rig\" }\n",
+       "vouchline.toml:4:15",
+       "requirements justified units",
+       {"found an unknown stage", "did you mean unit?"}},
+      {"justified stage far from any",
+       "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\"]\n"
+       "[requirements.justified]\nhardware = \"On the rig\"\n",
+       "vouchline.toml:5:1",
+       "requirements justified hardware",
+       {"found an unknown stage", "\"doc\", \"impl\", \"unit\", \"int\""}},
+      {"justified with an empty reason",
+       "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\"]\n"
+       "justified = { unit = \"\" }\n",
+       "vouchline.toml:4:22",
+       "requirements justified unit",
+       {"found an empty reason", "the reason no tag covers the stage"}},
+      {"justified with a blank reason",
+       "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\"]\n"
+       "justified = { unit = \" \\t \" }\n",
+       "vouchline.toml:4:22",
+       "requirements justified unit",
+       {"found a blank reason"}},
+      {"justified reason not a string",
+       "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\"]\n"
+       "justified = { unit = true }\n",
+       "vouchline.toml:4:22",
+       "requirements justified unit",
+       {"found boolean true"}},
+      {"justified not a table",
+       "[[requirements]]\nid = \"R\"\nrequired_stages = [\"unit\"]\n"
+       "justified = \"unit\"\n",
+       "vouchline.toml:4:13",
+       "requirements justified",
+       {"found \"unit\"", "a table of stage names to reasons"}},
   };
 }
 
@@ -590,6 +627,33 @@ TEST(ParseManifest, ReadsSourcesAndTheFieldsOfALevelledRequirement) {
   EXPECT_EQ(m.requirements[1].parents, (std::vector<std::string>{"SYS-1"}));
   EXPECT_EQ(m.requirements[1].parents_at.line, 16u);
   EXPECT_EQ(m.requirements[1].source, "vouchline.toml");
+}
+
+TEST(ParseManifest, ReadsJustifiedStagesInStageOrderWithWhereEachIsWritten) {
+  // An inline table and a subtable say the same; keys come back in stage order.
+  const Result<Manifest> result = parse_manifest(
+      "[[requirements]]\nid = \"R-1\"\nrequired_stages = [\"impl\", \"unit\", \"int\"]\n"
+      "justified = { int = \"Verified on the HIL rig, plan TP-12\", unit = \" By review \" }\n"
+      "[[requirements]]\nid = \"R-2\"\nrequired_stages = [\"doc\"]\n"
+      "[requirements.justified]\ndoc = \"Covered by the vendor's manual\"\n"
+      "[[requirements]]\nid = \"R-3\"\nrequired_stages = [\"doc\"]\n",
+      "vouchline.toml");
+  ASSERT_TRUE(result.ok()) << describe(result.error());
+  const std::vector<Requirement>& reqs = result.value().requirements;
+  ASSERT_EQ(reqs.size(), 3u);
+  ASSERT_EQ(reqs[0].justified.size(), 2u);
+  EXPECT_EQ(reqs[0].justified[0].stage, Stage::unit);
+  EXPECT_EQ(reqs[0].justified[0].reason, " By review ");
+  EXPECT_EQ(reqs[0].justified[0].at.line, 4u);
+  EXPECT_EQ(reqs[0].justified[0].at.column, 60u);
+  EXPECT_EQ(reqs[0].justified[1].stage, Stage::int_);
+  EXPECT_EQ(reqs[0].justified[1].reason, "Verified on the HIL rig, plan TP-12");
+  EXPECT_EQ(reqs[0].justified[1].at.column, 15u);
+  ASSERT_EQ(reqs[1].justified.size(), 1u);
+  EXPECT_EQ(reqs[1].justified[0].stage, Stage::doc);
+  EXPECT_EQ(reqs[1].justified[0].reason, "Covered by the vendor's manual");
+  EXPECT_EQ(reqs[1].justified[0].at.line, 9u);
+  EXPECT_TRUE(reqs[2].justified.empty());
 }
 
 TEST(ParseManifest, AnEmptyStageListIsRefusedOnlyWhenNothingCanBeItsChild) {

@@ -200,7 +200,10 @@ std::string starter_manifest(const StarterScan& scan, bool git) {
       "text = \"What the project must do, said so that it can be checked.\"\n"
       "required_stages = [\"impl\"]\n"
       "# level = \"software\"   # optional: tells levels of requirements apart\n"
-      "# parents = [\"SYS-1\"]  # optional: the ids of the requirements this one refines\n",
+      "# parents = [\"SYS-1\"]  # optional: the ids of the requirements this one refines\n"
+      "# A required stage that no tag will ever cover may be justified; it then\n"
+      "# counts as complete, and the reports show the reason.\n"
+      "# justified = {{ impl = \"Verified on the test rig, plan TP-1\" }}\n",
       kStarterExampleId);
   out +=
       "\n"

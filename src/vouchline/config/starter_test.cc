@@ -105,6 +105,15 @@ TEST(StarterManifest, ReadsBackAsWhatWasGuessed) {
       // The [sources] example is there, but only as a comment.
       EXPECT_NE(text.find("# [sources]\n"), std::string::npos);
       EXPECT_TRUE(m.sources.patterns.empty());
+      EXPECT_TRUE(m.requirements[0].justified.empty());
+      // So is a justification, which reads as one once uncommented.
+      std::string uncommented = text;
+      const std::size_t example = uncommented.find("# justified = ");
+      ASSERT_NE(example, std::string::npos);
+      uncommented.erase(example, 2);
+      const Manifest justified = parsed(uncommented);
+      ASSERT_EQ(justified.requirements[0].justified.size(), 1U);
+      EXPECT_EQ(justified.requirements[0].justified[0].stage, Stage::impl);
     }
   }
 }

@@ -28,6 +28,10 @@ Utf8Step next_utf8(std::string_view text, std::size_t at);
 // Whether `text` is UTF-8 throughout.
 bool valid_utf8(std::string_view text);
 
+// Appends the UTF-8 form of a code point below U+110000 (surrogates are
+// the caller's to keep out).
+void append_utf8(std::string& out, char32_t code_point);
+
 // The start of `text` cut at `max` bytes without splitting a character: a cut
 // before the end steps back while the byte at the cut is a UTF-8
 // continuation byte (over stray ones too, with the byte before them).
@@ -74,5 +78,10 @@ constexpr bool is_id_char(char c, bool first) {
 // Whether `id` can be written inside a tag "[stage->id]": not empty, and
 // every character one is_id_char() allows where it stands.
 bool is_taggable_id(std::string_view id);
+
+// What is_taggable_id() allows, worded for the "allowed:" part of a message.
+inline constexpr std::string_view kIdRule =
+    "an id that starts with an ASCII letter or digit and goes on with letters, digits, "
+    "\"-\", \"_\", \".\" or \":\"";
 
 }  // namespace vouchline

@@ -1,11 +1,14 @@
 // The placement grammar of the documentation languages: Markdown,
 // reStructuredText and AsciiDoc. Their readers (lex/) tell what each line
-// is; a doc tag is judged against the heading it stands on or above, its
-// messages formed from the verdict module's pieces.
+// is; a doc tag is judged against the heading it stands on or above (in
+// Markdown also against the section of the heading that declares its
+// requirement), its messages formed from the verdict module's pieces.
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,10 +53,14 @@ std::string describe(MdLine kind, std::size_t line) {
 
 // The placement rule of every documentation language: a doc tag is in place
 // in a comment that opens or ends on a heading line, or directly above a
-// heading with only comments and attribute lines between; code-stage tags
-// never belong in a document. `lines` are the text's line kinds.
-std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector<MdLine>& lines,
-                                    const DocumentRules& rules) {
+// heading with only comments and attribute lines between, or where
+// `in_own_section` (given the tag's index; none for a language without the
+// rule) says it stands in its requirement's own section, which is asked only
+// of a tag that no other rule puts in place; code-stage tags never belong in
+// a document. `lines` are the text's line kinds.
+std::vector<Verdict> judge_document(
+    const GrammarInput& input, const std::vector<MdLine>& lines, const DocumentRules& rules,
+    const std::function<bool(std::size_t)>& in_own_section = nullptr) {
   std::vector<Verdict> verdicts(input.tags.size());
   if (input.tags.empty()) return verdicts;
   const std::size_t count = lines.size();
@@ -101,15 +108,52 @@ std::vector<Verdict> judge_document(const GrammarInput& input, const std::vector
             grammar::not_above_message(*stage, false, describe(lines[next], next + 1), kHeading);
       }
     }
-    if (!message.empty()) verdicts[t] = Verdict{false, std::move(message)};
+    if (message.empty() || (in_own_section && in_own_section(t))) continue;
+    verdicts[t] = Verdict{false, std::move(message)};
   }
   return verdicts;
 }
 
+// For each tag, whether it stands in the section of the heading that
+// declares its requirement ("## [REQ-X] Login"): from that heading to the next
+// of the same or a higher level, deeper headings and their sections included.
+std::vector<bool> in_own_section(const GrammarInput& input, const MarkdownBlocks& blocks) {
+  std::vector<bool> out(input.tags.size(), false);
+  const std::vector<MarkdownHeading> headings = read_markdown_headings(input.text, blocks);
+  // The sections open at a line, outermost first, their levels rising; tags
+  // come in text order, so one walk over the headings serves them all.
+  struct Section {
+    int level;
+    std::string_view id;  // empty for a heading that declares nothing
+  };
+  std::vector<Section> open;
+  std::size_t next = 0;
+  for (std::size_t t = 0; t < input.tags.size(); ++t) {
+    const Tag& tag = input.tags[t].tag;
+    for (; next < headings.size() && headings[next].line <= tag.line; ++next) {
+      const MarkdownHeading& heading = headings[next];
+      while (!open.empty() && open.back().level >= heading.level) open.pop_back();
+      const std::optional<BracketedId> declared = bracketed_id(heading.text);
+      open.push_back({heading.level, declared ? declared->id : std::string_view()});
+    }
+    out[t] = std::any_of(open.begin(), open.end(), [&](const Section& section) {
+      return !section.id.empty() && section.id == tag.requirement_id;
+    });
+  }
+  return out;
+}
+
 std::vector<Verdict> judge_markdown(const GrammarInput& input) {
   if (input.tags.empty()) return {};
-  return judge_document(input, read_markdown_blocks(input.text).lines,
-                        DocumentRules{.document = "a Markdown document"});
+  const MarkdownBlocks blocks = read_markdown_blocks(input.text);
+  // Headings are read only once a doc tag is found out of place otherwise.
+  std::optional<std::vector<bool>> own;
+  const auto stands_in_own_section = [&](std::size_t tag) {
+    if (!own) own = in_own_section(input, blocks);
+    return (*own)[tag];
+  };
+  return judge_document(input, blocks.lines, DocumentRules{.document = "a Markdown document"},
+                        stands_in_own_section);
 }
 
 std::vector<Verdict> judge_rst(const GrammarInput& input) {

@@ -71,7 +71,9 @@ extern const Language kTypeScriptLanguage;  // .ts, .mts, .cts: no JSX
 extern const Language kRustLanguage;
 
 // Markdown: a doc tag is in place in a heading line or directly above a
-// heading, with only other comments between; a blank line ends its reach.
+// heading, with only other comments between (a blank line ends its reach),
+// and anywhere in the section of the heading that declares its requirement
+// ("## [REQ-X] Login", up to the next heading of the same or a higher level).
 // Code-stage tags never belong in a document.
 extern const Language kMarkdownLanguage;
 

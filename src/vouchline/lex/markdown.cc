@@ -560,6 +560,128 @@ class BlockReader {
 
 }  // namespace
 
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The line without up to three columns of leading spaces; nothing when more
+// indent it (then it is no heading of the top level).
+std::optional<std::string_view> unindented(std::string_view line) {
+  std::size_t n = 0;
+  while (n < line.size() && line[n] == ' ') ++n;
+  if (n > 3 || (n < line.size() && line[n] == '\t')) return std::nullopt;
+  return line.substr(n);
+}
+
+// The level and text of an ATX heading line (already unindented and trimmed at
+// its end), or level 0.
+int atx_heading(std::string_view line, std::string_view& text) {
+  std::size_t marks = 0;
+  while (marks < line.size() && line[marks] == '#') ++marks;
+  if (marks == 0 || marks > 6 || (marks < line.size() && !is_blank(line[marks]))) return 0;
+  text = trimmed(line.substr(marks));
+  // A closing run of "#" counts only after whitespace ("# C#" keeps its "#").
+  std::size_t keep = text.size();
+  while (keep > 0 && text[keep - 1] == '#') --keep;
+  if (keep < text.size() && (keep == 0 || is_blank(text[keep - 1]))) {
+    text = trimmed(text.substr(0, keep));
+  }
+  return static_cast<int>(marks);
+}
+
+// 1 for a setext underline of "=", 2 for one of "-", else 0.
+int setext_level(std::string_view line) {
+  const std::optional<std::string_view> rest = unindented(line);
+  if (!rest || rest->empty() || ((*rest)[0] != '=' && (*rest)[0] != '-')) return 0;
+  if (rest->find_first_not_of((*rest)[0]) != std::string_view::npos) return 0;
+  return (*rest)[0] == '=' ? 1 : 2;
+}
+
+// Whether a line opens with a block quote or list item marker: the block
+// reader marks headings inside them too, which are not the document's.
+bool opens_container(std::string_view rest) {
+  if (rest.empty()) return false;
+  if (rest[0] == '>') return true;
+  std::size_t n = 0;
+  if (rest[0] == '-' || rest[0] == '*' || rest[0] == '+') {
+    n = 1;
+  } else {
+    while (n < rest.size() && n < 9 && rest[n] >= '0' && rest[n] <= '9') ++n;
+    if (n == 0 || n >= rest.size() || (rest[n] != '.' && rest[n] != ')')) return false;
+    ++n;
+  }
+  return n == rest.size() || is_blank(rest[n]);
+}
+
+}  // namespace
+
+std::vector<MarkdownHeading> read_markdown_headings(std::string_view text,
+                                                    const MarkdownBlocks& blocks) {
+  std::vector<MarkdownHeading> out;
+  // The first line of a run of heading lines that no ATX mark opens: a
+  // setext heading once its underline comes.
+  std::size_t run_line = 0;
+  bool run_indented = false;  // its first line stands indented in a container
+  std::size_t run_begin = 0;
+  std::size_t run_end = 0;  // where its last text line ends
+  std::size_t pos = 0;
+  // Front matter is skipped by line kind; line kinds are indexed from the
+  // text's first line.
+  for (std::size_t i = 0; i < blocks.lines.size() && pos <= text.size(); ++i) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::size_t at = pos;
+    pos = end + 1;
+    if (blocks.lines[i] != MdLine::heading) {
+      run_line = 0;
+      continue;
+    }
+    std::string_view line = text.substr(at, end - at);
+    while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
+    const std::optional<std::string_view> rest = unindented(line);
+    std::string_view heading_text;
+    if (const int level = rest ? atx_heading(*rest, heading_text) : 0; level > 0) {
+      out.push_back({i + 1, i + 1, level, heading_text});
+      run_line = 0;
+      continue;
+    }
+    if (run_line != 0) {
+      if (const int level = setext_level(line); level > 0) {
+        const std::string_view first = text.substr(run_begin, run_end - run_begin);
+        if (!run_indented && !opens_container(first)) {
+          out.push_back({run_line, i + 1, level, trimmed(first)});
+        }
+        run_line = 0;
+        continue;
+      }
+      run_end = at + line.size();
+      continue;
+    }
+    run_line = i + 1;
+    run_indented = !rest;
+    run_begin = rest ? static_cast<std::size_t>(rest->data() - text.data()) : at;
+    run_end = at + line.size();
+  }
+  return out;
+}
+
+std::optional<BracketedId> bracketed_id(std::string_view heading_text) {
+  if (heading_text.empty() || heading_text[0] != '[') return std::nullopt;
+  const std::size_t close = heading_text.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view after = heading_text.substr(close + 1);
+  if (!after.empty() && !is_space(after[0])) return std::nullopt;
+  return BracketedId{heading_text.substr(1, close - 1), trimmed(after)};
+}
+
 MarkdownBlocks read_markdown_blocks(std::string_view text) {
   return BlockReader(text).run();
 }

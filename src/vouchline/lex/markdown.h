@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +44,35 @@ struct MarkdownBlocks {
 // gets the kind of what it holds after its container markers; a paragraph that
 // opens a list item or stands in a quote has list or quote lines.
 MarkdownBlocks read_markdown_blocks(std::string_view text);
+
+// A heading outside block quotes and list items: an ATX heading ("## Title",
+// indented up to three columns, which also takes one in a list item's
+// indented content) or a setext heading (text lines over "===" or "---").
+struct MarkdownHeading {
+  std::size_t line = 0;       // its first line, from 1
+  std::size_t last_line = 0;  // a setext heading's underline; `line` for an ATX heading
+  int level = 0;              // 1 to 6; a setext heading is 1 over "=", 2 over "-"
+  // From its first character to its last: the marks and an ATX closing
+  // sequence left out; a setext heading's text lines with their line ends.
+  // HTML comments in it stay; `blocks.comments` tells where they are.
+  std::string_view text;
+};
+
+// The headings of `text`, whose blocks are `blocks`, in text order.
+std::vector<MarkdownHeading> read_markdown_headings(std::string_view text,
+                                                    const MarkdownBlocks& blocks);
+
+// The parts of a heading text that opens with a bracketed id:
+// "[REQ-A-001] Login" is id "REQ-A-001" and rest "Login".
+struct BracketedId {
+  std::string_view id;    // as written: the id rule is the caller's to check
+  std::string_view rest;  // after the "]", without the whitespace around it
+};
+
+// The bracketed id `heading_text` opens with, or nothing when it does not
+// open with "[", has no "]", or goes on after the "]" with anything but
+// whitespace (a link, "[text](url)" or "[text][ref]", is no id).
+std::optional<BracketedId> bracketed_id(std::string_view heading_text);
 
 // The reader of the Markdown row: its HTML comments.
 std::vector<Span> read_markdown(const Syntax& syntax, std::string_view text);

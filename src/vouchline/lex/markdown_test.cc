@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vouchline/scan/languages.h"
@@ -86,6 +88,72 @@ TEST(MarkdownBlocks, LineKinds) {
 }
 
 // Tag-like text counts only in HTML comments outside code and front matter.
+TEST(MarkdownHeadings, LevelsLinesAndText) {
+  struct Heading {
+    std::size_t line;
+    std::size_t last_line;
+    int level;
+    std::string_view text;
+    bool operator==(const Heading&) const = default;
+  };
+  const struct {
+    std::string_view name;
+    std::string_view markdown;
+    std::vector<Heading> headings;
+  } cases[] = {
+      {"atx_levels_and_closing_runs",
+       "# One\n###### Six ###\n   ## Indented\n## C#\n#\n",
+       {{1, 1, 1, "One"}, {2, 2, 6, "Six"}, {3, 3, 2, "Indented"}, {4, 4, 2, "C#"}, {5, 5, 1, ""}}},
+      {"setext_over_equals_and_dashes",
+       "Title\n===\n\nTwo\nlines\n---\n",
+       {{1, 2, 1, "Title"}, {4, 6, 2, "Two\nlines"}}},
+      {"hash_word_opens_a_setext_heading", "#tag\n---\n", {{1, 2, 2, "#tag"}}},
+      {"comment_on_the_line_stays", "# A <!-- c -->\n", {{1, 1, 1, "A <!-- c -->"}}},
+      {"crlf", "# A\r\nB\r\n=\r\n", {{1, 1, 1, "A"}, {2, 3, 1, "B"}}},
+      {"none_in_code_comments_or_front_matter",
+       "---\n# a\n---\n```\n# b\n```\n<!--\n# c\n-->\n    # d\n",
+       {}},
+      {"none_in_quotes_or_list_items", "> # a\n\n- # b\n- c\n  ---\n> d\n> ===\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Heading> found;
+    for (const MarkdownHeading& h :
+         read_markdown_headings(c.markdown, read_markdown_blocks(c.markdown))) {
+      found.push_back({h.line, h.last_line, h.level, h.text});
+    }
+    EXPECT_EQ(found.size(), c.headings.size());
+    EXPECT_TRUE(found == c.headings);
+  }
+}
+
+TEST(MarkdownHeadings, BracketedId) {
+  const struct {
+    std::string_view text;
+    std::optional<std::pair<std::string_view, std::string_view>> id_and_rest;
+  } cases[] = {
+      {"[REQ-A-001] Login", std::pair{"REQ-A-001", "Login"}},
+      {"[R]", std::pair{"R", ""}},
+      {"[R]\tTitle  ", std::pair{"R", "Title"}},
+      {"[] empty", std::pair{"", "empty"}},
+      {"[not an id] x", std::pair{"not an id", "x"}},
+      {"[link](https://x) Title", std::nullopt},
+      {"[ref][1] Title", std::nullopt},
+      {"[unclosed Title", std::nullopt},
+      {"Title [R]", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<BracketedId> id = bracketed_id(c.text);
+    ASSERT_EQ(id.has_value(), c.id_and_rest.has_value());
+    if (id) {
+      EXPECT_EQ(id->id, c.id_and_rest->first);
+      EXPECT_EQ(id->rest, c.id_and_rest->second);
+    }
+  }
+}
+
 TEST(MarkdownBlocks, TagsFoundOutsideCodeInsideContainers) {
   const struct {
     std::string_view name;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vouchline/core/text.h"
+
 namespace vouchline {
 namespace {
 
@@ -22,24 +24,6 @@ constexpr Mark kMarks[] = {
 };
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The unsigned value of `width` bytes at `at`, in the byte order of `big`.
 std::uint32_t unit_at(std::string_view s, std::size_t at, std::size_t width, bool big) {

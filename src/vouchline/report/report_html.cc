@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::string_view kStyle = R"(
 :root{color-scheme:light;--ink:#1b1b1b;--muted:#4a4a4a;--line:#c8c8c8;--head:#eef1f5;
---ok:#0b5a24;--okbg:#e3f3e8;--bad:#8a1111;--badbg:#fbe9e9;--none:#f4f4f4;--link:#0645ad}
+--ok:#0b5a24;--okbg:#e3f3e8;--bad:#8a1111;--badbg:#fbe9e9;--none:#f4f4f4;--link:#0645ad;
+--just:#3b3fb5;--justbg:#eceefd}
 body{font:15px/1.45 system-ui,sans-serif;color:var(--ink);background:#fff;margin:0 1.5rem 2rem}
 h1{font-size:1.4rem;margin:1rem 0 .5rem}h2{font-size:1.15rem;margin:1.5rem 0 .5rem}
 a{color:var(--link)}code,.path{font-family:ui-monospace,monospace;font-size:.92em}
@@ -33,6 +34,8 @@ tbody th{font-weight:400;background:#fff}.id{font-weight:700}.title{color:var(--
 td.ok{background:var(--okbg)}td.ok .state{color:var(--ok)}
 td.missing{background:var(--badbg)}td.missing .state,.misplaced{color:var(--bad)}
 td.optional{background:var(--none);color:var(--muted)}
+td.justified{background:var(--justbg)}td.justified .state{color:var(--just)}
+.reason{display:block;font-size:.85em;color:var(--muted)}
 .state{font-weight:700;display:block}td ul,.findings{margin:.2rem 0;padding-left:1.1rem}
 .scope{font-size:.85em;color:var(--muted)}.findings li{margin:.25rem 0}.code{color:var(--bad);font-weight:700}
 )";
@@ -65,9 +68,18 @@ std::string link(std::string_view prefix, std::string_view path, std::size_t lin
 void write_stage(std::string& out, const RequirementStatus& req, const StageStatus& stage,
                  const Reasons& reasons, std::string_view prefix) {
   const std::string_view name = stage_name(stage.stage);
-  if (stage.complete) {
+  if (stage.justified()) {
+    out += fmt::format(
+        "<td class=\"justified\"><span class=\"state\">&#9873; justified</span> <span "
+        "class=\"reason\">{}</span>",
+        html_text(stage.justification));
+  } else if (stage.complete) {
     out += fmt::format("<td class=\"ok\"><span class=\"state\">&#10003; complete{}</span>",
                        stage.required ? "" : " (not required)");
+    if (stage.needlessly_justified()) {
+      out += fmt::format(" <span class=\"reason\">also justified, which can go: {}</span>",
+                         html_text(stage.justification));
+    }
   } else if (stage.required) {
     out += "<td class=\"missing\"><span class=\"state\">&#10007; missing (required)</span>";
   } else {

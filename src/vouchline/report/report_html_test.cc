@@ -27,8 +27,8 @@ CheckReport sample() {
   // The stages view the report's sites, as the checker lays them out.
   r.sites = {TagSite{"src/lib.rs", 1, false}, TagSite{"src/lib.rs", 4, true}};
   const std::span<const TagSite> sites = r.sites;
-  a.stages[1] = StageStatus{Stage::impl, true, true, sites.subspan(0, 1)};
-  a.stages[2] = StageStatus{Stage::unit, true, true, sites.subspan(1, 1)};
+  a.stages[1] = StageStatus{Stage::impl, true, true, sites.subspan(0, 1), {}};
+  a.stages[2] = StageStatus{Stage::unit, true, true, sites.subspan(1, 1), {}};
   b.stages[1].required = true;
   r.requirements = {std::move(a), std::move(b)};
   r.summary = Summary{3, 1, 2, 2, 1};
@@ -144,9 +144,11 @@ TEST(HtmlReport, ColoursPassAaContrastAndMeaningIsAlsoInWords) {
   };
   // Every text colour on every background it is drawn on.
   const std::pair<const char*, const char*> pairs[] = {
-      {"ink", "white"},   {"ink", "head"},   {"ink", "okbg"},   {"ink", "badbg"}, {"ink", "none"},
-      {"muted", "white"}, {"muted", "none"}, {"ok", "okbg"},    {"bad", "badbg"}, {"bad", "white"},
-      {"link", "white"},  {"link", "okbg"},  {"link", "badbg"}, {"link", "none"}, {"bad", "okbg"},
+      {"ink", "white"},    {"ink", "head"},    {"ink", "okbg"},    {"ink", "badbg"},
+      {"ink", "none"},     {"muted", "white"}, {"muted", "none"},  {"ok", "okbg"},
+      {"bad", "badbg"},    {"bad", "white"},   {"link", "white"},  {"link", "okbg"},
+      {"link", "badbg"},   {"link", "none"},   {"bad", "okbg"},    {"just", "justbg"},
+      {"muted", "justbg"}, {"ink", "justbg"},  {"link", "justbg"},
   };
   for (const auto& [fg, bg] : pairs) {
     SCOPED_TRACE(std::string(fg) + " on " + bg);

@@ -58,12 +58,35 @@ bool write_human(const CheckReport& report, const TextSink& sink, bool color,
       pieces.flush();
     }
   }
-  if (has_hierarchy(report)) {
+  // A tree of thousands of lines would bury the findings in a CI log: past a
+  // screenful the report points to `vouchline list`, which prints it whole.
+  constexpr std::size_t kTreeShown = 100;
+  if (has_hierarchy(report) && report.requirements.size() > kTreeShown) {
+    out += fmt::format(
+        "requirement tree: {} requirements, too many to show here; `vouchline list` prints it, "
+        "`vouchline list --incomplete` what is open\n",
+        report.requirements.size());
+  } else if (has_hierarchy(report)) {
     out += "requirement tree:\n";
     for (const TreeRow& row : requirement_tree(report)) {
       out += fmt::format("{:{}}{}\n", "", 2 + 2 * row.depth, tree_row_text(report, row));
       pieces.flush();
     }
+  }
+  // Stages complete without a tag, with the reasons the project gave: a
+  // reader sees what the run took on trust.
+  const std::vector<StageRef> justified = justified_stages(report);
+  if (!justified.empty()) {
+    out += "justified stages:\n";
+    for (const StageRef& ref : justified) {
+      out += fmt::format("  {} {}: {}\n", printable(ref.requirement->id),
+                         stage_name(ref.stage->stage), printable(ref.stage->justification));
+      pieces.flush();
+    }
+  }
+  for (const StageRef& ref : needless_justifications(report)) {
+    out += fmt::format("note: {}\n", printable(needless_justification_text(ref)));
+    pieces.flush();
   }
   const Summary& s = report.summary;
   const SummaryFacts facts = summary_facts(report);

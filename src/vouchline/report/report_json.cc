@@ -53,6 +53,10 @@ void write_requirement(JsonWriter& w, const RequirementStatus& req,
     w.key(stage_name(stage.stage)).begin_object();
     w.member("required", stage.required);
     w.member("complete", stage.complete);
+    w.member("status", stage.state());
+    w.member("justification", stage.justification.empty()
+                                  ? std::nullopt
+                                  : std::optional<std::string_view>(stage.justification));
     w.key("tags").begin_array();
     for (const TagSite& site : stage.tags) {
       w.begin_object();
@@ -113,6 +117,15 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   });
   write_list(w, pieces, "requirements", report.requirements,
              [&](const RequirementStatus& req) { write_requirement(w, req, report.requirements); });
+  // Not findings: they never fail the run.
+  write_list(w, pieces, "notes", needless_justifications(report), [&](const StageRef& ref) {
+    w.begin_object();
+    w.member("kind", "unneeded_justification");
+    w.member("requirementId", ref.requirement->id);
+    w.member("stage", stage_name(ref.stage->stage));
+    w.member("message", needless_justification_text(ref));
+    w.end_object();
+  });
   write_list(w, pieces, "unjudgedFiles", report.unjudged_files, [&](const UnjudgedFile& file) {
     w.begin_object();
     w.member("path", file.path);
@@ -146,6 +159,7 @@ bool write_json(const CheckReport& report, const TextSink& sink) {
   w.member("tags", s.tags);
   w.member("requirementsInScope", s.requirements_in_scope);
   w.member("requirementsComplete", s.requirements_complete);
+  w.member("stagesJustified", s.stages_justified);
   w.member("findings", report.findings.size());
   w.member("baselined", report.baselined.size());
   w.member("baselineFixed", report.baseline_fixed.size());

@@ -40,12 +40,45 @@ std::string baseline_fixed_note(const CheckReport& report) {
                      plural(n, "baseline entry", "baseline entries"), n == 1 ? "it" : "them");
 }
 
+namespace {
+
+template <class Keep>
+std::vector<StageRef> stages_where(const CheckReport& report, Keep keep) {
+  std::vector<StageRef> out;
+  for (const RequirementStatus& req : report.requirements) {
+    if (!req.in_scope) continue;
+    for (const StageStatus& stage : req.stages) {
+      if (keep(stage)) out.push_back(StageRef{&req, &stage});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<StageRef> justified_stages(const CheckReport& report) {
+  return stages_where(report, [](const StageStatus& s) { return s.justified(); });
+}
+
+std::vector<StageRef> needless_justifications(const CheckReport& report) {
+  return stages_where(report, [](const StageStatus& s) { return s.needlessly_justified(); });
+}
+
+std::string needless_justification_text(const StageRef& ref) {
+  return fmt::format("{} {} is covered by tags; its justification can go ({})", ref.requirement->id,
+                     stage_name(ref.stage->stage), double_quoted(ref.stage->justification));
+}
+
 SummaryFacts summary_facts(const CheckReport& report) {
   SummaryFacts facts;
   std::map<std::string_view, std::size_t> by_code;
   for (const Finding& f : report.findings) ++by_code[f.code];
   facts.findings_by_code.assign(by_code.begin(), by_code.end());
   const Summary& s = report.summary;
+  if (s.stages_justified != 0) {
+    facts.notes.push_back(
+        fmt::format("{} justified", plural(s.stages_justified, "stage", "stages")));
+  }
   if (s.links_skipped != 0) {
     facts.notes.push_back(
         fmt::format("{} skipped", plural(s.links_skipped, "file link", "file links")));

@@ -58,7 +58,7 @@ struct SummaryFacts {
   // How many findings of each code, in code order.
   std::vector<std::pair<std::string_view, std::size_t>> findings_by_code;
   // Short clauses in a fixed order, as the project wrote them (not escaped):
-  // "2 file links skipped", "14 files of no known type skipped (3 kinds:
+  // "2 stages justified", "2 file links skipped", "14 files of no known type skipped (3 kinds:
   // .txt, .png, LICENSE)", "coverage scoped to A, B", "tags judged in 3 files
   // changed since main", "placement enforcement off".
   std::vector<std::string> notes;
@@ -117,6 +117,24 @@ struct RequirementJsonExtras {
 void write_requirement(JsonWriter& w, const RequirementStatus& req,
                        const std::vector<RequirementStatus>& all,
                        const RequirementJsonExtras& extras = {});
+
+// A stage of a requirement the report lists.
+struct StageRef {
+  const RequirementStatus* requirement = nullptr;
+  const StageStatus* stage = nullptr;
+};
+
+// The stages of requirements in scope that are complete through their
+// justification alone, in requirement then stage order.
+std::vector<StageRef> justified_stages(const CheckReport& report);
+
+// The stages of requirements in scope that are justified and covered by tags
+// as well, whose justification can go; same order.
+std::vector<StageRef> needless_justifications(const CheckReport& report);
+
+// What the reports say of such a stage, not escaped: "REQ-1 impl is covered
+// by tags; its justification can go (\"Generated code\")".
+std::string needless_justification_text(const StageRef& ref);
 
 // "1 file", "2 files".
 std::string plural(std::size_t n, std::string_view one, std::string_view many);

@@ -1,5 +1,6 @@
 // The SARIF 2.1.0 report, as code-scanning services read it: one run, one
-// rule per finding code, one result per finding.
+// rule per finding code, one result per finding, and a note result per
+// justified stage.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,22 @@ namespace {
 // none was.
 constexpr std::string_view kInformationUri = VOUCHLINE_INFORMATION_URI;
 
+// A stage complete through its justification alone is no finding: it is
+// listed as a result of level "note" under a rule of its own, after the
+// finding kinds' rules, so that a code-scanning service shows what the run
+// took on trust without failing anything.
+constexpr FindingKind kJustifiedStage = {
+    "justified_stage",
+    "coverage",
+    "note",
+    false,
+    "JustifiedStage",
+    "A required stage is complete by a justification rather than a tag.",
+    "A requirement may justify a stage that no tag will ever cover (verified on a test rig, "
+    "say); the stage then counts as complete, and the reason stands in the report.",
+    "Nothing to do while the reason holds. Once tags cover the stage, remove its justification "
+    "from the requirement."};
+
 // The position of `code` in the table of finding kinds, which is also its
 // rule's position in the report; nothing for a code the table does not know,
 // whose result then names its rule by id alone.
@@ -30,6 +47,7 @@ std::optional<std::size_t> rule_index(std::string_view code) {
   for (std::size_t i = 0; i < kFindingKinds.size(); ++i) {
     if (kFindingKinds[i].code == code) return i;
   }
+  if (code == kJustifiedStage.code) return kFindingKinds.size();
   return std::nullopt;
 }
 
@@ -43,7 +61,7 @@ void write_tool(JsonWriter& w) {
   // Only an address someone configured: a made-up one would send readers nowhere.
   if (!kInformationUri.empty()) w.member("informationUri", kInformationUri);
   w.key("rules").begin_array();
-  for (const FindingKind& rule : kFindingKinds) {
+  const auto write_rule = [&](const FindingKind& rule, std::string_view level) {
     w.begin_object();
     w.member("id", rule.code);
     w.member("name", rule.rule_name);
@@ -51,10 +69,12 @@ void write_tool(JsonWriter& w) {
     w.text_member("fullDescription", rule.full_description);
     w.text_member("help", rule.help);
     w.key("defaultConfiguration").begin_object();
-    w.member("level", "error");
+    w.member("level", level);
     w.end_object();
     w.end_object();
-  }
+  };
+  for (const FindingKind& rule : kFindingKinds) write_rule(rule, "error");
+  write_rule(kJustifiedStage, "note");
   w.end_array();
   w.end_object();
   w.end_object();
@@ -81,20 +101,17 @@ std::string sarif_uri(std::string_view path) {
 
 namespace {
 
-// How a result stands against the baseline, when one was applied.
-enum class BaselineState { none, fresh, unchanged };
-
-// One result, compact, at the finding's place, with its fingerprint. A
-// baselined one is a note, so that code scanning shows it without failing.
+// One result, compact, at the finding's place, with its fingerprint (see
+// finding_fingerprints). `state` is how it stands against the baseline, when
+// one was applied ("new", or "unchanged" for a baselined one, which is then a
+// note, so that code scanning shows it without failing); empty leaves it out.
 void write_result(JsonWriter& w, const Finding& f, std::string_view fingerprint,
-                  BaselineState state) {
+                  std::string_view level, std::string_view state = {}) {
   w.begin_object(true);
   w.member("ruleId", f.code);
   if (const auto index = rule_index(f.code)) w.member("ruleIndex", *index);
-  w.member("level", state == BaselineState::unchanged ? "note" : "error");
-  if (state != BaselineState::none) {
-    w.member("baselineState", state == BaselineState::unchanged ? "unchanged" : "new");
-  }
+  w.member("level", level);
+  if (!state.empty()) w.member("baselineState", state);
   w.text_member("message", fmt::format("{}: {}", f.requirement_id, f.message));
   w.key("locations").begin_array();
   w.begin_object();
@@ -159,14 +176,36 @@ bool write_sarif(const CheckReport& report, const TextSink& sink) {
   w.key("tool");
   write_tool(w);
   w.key("results").begin_array();
-  const BaselineState fresh = report.baseline ? BaselineState::fresh : BaselineState::none;
+  const std::string_view fresh = report.baseline ? "new" : "";
   const std::vector<std::string> prints = finding_fingerprints(report.findings);
   for (std::size_t i = 0; i < report.findings.size(); ++i) {
-    write_result(w, report.findings[i], prints[i], fresh);
+    write_result(w, report.findings[i], prints[i], "error", fresh);
     pieces.flush();
   }
   for (const Finding& f : report.baselined) {
-    write_result(w, f, f.fingerprint, BaselineState::unchanged);
+    write_result(w, f, f.fingerprint, "note", "unchanged");
+    pieces.flush();
+  }
+  // Justified stages are notes, not findings: no baseline judges them.
+  std::vector<Finding> notes;
+  for (const StageRef& ref : justified_stages(report)) {
+    const RequirementStatus& req = *ref.requirement;
+    const Finding note{
+        .code = kJustifiedStage.code,
+        .criterion = kJustifiedStage.criterion,
+        .severity = kJustifiedStage.severity,
+        .requirement_id = req.id,
+        .stage = std::string(stage_name(ref.stage->stage)),
+        .path = req.source,
+        .line = req.line,
+        .message = fmt::format("{} is justified: {}", stage_name(ref.stage->stage),
+                               ref.stage->justification),
+    };
+    notes.push_back(note);
+  }
+  const std::vector<std::string> note_prints = finding_fingerprints(notes);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    write_result(w, notes[i], note_prints[i], "note");
     pieces.flush();
   }
   w.end_array();

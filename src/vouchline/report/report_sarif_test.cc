@@ -66,12 +66,14 @@ TEST(SarifReport, OneRunWithOneRulePerCodeAndOneResultPerFinding) {
     EXPECT_FALSE(rule["shortDescription"]["text"].get<std::string>().empty());
     EXPECT_FALSE(rule["fullDescription"]["text"].get<std::string>().empty());
     EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty());
-    EXPECT_EQ(rule["defaultConfiguration"]["level"], "error");
+    // Every finding fails the run; a justified stage is only noted.
+    EXPECT_EQ(rule["defaultConfiguration"]["level"],
+              rule["id"] == "justified_stage" ? "note" : "error");
   }
-  EXPECT_EQ(rule_ids,
-            (std::set<std::string>{"misplaced_tag", "incomplete_stage", "unknown_stage",
-                                   "unknown_requirement", "malformed_tag", "incomplete_children"}));
-  ASSERT_EQ(driver["rules"].size(), kFindingKinds.size());
+  EXPECT_EQ(rule_ids, (std::set<std::string>{"misplaced_tag", "incomplete_stage", "unknown_stage",
+                                             "unknown_requirement", "malformed_tag",
+                                             "incomplete_children", "justified_stage"}));
+  ASSERT_EQ(driver["rules"].size(), kFindingKinds.size() + 1);
   ASSERT_EQ(run["results"].size(), 2u);
   const auto& tag = run["results"][0];
   EXPECT_EQ(tag["ruleId"], "misplaced_tag");

@@ -179,6 +179,105 @@ TEST(Reports, SummariesSayTheSameThing) {
   }
 }
 
+// REQ-J: impl is tagged and justified as well (the justification can go),
+// unit is justified alone, doc is required and missing. REQ-K, out of the
+// --ids scope, justifies a stage too, which no list shows.
+CheckReport justified_sample() {
+  CheckReport r;
+  r.sites.push_back(TagSite{"src/lib.rs", 3, false});
+  RequirementStatus j;
+  j.id = "REQ-J";
+  j.source = "vouchline.toml";
+  j.line = 4;
+  for (std::size_t i = 0; i < 4; ++i) j.stages[i].stage = kAllStages[i];
+  j.stages[0].required = true;
+  j.stages[1] = StageStatus{Stage::impl, true, true, r.sites, "Generated code"};
+  j.stages[2] = StageStatus{Stage::unit, true, true, {}, "Verified on the HIL rig, plan TP-12"};
+  RequirementStatus k = j;
+  k.id = "REQ-K";
+  k.in_scope = false;
+  r.requirements = {std::move(j), std::move(k)};
+  r.findings.push_back(Finding{"incomplete_stage", "coverage", "must", "REQ-J", "doc",
+                               "vouchline.toml", 4, "REQ-J requires a doc tag"});
+  r.scoped_ids = {"REQ-J"};
+  r.summary.requirements_in_scope = 1;
+  r.summary.stages_justified = 1;
+  return r;
+}
+
+TEST(Reports, JustifiedStagesAreListedWithTheirReasonsAndNeverFail) {
+  const CheckReport r = justified_sample();
+  const auto json = nlohmann::json::parse(render_json(r));
+  const auto& stages = json["requirements"][0]["stages"];
+  EXPECT_EQ(stages["unit"]["status"], "justified");
+  EXPECT_EQ(stages["unit"]["complete"], true);
+  EXPECT_EQ(stages["unit"]["justification"], "Verified on the HIL rig, plan TP-12");
+  EXPECT_EQ(stages["impl"]["status"], "complete");
+  EXPECT_EQ(stages["impl"]["justification"], "Generated code");
+  EXPECT_EQ(stages["doc"]["status"], "missing");
+  EXPECT_EQ(stages["doc"]["justification"], nullptr);
+  EXPECT_EQ(stages["int"]["status"], "not required");
+  EXPECT_EQ(json["summary"]["stagesJustified"], 1);
+  EXPECT_EQ(json["summary"]["findings"], 1);  // the notes are no findings
+  ASSERT_EQ(json["notes"].size(), 1u);
+  EXPECT_EQ(json["notes"][0]["kind"], "unneeded_justification");
+  EXPECT_EQ(json["notes"][0]["requirementId"], "REQ-J");
+  EXPECT_EQ(json["notes"][0]["stage"], "impl");
+  EXPECT_EQ(json["notes"][0]["message"],
+            "REQ-J impl is covered by tags; its justification can go (\"Generated code\")");
+
+  const std::string human = render_human(r);
+  EXPECT_NE(human.find("justified stages:\n  REQ-J unit: Verified on the HIL rig, plan TP-12\n"
+                       "note: REQ-J impl is covered by tags; its justification can go "
+                       "(\"Generated code\")\nvouchline: FAIL: 1 finding"),
+            std::string::npos)
+      << human;
+  EXPECT_NE(human.find("; 1 stage justified; coverage scoped to REQ-J\n"), std::string::npos)
+      << human;
+  EXPECT_EQ(human.find("REQ-K"), std::string::npos) << human;
+
+  const std::string html = render_html(r);
+  for (const char* item :
+       {"<td class=\"justified\"><span class=\"state\">&#9873; justified</span> <span "
+        "class=\"reason\">Verified on the HIL rig, plan TP-12</span></td>",
+        "<span class=\"reason\">also justified, which can go: Generated code</span>",
+        "<li>1 stage justified</li>"}) {
+    EXPECT_NE(html.find(item), std::string::npos) << item << "\n" << html;
+  }
+
+  // SARIF: a note under a rule of its own, beside the finding's error.
+  const auto sarif = nlohmann::json::parse(render_sarif(r));
+  const auto& run = sarif["runs"][0];
+  const auto& results = run["results"];
+  ASSERT_EQ(results.size(), 2u) << results.dump();
+  EXPECT_EQ(results[0]["level"], "error");
+  const auto& note = results[1];
+  EXPECT_EQ(note["ruleId"], "justified_stage");
+  EXPECT_EQ(note["level"], "note");
+  EXPECT_EQ(note["message"]["text"],
+            "REQ-J: unit is justified: Verified on the HIL rig, plan TP-12");
+  EXPECT_EQ(note["properties"]["stage"], "unit");
+  EXPECT_EQ(note["locations"][0]["physicalLocation"]["region"]["startLine"], 4);
+  const auto& rule = run["tool"]["driver"]["rules"][note["ruleIndex"].get<std::size_t>()];
+  EXPECT_EQ(rule["id"], "justified_stage");
+  EXPECT_EQ(rule["defaultConfiguration"]["level"], "note");
+}
+
+TEST(Reports, WithoutJustificationsNothingIsSaidOfThem) {
+  const CheckReport r = sample();
+  const auto json = nlohmann::json::parse(render_json(r));
+  EXPECT_EQ(json["requirements"][0]["stages"]["unit"]["justification"], nullptr);
+  EXPECT_EQ(json["requirements"][0]["stages"]["unit"]["status"], "complete");
+  EXPECT_TRUE(json["notes"].empty());
+  EXPECT_EQ(render_human(r).find("justif"), std::string::npos);
+  EXPECT_EQ(render_html(r).find("&#9873;"), std::string::npos);
+  const auto sarif = nlohmann::json::parse(render_sarif(r));
+  ASSERT_FALSE(sarif["runs"][0]["results"].empty());
+  for (const auto& result : sarif["runs"][0]["results"]) {
+    EXPECT_NE(result["ruleId"], "justified_stage");
+  }
+}
+
 TEST(JsonReport, AwkwardTextsStillGiveValidJson) {
   CheckReport r = sample();
   const std::string path = "src/we\"ird\\na\x01me\xff\xfe.rs";
@@ -199,6 +298,39 @@ TEST(HumanReport, FindingLineNoteAndSummary) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("vouchline: FAIL: 1 finding (1 misplaced_tag)"), std::string::npos) << text;
+}
+
+// A parent with `children` children: the tree is shown up to a hundred
+// requirements, past that the report points to `vouchline list`.
+TEST(HumanReport, ShowsASmallTreeAndPointsToListForALargeOne) {
+  for (const std::size_t children : {99u, 100u}) {
+    SCOPED_TRACE(children);
+    CheckReport r;
+    RequirementStatus parent;
+    parent.id = "SYS-1";
+    r.requirements.push_back(parent);
+    for (std::size_t c = 0; c < children; ++c) {
+      RequirementStatus child;
+      child.id = "R-" + std::to_string(c);
+      child.parents = {"SYS-1"};
+      r.requirements.push_back(child);
+      r.requirements[0].children.push_back(static_cast<std::uint32_t>(c + 1));
+    }
+    const std::string text = render_human(r);
+    if (children == 99) {
+      EXPECT_NE(text.find("requirement tree:\n  SYS-1 complete, 99 of 99 children complete\n"
+                          "    R-0 complete\n"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("    R-98 complete\n"), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find("requirement tree: 101 requirements, too many to show here; "
+                          "`vouchline list` prints it"),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(text.find("R-0"), std::string::npos) << text;
+    }
+  }
 }
 
 TEST(HumanReport, CleanRunHasNoNoteAndSaysOk) {

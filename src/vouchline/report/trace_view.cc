@@ -119,7 +119,13 @@ void add_block(std::string& out, const CheckReport& report, const MisplacedReaso
     if (!stage.required) {
       out += fmt::format("  {}: not required\n", name);
     } else {
-      out += fmt::format("  {}: required, {}\n", name, stage.complete ? "complete" : "missing");
+      out += fmt::format("  {}: required, {}", name, stage.state());
+      if (stage.justified()) {
+        out += fmt::format(": {}", printable(stage.justification));
+      } else if (stage.needlessly_justified()) {
+        out += fmt::format(" (also justified, which can go: {})", printable(stage.justification));
+      }
+      out += '\n';
     }
     for (const TagSite& tag : stage.tags) {
       out += fmt::format("    {}:{}: ", printable(paths.show(tag.path)), tag.line);

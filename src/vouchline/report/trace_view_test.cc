@@ -126,6 +126,28 @@ TEST(TraceView, JsonCarriesTheSameWithReasonsAndRelatives) {
   EXPECT_EQ(done["complete"], true);
 }
 
+TEST(TraceView, AJustifiedStageShowsItsReason) {
+  TempTree tree;
+  tree.write("vouchline.toml",
+             "[scan]\nroots = [\"src\"]\n"
+             "[[requirements]]\nid = \"REQ-1\"\nrequired_stages = [\"impl\", \"unit\"]\n"
+             "justified = { unit = \"Verified on the HIL rig\", impl = \"Generated\" }\n");
+  tree.write("src/lib.rs", "// [impl->REQ-1]\npub fn log_in() {}\n");
+  const CheckReport report = checked(tree);
+  EXPECT_TRUE(report.findings.empty());
+  const std::string text = render_trace(report, traced_requirements(report, {"REQ-1"}));
+  EXPECT_NE(text.find("  state: complete\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  impl: required, complete (also justified, which can go: Generated)\n"
+                      "    src/lib.rs:1: in place\n"
+                      "  unit: required, justified: Verified on the HIL rig\n"),
+            std::string::npos)
+      << text;
+  const auto json =
+      nlohmann::json::parse(render_trace_json(report, traced_requirements(report, {"REQ-1"})));
+  EXPECT_EQ(json["requirements"][0]["stages"]["unit"]["justification"], "Verified on the HIL rig");
+  EXPECT_EQ(json["complete"], true);
+}
+
 TEST(TraceView, TextsAreShownPrintableLineByLine) {
   CheckReport report;
   RequirementStatus req;

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +19,9 @@
 #include "vouchline/files/beneath.h"
 #include "vouchline/files/file_io.h"
 #include "vouchline/files/glob_files.h"
+#include "vouchline/files/worker_pool.h"
+#include "vouchline/sources/markdown_spec.h"
+#include "vouchline/sources/reqif.h"
 
 namespace vouchline {
 namespace {
@@ -71,13 +76,29 @@ Result<std::vector<Requirement>> read_toml_file(std::string_view text, std::stri
   return parse_requirement_file(text, path, sources.has_default_stages);
 }
 
+Result<std::vector<Requirement>> read_markdown_file(std::string_view text, std::string_view path,
+                                                    const RequirementSources& /*sources*/) {
+  return read_markdown_requirements(text, path);
+}
+
+Result<std::vector<Requirement>> read_reqif_file(std::string_view text, std::string_view path,
+                                                 const RequirementSources& sources) {
+  return read_reqif(text, path, sources.reqif);
+}
+
+Result<std::vector<Requirement>> read_reqifz_file(std::string_view text, std::string_view path,
+                                                  const RequirementSources& sources) {
+  return read_reqifz(text, path, sources.reqif);
+}
+
 struct Format {
   std::string_view extension;
   Reader read;
 };
 
 constexpr Format kFormats[] = {
-    {".toml", read_toml_file},
+    {".toml", read_toml_file},   {".md", read_markdown_file},   {".markdown", read_markdown_file},
+    {".reqif", read_reqif_file}, {".reqifz", read_reqifz_file},
 };
 
 const Format* format_for(std::string_view path) {
@@ -152,6 +173,19 @@ Result<std::vector<Requirement>> merge_requirements(std::vector<Requirement> req
                                 double_quoted(req.id), kManifestName)));
       }
     }
+    // A justification stands in for tags of a stage the requirement needs;
+    // on any other stage it would say nothing, so it is refused as a slip.
+    for (const Justification& j : req.justified) {
+      if (std::find(req.required_stages.begin(), req.required_stages.end(), j.stage) !=
+          req.required_stages.end()) {
+        continue;
+      }
+      errors.push_back(
+          problem(place(req.source, j.at.line, j.at.column),
+                  fmt::format("requirements justified: found {} for {}, which it does not require; "
+                              "allowed: only a required stage can be justified",
+                              stage_name(j.stage), double_quoted(req.id))));
+    }
     for (const std::string& parent : req.parents) {
       const auto found = index.find(parent);
       if (found == index.end()) {
@@ -220,29 +254,29 @@ Result<std::vector<Requirement>> merge_requirements(std::vector<Requirement> req
 
 Result<std::vector<Requirement>> load_requirements(const fs::path& project_root,
                                                    const Manifest& manifest) {
-  std::vector<Requirement> all = manifest.requirements;
   const RequirementSources& sources = manifest.sources;
   std::vector<Error> errors;
+  // Which files to read, in glob order and path order within each glob.
+  struct Source {
+    std::string path;
+    const Format* format = nullptr;
+  };
+  std::vector<Source> files;
   std::unordered_set<std::string> seen;
-  UniqueFd root(::open(project_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (root.get() < 0) {
-    return io_error(project_root.string(), "cannot open the project root", errno);
-  }
-  ReadBuffer buffer;
   for (std::size_t p = 0; p < sources.patterns.size(); ++p) {
     const std::string& pattern = sources.patterns[p];
     const SourcePosition at = sources.pattern_positions[p];
     const std::string where = place(kManifestName, at.line, at.column);
-    auto files = files_matching(project_root, pattern);
-    if (!files) return files.error();
-    if (files.value().empty()) {
+    auto matched = files_matching(project_root, pattern);
+    if (!matched) return matched.error();
+    if (matched.value().empty()) {
       errors.push_back(problem(
           where, fmt::format("sources requirements: found {}, which matches no file; allowed: "
                              "globs that each match at least one requirement file",
                              toml_quoted(pattern))));
       continue;
     }
-    for (const std::string& path : files.value()) {
+    for (std::string& path : matched.value()) {
       if (!seen.insert(path).second) continue;
       const Format* format = format_for(path);
       if (format == nullptr) {
@@ -252,17 +286,52 @@ Result<std::vector<Requirement>> load_requirements(const fs::path& project_root,
                                toml_quoted(pattern), double_quoted(path), format_names())));
         continue;
       }
-      const ReadStatus read = read_beneath(root.get(), path, buffer);
-      if (read.error != 0) {
-        return io_error(path, fmt::format("cannot read the requirement file: {}", read.reason));
-      }
-      auto requirements = format->read(buffer.text(), path, sources);
-      if (!requirements) {
-        errors.push_back(requirements.error());
+      files.push_back(Source{std::move(path), format});
+    }
+  }
+  if (!errors.empty()) return gathered(std::move(errors));
+
+  UniqueFd root(::open(project_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root.get() < 0) {
+    return io_error(project_root.string(), "cannot open the project root", errno);
+  }
+  // Large projects keep their requirements in dozens of exports and
+  // specifications: each worker reads and parses whole files, taking the next
+  // one not yet taken; the results are joined in the order above.
+  std::vector<std::optional<Result<std::vector<Requirement>>>> read(files.size());
+  std::atomic<std::size_t> next{0};
+  ErrorLog failures;
+  const unsigned workers =
+      static_cast<unsigned>(std::min<std::size_t>(worker_count(0), files.size()));
+  run_workers(std::max(workers, 1u), failures, [&](unsigned) {
+    ReadBuffer buffer;
+    for (std::size_t f = next++; f < files.size(); f = next++) {
+      const ReadStatus status = read_beneath(root.get(), files[f].path, buffer);
+      if (status.error != 0) {
+        read[f] = io_error(files[f].path,
+                           fmt::format("cannot read the requirement file: {}", status.reason));
         continue;
       }
-      std::move(requirements.value().begin(), requirements.value().end(), std::back_inserter(all));
+      read[f] = files[f].format->read(buffer.text(), files[f].path, sources);
     }
+  });
+  if (auto failure = failures.first()) return *std::move(failure);
+
+  std::vector<Requirement> all = manifest.requirements;
+  std::size_t total = all.size();
+  for (const auto& result : read) {
+    if (result && *result) total += result->value().size();
+  }
+  all.reserve(total);
+  for (auto& result : read) {
+    if (!result) continue;  // not reached: every file is read or failed
+    if (!*result) {
+      // A file that cannot be read ends the run as the first of its kind.
+      if (result->error().kind == "io_error") return result->error();
+      errors.push_back(result->error());
+      continue;
+    }
+    std::move(result->value().begin(), result->value().end(), std::back_inserter(all));
   }
   if (!errors.empty()) return gathered(std::move(errors));
   return merge_requirements(std::move(all), sources);

@@ -13,14 +13,15 @@ namespace vouchline {
 // files in path order; a file matched twice is read once), merged and checked
 // by merge_requirements. A file is read by its extension: ".toml" as a
 // requirement file, ".md"/".markdown" as a Markdown specification, ".reqif" as
-// a ReqIF export. Errors: "manifest_error" for a glob that matches no file, a
+// a ReqIF export and ".reqifz" as a zipped one. Errors: "manifest_error" for a glob that matches no file, a
 // file of no requirement format and every fault of a file's content (at its
 // own path:line:column); "io_error" for a file that cannot be read.
 Result<std::vector<Requirement>> load_requirements(const std::filesystem::path& project_root,
                                                    const Manifest& manifest);
 
 // Joins requirements from several sources into one set: a requirement that
-// names no stages takes `sources.default_stages` (an error without them); an
+// names no stages takes `sources.default_stages` (an error without them); a
+// justified stage the requirement does not require, an
 // id declared twice, a parent no source declares, a cycle of parents (named
 // in order) and an empty stage list on a requirement without children are
 // "manifest_error"s at the place that declares them; so is a set with no

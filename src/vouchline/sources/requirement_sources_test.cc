@@ -33,6 +33,7 @@ TEST(MergeRequirements, ParentsMayRequireNothingOfTheirOwnAndDefaultsFillTheRest
   Requirement system = req("SYS-1", {}, {}, "docs/system.md", 3);
   Requirement child = req("REQ-1", {}, {"SYS-1"}, "reqs/a.toml", 7);
   child.stages_named = false;
+  child.justified = {{Stage::unit, "Verified on the test rig", {9, 1}}};
   RequirementSources sources;
   sources.has_default_stages = true;
   sources.default_stages = {Stage::impl, Stage::unit};
@@ -54,6 +55,13 @@ TEST(MergeRequirements, EachFaultNamesItsPlace) {
   no_stages.stages_named = false;
   Requirement lone_empty = req("R-3", {}, {}, "reqs/b.toml", 9);
   lone_empty.stages_at = {10, 19};
+  Requirement justified_extra = req("R-5", {Stage::impl}, {}, "docs/r.md", 20);
+  justified_extra.justified = {{Stage::impl, "On the rig", {21, 1}},
+                               {Stage::int_, "On the rig", {22, 1}}};
+  // The default stages (none here) decide what a requirement that names none requires.
+  Requirement justified_by_default = req("R-6", {}, {}, "reqs/d.toml", 3);
+  justified_by_default.stages_named = false;
+  justified_by_default.justified = {{Stage::unit, "By review", {5, 1}}};
   const Case cases[] = {
       {"an id in two files",
        {req("R-1", {Stage::impl}, {}, "vouchline.toml", 5),
@@ -88,6 +96,16 @@ TEST(MergeRequirements, EachFaultNamesItsPlace) {
        false,
        {"x.toml:1:11: requirements parents: found a cycle A -> A; allowed: parents that lead up "
         "to requirements without parents"}},
+      {"a justified stage that is not required",
+       {justified_extra},
+       false,
+       {"docs/r.md:22:1: requirements justified: found int for \"R-5\", which it does not "
+        "require; allowed: only a required stage can be justified"}},
+      {"a justified stage the default stages leave out",
+       {justified_by_default},
+       true,
+       {"reqs/d.toml:5:1: requirements justified: found unit for \"R-6\", which it does not "
+        "require; allowed: only a required stage can be justified"}},
       {"nothing at all",
        {},
        false,
@@ -151,6 +169,41 @@ TEST(LoadRequirements, TomlFilesMergeWithTheManifestsOwnInGlobAndPathOrder) {
   EXPECT_EQ(loaded.value()[1].parents, (std::vector<std::string>{"M"}));
 }
 
+// Each format's reader is chosen by its extension, in any case, with the
+// manifest's ReqIF settings; a fault names the file it is in.
+TEST(LoadRequirements, MarkdownAndReqifFilesAreReadByTheirExtension) {
+  TempTree tree;
+  tree.write("docs/spec.MD", "# [SYS-1] Doors\nStages: impl\n\n## [SW-1] Open\nParents: SYS-1\n");
+  tree.write("docs/more.markdown", "# [SW-2] Close\nParents: SYS-1\n");
+  tree.write("import/a.reqif",
+             "<REQ-IF><CORE-CONTENT><REQ-IF-CONTENT><SPEC-TYPES><SPEC-OBJECT-TYPE>"
+             "<SPEC-ATTRIBUTES><ATTRIBUTE-DEFINITION-STRING IDENTIFIER=\"k\" LONG-NAME=\"Key\"/>"
+             "</SPEC-ATTRIBUTES></SPEC-OBJECT-TYPE></SPEC-TYPES><SPEC-OBJECTS><SPEC-OBJECT "
+             "IDENTIFIER=\"o\"><VALUES><ATTRIBUTE-VALUE-STRING THE-VALUE=\"SW-3\"><DEFINITION>"
+             "<ATTRIBUTE-DEFINITION-STRING-REF>k</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION>"
+             "</ATTRIBUTE-VALUE-STRING></VALUES></SPEC-OBJECT></SPEC-OBJECTS></REQ-IF-CONTENT>"
+             "</CORE-CONTENT></REQ-IF>\n");
+  Manifest m = with_sources({"docs/*", "import/*.reqif"});
+  m.sources.has_default_stages = true;
+  m.sources.default_stages = {Stage::unit};
+  m.sources.reqif.id_attribute = "Key";
+  auto loaded = load_requirements(tree.root(), m);
+  ASSERT_TRUE(loaded) << describe(loaded.error());
+  std::vector<std::string> ids;
+  for (const Requirement& r : loaded.value()) ids.push_back(r.id + "@" + r.source);
+  EXPECT_EQ(ids, (std::vector<std::string>{"SW-2@docs/more.markdown", "SYS-1@docs/spec.MD",
+                                           "SW-1@docs/spec.MD", "SW-3@import/a.reqif"}));
+  EXPECT_EQ(loaded.value()[2].parents, (std::vector<std::string>{"SYS-1"}));
+  EXPECT_EQ(loaded.value()[3].required_stages, (std::vector<Stage>{Stage::unit}));
+
+  tree.write("docs/spec.MD", "# [SYS-1] Doors\nStages: impl, units\n");
+  auto faulty = load_requirements(tree.root(), m);
+  ASSERT_FALSE(faulty);
+  EXPECT_EQ(messages(faulty.error()).front(),
+            "docs/spec.MD:2:15: Stages: found \"units\"; allowed: doc, impl, unit, int; did you "
+            "mean unit?");
+}
+
 TEST(LoadRequirements, SourceFaultsAreManifestErrorsAtTheirOwnPlace) {
   struct Case {
     const char* name;
@@ -168,7 +221,8 @@ TEST(LoadRequirements, SourceFaultsAreManifestErrorsAtTheirOwnPlace) {
        {{"reqs/a.txt", "x"}},
        {"reqs/*"},
        "vouchline.toml:2:17: sources requirements: found \"reqs/*\", which matches "
-       "\"reqs/a.txt\", a file of no requirement format; allowed: .toml"},
+       "\"reqs/a.txt\", a file of no requirement format; allowed: .toml, .md, .markdown, .reqif, "
+       ".reqifz"},
       {"a TOML file with another section",
        {{"reqs/a.toml", "[scan]\nroots = [\".\"]\n"}},
        {"reqs/a.toml"},
@@ -179,7 +233,7 @@ TEST(LoadRequirements, SourceFaultsAreManifestErrorsAtTheirOwnPlace) {
          "[[requirements]]\nid = \"A\"\nrequired_stages = [\"impl\"]\nparent = [\"B\"]\n"}},
        {"reqs/a.toml"},
        "reqs/a.toml:4:1: requirements parent: found an unknown key; allowed: \"id\", \"title\", "
-       "\"required_stages\", \"text\", \"parents\", \"level\""},
+       "\"required_stages\", \"text\", \"parents\", \"level\", \"justified\""},
       {"invalid TOML",
        {{"reqs/a.toml", "[[requirements]\n"}},
        {"reqs/a.toml"},

@@ -151,6 +151,7 @@ void sum_up(CheckReport& report, const ProjectScan& scanned) {
     if (!req.in_scope) continue;
     ++summary.requirements_in_scope;
     if (req.complete()) ++summary.requirements_complete;
+    for (const StageStatus& stage : req.stages) summary.stages_justified += stage.justified();
   }
 }
 

@@ -156,6 +156,9 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>&
     status.parents = req.parents;
     for (Stage stage : kAllStages) status.stages[stage_index(stage)].stage = stage;
     for (Stage stage : req.required_stages) status.stages[stage_index(stage)].required = true;
+    for (const Justification& j : req.justified) {
+      status.stages[stage_index(j.stage)].justification = j.reason;
+    }
     out.requirements.push_back(std::move(status));
   }
 
@@ -215,6 +218,13 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>&
     status.tags = all.subspan(starts[slot], starts[slot + 1] - starts[slot]);
   }
 
+  // A required stage the project justified counts as complete without a tag.
+  for (RequirementStatus& status : out.requirements) {
+    for (StageStatus& stage : status.stages) {
+      if (stage.required && !stage.justification.empty()) stage.complete = true;
+    }
+  }
+
   roll_up(manifest, out.requirements);
 
   std::size_t incomplete = 0;
@@ -229,34 +239,29 @@ Coverage judge_coverage(const Manifest& manifest, const std::vector<TaggedFile>&
   for (std::size_t r = 0; r < out.requirements.size(); ++r) {
     const RequirementStatus& status = out.requirements[r];
     if (!status.in_scope) continue;
-    for (const StageStatus& stage : status.stages) {
-      if (!stage.required || stage.complete) continue;
-      const std::string_view name = stage_name(stage.stage);
-      constexpr const FindingKind& kind = kind_named(kIncompleteStage);
+    // A coverage finding stands where its requirement is declared.
+    const auto finding = [&](const FindingKind& kind, std::string stage, std::string message) {
       out.findings.push_back(Finding{
           .code = kind.code,
           .criterion = kind.criterion,
           .severity = kind.severity,
           .requirement_id = status.id,
-          .stage = std::string(name),
+          .stage = std::move(stage),
           .path = status.source,
           .line = status.line,
-          .message = fmt::format("{} requires {} tag, but none stands under {}", status.id,
-                                 with_article(stage.stage), roots_text(manifest)),
+          .message = std::move(message),
       });
+    };
+    for (const StageStatus& stage : status.stages) {
+      if (!stage.required || stage.complete) continue;
+      finding(kind_named(kIncompleteStage), std::string(stage_name(stage.stage)),
+              fmt::format("{} requires {} tag, but none stands under {}", status.id,
+                          with_article(stage.stage), roots_text(manifest)));
     }
-    if (status.incomplete_children.empty()) continue;
-    constexpr const FindingKind& kind = kind_named(kIncompleteChildren);
-    out.findings.push_back(Finding{
-        .code = kind.code,
-        .criterion = kind.criterion,
-        .severity = kind.severity,
-        .requirement_id = status.id,
-        .stage = {},
-        .path = status.source,
-        .line = status.line,
-        .message = incomplete_children_text(status, out.requirements),
-    });
+    if (!status.incomplete_children.empty()) {
+      finding(kind_named(kIncompleteChildren), {},
+              incomplete_children_text(status, out.requirements));
+    }
   }
   return out;
 }

@@ -56,8 +56,24 @@ struct TagSite {
 struct StageStatus {
   Stage stage = Stage::doc;
   bool required = false;
-  bool complete = false;          // at least one tag of this stage and requirement
+  // At least one tag of this stage and requirement, or a required stage the
+  // project justified.
+  bool complete = false;
   std::span<const TagSite> tags;  // views CheckReport::sites
+  // Why no tag need cover this stage, as the project wrote it; empty when it
+  // is not justified. Only a required stage has one.
+  std::string justification;
+
+  // Complete through its justification alone: no tag covers it.
+  bool justified() const { return required && !justification.empty() && tags.empty(); }
+  // Covered by tags and justified as well: the justification can go.
+  bool needlessly_justified() const { return !justification.empty() && !tags.empty(); }
+  // "complete" (covered by tags), "justified", "missing" or "not required".
+  std::string_view state() const {
+    if (!required) return "not required";
+    if (!tags.empty()) return "complete";
+    return justified() ? "justified" : "missing";
+  }
 };
 
 struct RequirementStatus {
@@ -107,6 +123,8 @@ struct Summary {
   std::size_t tags = 0;
   std::size_t requirements_in_scope = 0;
   std::size_t requirements_complete = 0;
+  // Required stages of requirements in scope complete through their justification alone.
+  std::size_t stages_justified = 0;
   std::size_t links_skipped = 0;       // wanted file links not followed
   std::size_t files_changed = 0;       // with --changed-since: files that differ from the revision
   std::size_t files_unknown_type = 0;  // files under a directory root of no known type, not read
