@@ -207,6 +207,12 @@ Result<Baseline> parse_baseline(std::string_view text, std::string_view source) 
     return content_error(where, fmt::format("syntax: found invalid JSON ({}); allowed: a JSON "
                                             "object as `vouchline baseline` writes it",
                                             printable(parser_reason(error.what()))));
+  } catch (const nlohmann::json::exception& error) {
+    // A number too large for any JSON number type ("1e999") is refused by
+    // the reader as out of range, not as a syntax error, and carries no place.
+    return content_error(source, fmt::format("syntax: found invalid JSON ({}); allowed: a JSON "
+                                             "object as `vouchline baseline` writes it",
+                                             printable(parser_reason(error.what()))));
   }
   if (!root.is_object()) {
     return content_error(source, fmt::format("baseline: found {}; allowed: a JSON object as "

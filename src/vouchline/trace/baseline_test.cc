@@ -141,6 +141,8 @@ TEST(Baseline, RefusesTextThatIsNotABaseline) {
       {"", "b.json:1:1", "syntax: found the text cut short"},
       {whole(entry).substr(0, 60), "b.json:1:61", "syntax: found the text cut short"},
       {"{\"formatVersion\": 1,\n x}", "b.json:2:2", "syntax: found invalid JSON"},
+      // a number no JSON number type holds is out of range, not a syntax error
+      {"{\"formatVersion\": 1e999}", "b.json", "syntax: found invalid JSON"},
       {"[]", "b.json", "baseline: found an array; allowed: a JSON object"},
       {"{}", "b.json", "formatVersion: found no value (the member is missing)"},
       {whole(entry, "\"1\""), "b.json", "formatVersion: found \"1\""},
