@@ -67,7 +67,7 @@ std::string place_of(std::string_view text, std::size_t offset) {
 
 // What a JSON value is, for "found ..." in messages.
 std::string found_json(const nlohmann::json& value) {
-  if (value.is_string()) return double_quoted(value.get<std::string>());
+  if (value.is_string()) return double_quoted(printable(value.get<std::string>()));
   return fmt::format("{} {}", value.is_object() || value.is_array() ? "an" : "a",
                      std::string(value.type_name()));
 }
@@ -115,10 +115,10 @@ Result<BaselineEntry> read_entry(const nlohmann::json& value, std::size_t index,
     *into = std::move(text).value();
   }
   if (finding_kind(entry.code) == nullptr) {
-    return content_error(source,
-                         fmt::format("{} code: found {}, which no finding has; allowed: "
-                                     "{}; {}",
-                                     subject, double_quoted(entry.code), known_codes(), kRewrite));
+    return content_error(source, fmt::format("{} code: found {}, which no finding has; allowed: "
+                                             "{}; {}",
+                                             subject, double_quoted(printable(entry.code)),
+                                             known_codes(), kRewrite));
   }
   if (entry.fingerprint.empty()) {
     return content_error(source, fmt::format("{} fingerprint: found an empty string; allowed: "
@@ -263,10 +263,10 @@ Result<Baseline> parse_baseline(std::string_view text, std::string_view source) 
     auto entry = read_entry((*entries)[i], i, source);
     if (!entry) return entry.error();
     if (!prints.insert(entry.value().fingerprint).second) {
-      return content_error(source,
-                           fmt::format("entries[{}] fingerprint: found {} a second time; "
-                                       "allowed: each finding once; {}",
-                                       i, double_quoted(entry.value().fingerprint), kRewrite));
+      return content_error(
+          source, fmt::format("entries[{}] fingerprint: found {} a second time; "
+                              "allowed: each finding once; {}",
+                              i, double_quoted(printable(entry.value().fingerprint)), kRewrite));
     }
     baseline.entries.push_back(std::move(entry).value());
   }
