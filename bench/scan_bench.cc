@@ -12,7 +12,7 @@
 #include "vouchline/lex/tags.h"
 #include "vouchline/scan/languages.h"
 #include "vouchline/scan/scan.h"
-#include "vouchline/sources/markdown_spec.h"
+#include "vouchline/sources/markdown_requirements.h"
 #include "vouchline/sources/reqif.h"
 
 namespace {
@@ -381,7 +381,7 @@ std::string markdown_requirements(std::size_t count) {
 }
 
 // A ReqIF export of 50,000 SPEC-OBJECTs: id, name, XHTML text and
-// enumeration stages each, in one specification two levels deep, with a
+// enumeration stages each, in one document two levels deep, with a
 // "refines" relation for every tenth.
 std::string reqif_export(std::size_t count) {
   std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -1,5 +1,5 @@
 // Writes a project whose requirements live in requirement sources: Markdown
-// specifications and ReqIF exports in equal shares, a system level above a
+// documents and ReqIF exports in equal shares, a system level above a
 // software level, and one source file tagging every software requirement's
 // impl stage. It times how long a run takes to load requirements at scale.
 
@@ -23,7 +23,7 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 // One ReqIF export of `count` software requirements starting at `first`,
-// each a child of its system requirement through the specification's hierarchy.
+// each a child of its system requirement through the document's hierarchy.
 std::string reqif_file(std::size_t file, std::size_t first, std::size_t count,
                        std::size_t per_system) {
   std::string out = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -92,7 +92,7 @@ std::string reqif_file(std::size_t file, std::size_t first, std::size_t count,
   return out;
 }
 
-// One Markdown specification: a system requirement per `per_system` software
+// One Markdown requirement file: a system requirement per `per_system` software
 // requirements, each software requirement a section under it.
 std::string markdown_file(std::size_t file, std::size_t first, std::size_t count,
                           std::size_t per_system) {
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   std::size_t per_system = 20;
   app.add_option("--out", out, "directory to create")->required();
   app.add_option("--requirements", requirements, "software requirements in all (default 100000)");
-  app.add_option("--markdown-files", markdown_files, "Markdown specifications (default 50)");
+  app.add_option("--markdown-files", markdown_files, "Markdown requirement files (default 50)");
   app.add_option("--reqif-files", reqif_files, "ReqIF exports (default 5)");
   app.add_option("--per-system", per_system, "software requirements under each system one");
   CLI11_PARSE(app, argc, argv);

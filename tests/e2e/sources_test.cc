@@ -86,10 +86,10 @@ TEST(Sources, CoverageFindingsPointWhereEachRequirementIsDeclared) {
   EXPECT_NE(html.find("1 of 2 children complete"), std::string::npos);
 }
 
-// A Markdown specification and a ReqIF export side by side: parents from a
+// A Markdown requirement file and a ReqIF export side by side: parents from a
 // Parents line and from the export's hierarchy, the ReqIF settings from the
 // manifest, and a doc tag in its requirement's own Markdown section.
-TEST(Sources, MarkdownSpecificationsAndReqifExports) {
+TEST(Sources, MarkdownRequirementFilesAndReqifExports) {
   TempTree tree;
   tree.write("vouchline.toml",
              "[scan]\nroots = [\"src\", \"docs\"]\n\n"

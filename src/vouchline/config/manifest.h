@@ -57,7 +57,7 @@ struct Requirement {
 struct ReqifSettings {
   std::string id_attribute = "ReqIF.ForeignID";  // the attribute definition holding the id
   std::string stages_attribute;  // one holding the stages; empty: [sources] default_stages
-  std::string level_attribute;   // one holding the level; empty: the specification's name
+  std::string level_attribute;   // one holding the level; empty: the document's name
   std::string parent_relation;   // the SPEC-RELATION-TYPE whose source refines its target
 };
 

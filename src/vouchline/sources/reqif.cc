@@ -260,7 +260,7 @@ enum Role : std::uint8_t {
 struct Object {
   pugi::xml_node node;
   std::size_t requirement = 0;    // index in the output
-  bool in_specification = false;  // a specification's hierarchy holds it
+  bool in_document = false;  // a document's hierarchy holds it
 };
 
 // The ids that other files of the same archive declare, each with where:
@@ -300,7 +300,7 @@ class ReqifReader {
     index_types(content);
     read_objects(child(content, "SPEC-OBJECTS"));
     for_children(child(content, "SPECIFICATIONS"), "SPECIFICATION",
-                 [&](const pugi::xml_node& specification) { read_hierarchy(specification); });
+                 [&](const pugi::xml_node& document) { read_hierarchy(document); });
     if (!settings_.parent_relation.empty()) {
       for_children(child(content, "SPEC-RELATIONS"), "SPEC-RELATION",
                    [&](const pugi::xml_node& relation) { read_relation(relation); });
@@ -536,11 +536,11 @@ class ReqifReader {
     parents.push_back(id);
   }
 
-  // Walks a specification's tree of SPEC-HIERARCHY elements with a stack of
-  // its own: each object's level is the first specification's name, its
+  // Walks a document's tree of SPEC-HIERARCHY elements with a stack of
+  // its own: each object's level is the first document's name, its
   // parent the object of the hierarchy that holds it.
-  void read_hierarchy(const pugi::xml_node& specification) {
-    const std::string name = decoded(attribute(specification, "LONG-NAME"));
+  void read_hierarchy(const pugi::xml_node& document) {
+    const std::string name = decoded(attribute(document, "LONG-NAME"));
     struct Open {
       pugi::xml_node hierarchy;
       Object* object;  // of the enclosing hierarchy; nullptr at the top
@@ -551,7 +551,7 @@ class ReqifReader {
         stack.push_back({h, object});
       });
     };
-    push_children(specification, nullptr);
+    push_children(document, nullptr);
     std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
       const Open open = stack.back();
@@ -559,9 +559,9 @@ class ReqifReader {
       Object* object = object_of(child(open.hierarchy, "OBJECT"));
       if (object != nullptr) {
         Requirement& requirement = out_[object->requirement];
-        if (settings_.level_attribute.empty() && !object->in_specification) {
+        if (settings_.level_attribute.empty() && !object->in_document) {
           requirement.level = name;
-          object->in_specification = true;
+          object->in_document = true;
         }
         if (open.object != nullptr) {
           add_parent_of(*object, *open.object, position_of(open.hierarchy));

@@ -42,7 +42,7 @@ ReqifSettings settings_naming(std::string stages, std::string parent_relation,
 
 using Parents = std::vector<std::string>;
 
-// An export with two specifications, chapter headings, XHTML text with
+// An export with two documents, chapter headings, XHTML text with
 // nested tags and entities, stages as an enumeration, parents from both the
 // hierarchy and "refines" relations, a header and tool extensions.
 TEST(Reqif, ReadsAToolExport) {
@@ -75,7 +75,7 @@ TEST(Reqif, ReadsAToolExport) {
   EXPECT_EQ(open.required_stages, (std::vector<Stage>{Stage::impl, Stage::unit}));
   EXPECT_EQ(open.stages_at.line, 96u);  // its ATTRIBUTE-VALUE-ENUMERATION
   EXPECT_EQ(open.stages_at.column, 13u);
-  EXPECT_EQ(open.level, "system");  // the first specification that holds it
+  EXPECT_EQ(open.level, "system");  // the first document that holds it
   EXPECT_EQ(open.parents, Parents{"SYS-1"});
   EXPECT_EQ(open.parents_at.line, 157u);  // its SPEC-HIERARCHY
   EXPECT_EQ(open.parents_at.column, 17u);

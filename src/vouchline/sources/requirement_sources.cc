@@ -20,7 +20,7 @@
 #include "vouchline/files/file_io.h"
 #include "vouchline/files/glob_files.h"
 #include "vouchline/files/worker_pool.h"
-#include "vouchline/sources/markdown_spec.h"
+#include "vouchline/sources/markdown_requirements.h"
 #include "vouchline/sources/reqif.h"
 
 namespace vouchline {
@@ -296,7 +296,7 @@ Result<std::vector<Requirement>> load_requirements(const fs::path& project_root,
     return io_error(project_root.string(), "cannot open the project root", errno);
   }
   // Large projects keep their requirements in dozens of exports and
-  // specifications: each worker reads and parses whole files, taking the next
+  // documents: each worker reads and parses whole files, taking the next
   // one not yet taken; the results are joined in the order above.
   std::vector<std::optional<Result<std::vector<Requirement>>>> read(files.size());
   std::atomic<std::size_t> next{0};

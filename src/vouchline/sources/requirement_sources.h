@@ -12,7 +12,7 @@ namespace vouchline {
 // those of each file its [sources] globs match (glob by glob, each glob's
 // files in path order; a file matched twice is read once), merged and checked
 // by merge_requirements. A file is read by its extension: ".toml" as a
-// requirement file, ".md"/".markdown" as a Markdown specification, ".reqif" as
+// requirement file, ".md"/".markdown" as a Markdown requirement file, ".reqif" as
 // a ReqIF export and ".reqifz" as a zipped one. Errors: "manifest_error" for a glob that matches no file, a
 // file of no requirement format and every fault of a file's content (at its
 // own path:line:column); "io_error" for a file that cannot be read.

@@ -1,4 +1,4 @@
-#include "vouchline/sources/markdown_spec.h"
+#include "vouchline/sources/markdown_requirements.h"
 
 #include <algorithm>
 #include <array>

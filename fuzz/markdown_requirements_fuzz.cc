@@ -9,7 +9,7 @@
 #include "check.h"
 #include "requirement_properties.h"
 #include "vouchline/lex/markdown.h"
-#include "vouchline/sources/markdown_spec.h"
+#include "vouchline/sources/markdown_requirements.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
