@@ -259,8 +259,8 @@ enum Role : std::uint8_t {
 // A SPEC-OBJECT and where its parents come from.
 struct Object {
   pugi::xml_node node;
-  std::size_t requirement = 0;    // index in the output
-  bool in_document = false;  // a document's hierarchy holds it
+  std::size_t requirement = 0;  // index in the output
+  bool in_document = false;     // a document's hierarchy holds it
 };
 
 // The ids that other files of the same archive declare, each with where:

@@ -13,9 +13,9 @@ namespace vouchline {
 // files in path order; a file matched twice is read once), merged and checked
 // by merge_requirements. A file is read by its extension: ".toml" as a
 // requirement file, ".md"/".markdown" as a Markdown requirement file, ".reqif" as
-// a ReqIF export and ".reqifz" as a zipped one. Errors: "manifest_error" for a glob that matches no file, a
-// file of no requirement format and every fault of a file's content (at its
-// own path:line:column); "io_error" for a file that cannot be read.
+// a ReqIF export and ".reqifz" as a zipped one. Errors: "manifest_error" for a glob that matches no
+// file, a file of no requirement format and every fault of a file's content (at its own
+// path:line:column); "io_error" for a file that cannot be read.
 Result<std::vector<Requirement>> load_requirements(const std::filesystem::path& project_root,
                                                    const Manifest& manifest);
 
