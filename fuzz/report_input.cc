@@ -21,22 +21,27 @@ std::size_t number(ByteReader& in) {
   return high * 256 + in.byte();
 }
 
+// A finding of `code` whose texts and line come from the input.
+vouchline::Finding finding_from(ByteReader& in, std::string_view code, std::string_view criterion) {
+  vouchline::Finding f;
+  f.code = code;
+  f.criterion = criterion;
+  f.severity = "must";
+  f.requirement_id = in.text(24);
+  f.stage = in.text(8);
+  f.path = in.text(40);
+  f.line = number(in);
+  f.message = in.text(60);
+  return f;
+}
+
 }  // namespace
 
 vouchline::CheckReport report_from(ByteReader& in) {
   vouchline::CheckReport r;
   for (std::size_t n = in.byte() % 5; n > 0; --n) {
     const std::size_t code = in.byte() % kCodes.size();
-    vouchline::Finding f;
-    f.code = kCodes[code];
-    f.criterion = kCriteria[code];
-    f.severity = "must";
-    f.requirement_id = in.text(24);
-    f.stage = in.text(8);
-    f.path = in.text(40);
-    f.line = number(in);
-    f.message = in.text(60);
-    r.findings.push_back(std::move(f));
+    r.findings.push_back(finding_from(in, kCodes[code], kCriteria[code]));
   }
   // Room for every site below, so the stages' views of it stay good.
   r.sites.reserve(3 * 4 * 2);
@@ -92,15 +97,7 @@ vouchline::CheckReport report_from(ByteReader& in) {
   if (in.flag()) {  // --baseline: findings it accepts, entries it lists that no finding matched
     r.baseline = std::string(in.text(20));
     for (std::size_t n = in.byte() % 3; n > 0; --n) {
-      vouchline::Finding f;
-      f.code = vouchline::kMalformedTag;
-      f.criterion = "tag-syntax";
-      f.severity = "must";
-      f.requirement_id = in.text(24);
-      f.stage = in.text(8);
-      f.path = in.text(40);
-      f.line = number(in);
-      f.message = in.text(60);
+      vouchline::Finding f = finding_from(in, vouchline::kMalformedTag, "tag-syntax");
       f.fingerprint = "baselined:" + std::to_string(n);
       r.baselined.push_back(std::move(f));
     }
