@@ -47,12 +47,15 @@ ReadStatus read_file_at(int dir_fd, const char* name, bool follow, ReadBuffer& b
   if (!S_ISREG(st.st_mode)) {
     return S_ISDIR(st.st_mode) ? failed(EISDIR) : failed(EINVAL, "not a regular file");
   }
-  if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
-    return too_large(static_cast<std::size_t>(st.st_size));
-  }
+  return read_open_file(file.fd, static_cast<std::size_t>(st.st_size), buffer);
+}
+
+ReadStatus read_open_file(int fd, std::size_t size, ReadBuffer& buffer) {
+  buffer.size_ = 0;
+  if (size > kMaxFileBytes) return too_large(size);
   // Room for the whole file and one byte more, so one short read shows the
-  // end unless the file grew since fstat.
-  std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
+  // end unless the file grew since its size was taken.
+  std::size_t want = size + 1;
   for (;;) {
     if (want > kMaxFileBytes + 1) {
       buffer.size_ = 0;
@@ -68,7 +71,7 @@ ReadStatus read_file_at(int dir_fd, const char* name, bool follow, ReadBuffer& b
       buffer.capacity_ = capacity;
     }
     const std::size_t asked = buffer.capacity_ - buffer.size_;
-    const ssize_t got = ::read(file.fd, buffer.data_.get() + buffer.size_, asked);
+    const ssize_t got = ::read(fd, buffer.data_.get() + buffer.size_, asked);
     if (got == 0) return {};
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -38,6 +38,7 @@ class ReadBuffer {
 
  private:
   friend ReadStatus read_file_at(int, const char*, bool, ReadBuffer&);
+  friend ReadStatus read_open_file(int, std::size_t, ReadBuffer&);
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
@@ -47,6 +48,12 @@ class ReadBuffer {
 // AT_FDCWD) into `buffer`, with the same refusals as read_regular_file.
 // Without `follow`, a symbolic link in its place is refused too.
 ReadStatus read_file_at(int dir_fd, const char* name, bool follow, ReadBuffer& buffer);
+
+// Reads the regular file open as `fd`, `size` bytes long when its size was
+// taken (a guess: a file that grew or shrank since is read to its end), into
+// `buffer`; refused with EFBIG past kMaxFileBytes. The caller has made sure
+// it is a regular file, and keeps and closes `fd`.
+ReadStatus read_open_file(int fd, std::size_t size, ReadBuffer& buffer);
 
 // Writes all of `text` to the descriptor `fd`, going on after a partial
 // write or an interrupted one; 0, or the errno of the write that failed.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -406,6 +407,32 @@ std::string shareable_remote_url(std::string_view url) {
 
 namespace {
 
+enum class Verdict { same, differs, unsure };
+
+// Tells from a work-tree file's facts alone whether it differs from its
+// index entry, as git does before hashing: by kind, executable bit, size and
+// modification time; unsure when the times agree but the file may have
+// changed in the moment the index was written (racy), or they disagree while
+// the size does not.
+Verdict by_facts(const git_index_entry& entry, const SeenFile& file, bool link,
+                 const struct stat& index_stat, bool file_mode) {
+  const bool entry_link = entry.mode == GIT_FILEMODE_LINK;
+  if (entry_link != link) return Verdict::differs;
+  if (!link && !file.regular) return Verdict::differs;
+  if (!link && file_mode &&
+      ((file.mode & S_IXUSR) != 0) != (entry.mode == GIT_FILEMODE_BLOB_EXECUTABLE)) {
+    return Verdict::differs;
+  }
+  if (static_cast<std::uint32_t>(file.size) != entry.file_size) return Verdict::differs;
+  const bool same_time =
+      file.mtime_seconds == entry.mtime.seconds &&
+      static_cast<std::uint32_t>(file.mtime_nanoseconds) == entry.mtime.nanoseconds;
+  const bool racy = file.mtime_seconds > index_stat.st_mtim.tv_sec ||
+                    (file.mtime_seconds == index_stat.st_mtim.tv_sec &&
+                     file.mtime_nanoseconds >= index_stat.st_mtim.tv_nsec);
+  return same_time && !racy ? Verdict::same : Verdict::unsure;
+}
+
 // Whether the work tree's copy of the tracked file `entry` differs from it,
 // as git tells: by the file facts the index keeps (size and modification
 // time, unless the file changed in the second the index was written), and
@@ -414,20 +441,19 @@ bool entry_differs(git_repository* repo, const git_index_entry& entry, int dir_f
                    const std::string& full_path, const struct stat& index_stat, bool file_mode) {
   struct stat st {};
   if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // deleted
-  const bool link = entry.mode == GIT_FILEMODE_LINK;
-  if (link != S_ISLNK(st.st_mode)) return true;
-  if (!link && !S_ISREG(st.st_mode)) return true;
-  if (!link && file_mode &&
-      ((st.st_mode & S_IXUSR) != 0) != (entry.mode == GIT_FILEMODE_BLOB_EXECUTABLE)) {
-    return true;
+  const bool link = S_ISLNK(st.st_mode);
+  const SeenFile facts{S_ISREG(st.st_mode), static_cast<std::uint32_t>(st.st_mode),
+                       static_cast<std::int64_t>(st.st_size),
+                       static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                       static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+  switch (by_facts(entry, facts, link, index_stat, file_mode)) {
+    case Verdict::same:
+      return false;
+    case Verdict::differs:
+      return true;
+    case Verdict::unsure:
+      break;
   }
-  if (static_cast<std::uint32_t>(st.st_size) != entry.file_size) return true;
-  const bool same_time = static_cast<std::int64_t>(st.st_mtim.tv_sec) == entry.mtime.seconds &&
-                         static_cast<std::uint32_t>(st.st_mtim.tv_nsec) == entry.mtime.nanoseconds;
-  const bool racy = st.st_mtim.tv_sec > index_stat.st_mtim.tv_sec ||
-                    (st.st_mtim.tv_sec == index_stat.st_mtim.tv_sec &&
-                     st.st_mtim.tv_nsec >= index_stat.st_mtim.tv_nsec);
-  if (same_time && !racy) return false;
   git_oid oid;
   if (link) {
     std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
@@ -443,12 +469,23 @@ bool entry_differs(git_repository* repo, const git_index_entry& entry, int dir_f
   return git_oid_cmp(&oid, &entry.id) != 0;
 }
 
+// What `seen` says of the project-relative `path`: null when it does not
+// list it as a regular file.
+const SeenFile* seen_regular(const SeenFiles* seen, std::string_view path) {
+  if (seen == nullptr) return nullptr;
+  const auto at = std::lower_bound(seen->paths.begin(), seen->paths.end(), path);
+  if (at == seen->paths.end() || *at != path) return nullptr;
+  const SeenFile& file = seen->seen[static_cast<std::size_t>(at - seen->paths.begin())];
+  return file.regular ? &file : nullptr;
+}
+
 // Whether the tracked files below `prefix` differ from HEAD: staged (the
 // index against HEAD's tree) or in the work tree (against the index). Only
 // the tracked files are looked at, each by its place in the index; the
 // work tree is not walked and no ignore rule is read. Stops at the first
 // difference. A failure to tell counts as a difference.
-bool differs_from_head(git_repository* repo, const std::string& prefix) {
+bool differs_from_head(git_repository* repo, const std::string& prefix,
+                       const std::function<const SeenFiles*()>& seen_files) {
   git_index* raw_index = nullptr;
   if (git_repository_index(&raw_index, repo) != 0) return true;
   const Index index(raw_index);
@@ -480,6 +517,7 @@ bool differs_from_head(git_repository* repo, const std::string& prefix) {
     const Config config(raw_config);
     if (git_config_get_bool(&file_mode, config.get(), "core.filemode") != 0) file_mode = 1;
   }
+  const SeenFiles* seen = seen_files ? seen_files() : nullptr;
   const std::string top = git_repository_workdir(repo);
   const UniqueFd top_fd(open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (top_fd.get() < 0) return true;
@@ -497,6 +535,11 @@ bool differs_from_head(git_repository* repo, const std::string& prefix) {
     if ((entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0 ||
         (entry->flags & GIT_INDEX_ENTRY_VALID) != 0) {
       continue;
+    }
+    if (const SeenFile* file = seen_regular(seen, path.substr(prefix.size()))) {
+      const Verdict verdict = by_facts(*entry, *file, false, index_stat, file_mode != 0);
+      if (verdict == Verdict::differs) return true;
+      if (verdict == Verdict::same) continue;
     }
     const std::size_t slash = path.rfind('/');
     const std::string dir(slash == std::string_view::npos ? std::string_view()
@@ -533,7 +576,8 @@ bool may_be_in_work_tree(const fs::path& dir) {
 
 }  // namespace
 
-std::optional<GitHead> git_head(const fs::path& project_root) {
+std::optional<GitHead> git_head(const fs::path& project_root,
+                                const std::function<const SeenFiles*()>& seen) {
   if (!may_be_in_work_tree(project_root)) return std::nullopt;
   auto opened = open_repo(project_root, "git_error");
   if (!opened) return std::nullopt;
@@ -558,7 +602,7 @@ std::optional<GitHead> git_head(const fs::path& project_root) {
     }
   }
   git_error_clear();
-  out.modified = differs_from_head(repo, prefix);
+  out.modified = differs_from_head(repo, prefix, seen);
   git_error_clear();
   return out;
 }
@@ -670,8 +714,10 @@ Result<std::set<std::string, std::less<>>> git_changed_files(const fs::path& pro
 }
 
 WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<std::string>& files,
-                               unsigned threads, const FileVisitor& visit) {
+                               unsigned threads, const FileVisitor& visit,
+                               std::vector<SeenFile>* seen) {
   WalkOutcome outcome;
+  if (seen != nullptr) seen->assign(files.size(), SeenFile{});
   const std::string root = project_root.string();
   const UniqueFd root_fd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (root_fd.get() < 0) {
@@ -711,19 +757,37 @@ WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<s
               continue;
             }
           }
-          struct stat st {};
-          if (fstatat(dir_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          // Opened here, without following a link, so that one open and one
+          // look at the file tell a link, a file gone and a regular file
+          // apart; the visit reads from this descriptor.
+          const UniqueFd file(
+              openat(dir_fd.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+          if (file.get() < 0) {
             const int err = errno;
-            if (err != ENOENT) fail(io_error(path, "cannot inspect", err));
+            if (err == ELOOP) {
+              const std::lock_guard lock(mutex);
+              skipped.push_back(SkippedLink{path, "a link git tracks as a link; not followed"});
+            } else if (err != ENOENT) {
+              fail(io_error(path, "cannot read", err));
+            }
             continue;  // deleted in the work tree: not a file to scan
           }
-          if (S_ISLNK(st.st_mode)) {
-            const std::lock_guard lock(mutex);
-            skipped.push_back(SkippedLink{path, "a link git tracks as a link; not followed"});
+          struct stat st {};
+          if (fstat(file.get(), &st) != 0) {
+            fail(io_error(path, "cannot inspect", errno));
             continue;
           }
           if (!S_ISREG(st.st_mode)) continue;  // a tracked file replaced by a directory, say
-          if (auto err = visit(worker, WalkedFile{dir_fd.get(), name, path})) fail(std::move(*err));
+          if (seen != nullptr) {
+            (*seen)[i] = SeenFile{true, static_cast<std::uint32_t>(st.st_mode),
+                                  static_cast<std::int64_t>(st.st_size),
+                                  static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                  static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+          }
+          if (auto err = visit(worker, WalkedFile{dir_fd.get(), name, path, file.get(),
+                                                  static_cast<std::size_t>(st.st_size)})) {
+            fail(std::move(*err));
+          }
         } catch (...) {
           // Never dropped: when even recording it fails, the run still fails.
           errors.add_current_exception(path);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,6 +57,22 @@ Result<std::set<std::string, std::less<>>> git_changed_files(
 Result<std::vector<std::optional<std::string>>> git_files_at(
     const std::filesystem::path& project_root, const std::string& revision,
     const std::vector<std::string>& paths);
+// What visiting a listed file saw of it, taken from the descriptor it was read
+// through, so that comparing it with the index needs no second look.
+struct SeenFile {
+  bool regular = false;  // false: not visited, or not a regular file
+  std::uint32_t mode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtime_seconds = 0;
+  std::int64_t mtime_nanoseconds = 0;
+};
+
+// The files a visit of listed files saw: seen[k] is what it saw of paths[k].
+struct SeenFiles {
+  std::vector<std::string> paths;  // project-relative, sorted
+  std::vector<SeenFile> seen;
+};
+
 // What a report says of the commit a project stands at.
 struct GitHead {
   std::string commit;     // the full id of HEAD; empty on a branch with no commit yet
@@ -65,8 +83,13 @@ struct GitHead {
 // The commit `project_root` stands at, or nothing outside a git work tree.
 // Cheap on big trees: untracked files are not looked for, and tracked ones
 // are compared by the index's cached file facts, so only files touched since
-// the index was written are read. Never writes the index.
-std::optional<GitHead> git_head(const std::filesystem::path& project_root);
+// the index was written are read. Never writes the index. When `seen` is
+// given it is called once, after the staged changes are known and before
+// the work tree is looked at; the regular files it lists (null: none) are
+// compared by what it says of them, and only files it does not list, or
+// whose facts cannot settle it, are looked at again.
+std::optional<GitHead> git_head(const std::filesystem::path& project_root,
+                                const std::function<const SeenFiles*()>& seen = {});
 
 // A remote's URL as a report may show it: user names and passwords dropped
 // ("https://tok@host/r" is "https://host/r"), the ssh short form
@@ -78,9 +101,10 @@ std::string shareable_remote_url(std::string_view url);
 // what it walks: each opened from its directory beneath the project root,
 // without following links. A file link is not followed but listed as
 // skipped; a file missing from the work tree (deleted, not yet committed) is
-// passed over.
+// passed over. Each file comes to the visit already open (WalkedFile::fd).
+// With `seen`, (*seen)[k] is what was seen of files[k].
 WalkOutcome visit_listed_files(const std::filesystem::path& project_root,
                                const std::vector<std::string>& files, unsigned threads,
-                               const FileVisitor& visit);
+                               const FileVisitor& visit, std::vector<SeenFile>* seen = nullptr);
 
 }  // namespace vouchline

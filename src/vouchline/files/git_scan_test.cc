@@ -3,6 +3,7 @@
 #include "vouchline/files/git_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -442,6 +443,7 @@ TEST(GitHead, ModifiedAsGitTellsIt) {
     TempTree tree;
     tree.write("a.rs", "one\n");
     tree.write("b.rs", "bee\n");
+    tree.write("vouchline.toml", kGitManifest);
     test_support::git_init_and_commit(tree.root());
     row.change(tree);
     for (const auto& step : row.git_steps) git(tree.root(), step);
@@ -449,10 +451,49 @@ TEST(GitHead, ModifiedAsGitTellsIt) {
     const auto facts = git_head(tree.root());
     ASSERT_TRUE(facts.has_value()) << row.what;
     EXPECT_EQ(facts->modified, row.modified) << row.what;
+    // A check with git = "on" tells it from what its scan saw of the files.
+    const placement::Finished checked = run(tree.root(), {"check", "--json"});
+    const auto report = nlohmann::json::parse(checked.stdout_bytes, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << row.what << ": " << checked.stderr_bytes;
+    EXPECT_EQ(report["project"]["modified"], row.modified) << row.what << " (check)";
     const bool status =
         !git(tree.root(), {"status", "--porcelain", "--untracked-files=no"}).empty();
     EXPECT_EQ(status, row.modified) << row.what << ": git status disagrees with the table";
   }
+}
+
+// The files a scan has seen are compared by what it saw, and not looked at
+// again: seen facts that disagree with the index make the tree modified
+// though the file on disk never changed.
+TEST(GitHead, ComparesTheFilesAScanSawByWhatItSaw) {
+  TempTree tree;
+  tree.write("a.rs", "one\n");
+  tree.write("b.rs", "bee\n");
+  test_support::git_init_and_commit(tree.root());
+  struct stat st {};
+  ASSERT_EQ(::stat((tree.root() / "a.rs").c_str(), &st), 0);
+  const SeenFile as_on_disk{true, static_cast<std::uint32_t>(st.st_mode), st.st_size,
+                            st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  SeenFile grown = as_on_disk;
+  grown.size += 1;
+  SeenFile not_read;  // not regular: looked at again
+  not_read.size = 99;
+  const std::vector<std::pair<SeenFile, bool>> table = {
+      {as_on_disk, false}, {grown, true}, {not_read, false}};
+  for (const auto& [seen_a, modified] : table) {
+    const SeenFiles seen{{"a.rs"}, {seen_a}};
+    int asked = 0;
+    const auto facts = git_head(tree.root(), [&]() -> const SeenFiles* {
+      ++asked;
+      return &seen;
+    });
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->modified, modified) << "seen size " << seen_a.size;
+    EXPECT_EQ(asked, 1);
+  }
+  const auto nothing_seen = git_head(tree.root(), [] { return nullptr; });
+  ASSERT_TRUE(nothing_seen.has_value());
+  EXPECT_FALSE(nothing_seen->modified);
 }
 
 TEST(GitHead, RemoteAddressesLoseCredentialsAndBecomeUris) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,11 +17,15 @@ namespace vouchline {
 // openat(dir_fd, name.data(), ...) and O_NOFOLLOW while the visit lasts. A
 // followed file link comes as its target's name in the target's directory,
 // opened beneath the project root without following links, and under the
-// link's own path: never through the link.
+// link's own path: never through the link. When `fd` is not -1 the walk has
+// opened the file already (a regular file, `size` bytes when looked at):
+// read it from there, and neither close it nor open it again.
 struct WalkedFile {
   int dir_fd = -1;
   std::string_view name;  // NUL-terminated
   std::string_view path;  // project-relative, "/" separated
+  int fd = -1;
+  std::size_t size = 0;
 };
 
 // How a walk ended: the error whose place sorts first, if any, and the

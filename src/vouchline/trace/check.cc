@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <optional>
@@ -98,7 +99,9 @@ Result<ProjectScan> scan_project(const std::filesystem::path& root, const Manife
   auto visit = [&](unsigned worker, const WalkedFile& file) -> std::optional<Error> {
     WorkerScan& mine = scans[worker];
     const Language* language = language_for_path(file.path);
-    const ReadStatus read = read_file_at(file.dir_fd, file.name.data(), false, mine.buffer);
+    const ReadStatus read = file.fd >= 0
+                                ? read_open_file(file.fd, file.size, mine.buffer)
+                                : read_file_at(file.dir_fd, file.name.data(), false, mine.buffer);
     if (read.error != 0) {
       return io_error(std::string(file.path), fmt::format("cannot read: {}", read.reason));
     }
@@ -270,21 +273,40 @@ Result<CheckReport> check_project(const CheckOptions& options) {
     results = std::move(loaded).value();
   }
 
-  // The commit is read beside the scan: comparing the tracked files with the
-  // index is mostly waiting on the file system, which the scan does too.
+  // The commit is read beside the scan. With git = "on" the scan has looked
+  // at every tracked file it reads, so comparing the work tree with the
+  // index waits for what it saw and looks again only at the others.
+  // Declared after `commit`, `seen` goes first when the run ends early: its
+  // broken promise lets the reader go on without it, and `commit` is then
+  // joined.
   std::future<std::optional<GitHead>> commit;
+  std::promise<const SeenFiles*> seen;
   if (options.read_commit) {
-    commit = std::async(std::launch::async, [&project_root] { return git_head(project_root); });
+    std::function<const SeenFiles*()> wait_for_seen;
+    if (m.git) {
+      wait_for_seen = [scan_saw = seen.get_future().share()]() -> const SeenFiles* {
+        try {
+          return scan_saw.get();
+        } catch (const std::future_error&) {
+          return nullptr;  // the scan failed: look at every file
+        }
+      };
+    }
+    commit = std::async(std::launch::async, [&project_root, wait_for_seen] {
+      return git_head(project_root, wait_for_seen);
+    });
   }
   auto scanned = scan_project(project_root, m, options.threads);
   if (!scanned) return scanned.error();
   ProjectScan& scan = scanned.value();
+  seen.set_value(&scan.selection.tracked_seen);
   CheckReport report;
+  // Waits for the commit reader, which reads `scan`, before anything else.
+  report.run = run_facts(project_root, m, started, commit);
   // The report keeps the tagged files: findings and tag sites view their paths.
   report.files = std::move(scan.files);
   report.placement = m.placement;
   report.project_root = project_root;
-  report.run = run_facts(project_root, m, started, commit);
   report.scoped_ids = options.ids;
   TestJudgement tests;
   EvidenceGate gate;

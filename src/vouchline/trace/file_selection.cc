@@ -128,14 +128,15 @@ std::vector<std::string> git_selected(const std::vector<std::string>& listed,
 // Visits the files git would commit: the tracked ones, told by the index,
 // are read while the untracked ones are looked for on a thread of their own.
 Result<WalkOutcome> visit_git_files(const std::filesystem::path& root, const Manifest& manifest,
-                                    unsigned workers, const FileVisitor& visit,
-                                    KindCounts& unknown) {
+                                    unsigned workers, const FileVisitor& visit, KindCounts& unknown,
+                                    SeenFiles& tracked_seen) {
   auto index = git_index_files(root);
   if (!index) return git_unusable(manifest, index.error());
   std::future<Result<std::vector<std::string>>> looked_for =
       std::async(std::launch::async, [&index] { return git_untracked_files(index.value()); });
-  WalkOutcome tracked = visit_listed_files(
-      root, git_selected(index.value().tracked, manifest, unknown), workers, visit);
+  tracked_seen.paths = git_selected(index.value().tracked, manifest, unknown);
+  WalkOutcome tracked =
+      visit_listed_files(root, tracked_seen.paths, workers, visit, &tracked_seen.seen);
   auto untracked = looked_for.get();
   if (!untracked) return git_unusable(manifest, untracked.error());
   if (auto error = empty_root(manifest, index.value().tracked, untracked.value())) {
@@ -166,8 +167,10 @@ Result<FileSelection> visit_selected_files(const std::filesystem::path& project_
                                            const FileVisitor& visit) {
   std::vector<KindCounts> unknown(workers);
   WalkOutcome walk;
+  FileSelection out;
   if (manifest.git) {
-    auto visited = visit_git_files(project_root, manifest, workers, visit, unknown[0]);
+    auto visited =
+        visit_git_files(project_root, manifest, workers, visit, unknown[0], out.tracked_seen);
     if (!visited) return visited.error();
     walk = std::move(visited).value();
   } else {
@@ -186,7 +189,6 @@ Result<FileSelection> visit_selected_files(const std::filesystem::path& project_
     walk = walk_files(project_root, manifest.roots, wanted, workers, visit, enter, passed_over);
   }
   if (walk.error) return *std::move(walk.error);
-  FileSelection out;
   out.skipped_links = std::move(walk.skipped_links);
   out.unknown_types = merge_kinds(unknown, out.unknown_files);
   return out;

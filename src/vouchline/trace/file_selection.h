@@ -7,6 +7,7 @@
 #include "vouchline/config/manifest.h"
 #include "vouchline/core/error.h"
 #include "vouchline/core/skipped_link.h"
+#include "vouchline/files/git_scan.h"
 #include "vouchline/files/walk.h"
 #include "vouchline/trace/findings.h"
 
@@ -17,6 +18,7 @@ struct FileSelection {
   std::vector<SkippedLink> skipped_links;  // path order
   std::vector<UnknownType> unknown_types;  // most files first, then by kind
   std::size_t unknown_files = 0;           // the files of unknown_types together
+  SeenFiles tracked_seen;  // with git = "on": the tracked files read, as they were seen
 };
 
 // Visits, on `workers` workers, each file a check reads: under the manifest's
