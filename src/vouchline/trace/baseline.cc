@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -22,15 +24,29 @@ namespace {
 // What identifies a finding apart from where its line is: its code,
 // requirement, stage, file and tag text. Each part is length-prefixed so
 // that no two different findings give the same key.
-std::string identity(const Finding& f) {
-  std::string key;
-  const std::string tag = fmt::format("[{}->{}]", f.stage, f.requirement_id);
-  for (std::string_view part : {f.code, std::string_view(f.requirement_id),
-                                std::string_view(f.stage), f.path, std::string_view(tag)}) {
-    key += fmt::format("{}:", part.size());
-    key += part;
+// The hash of what makes two findings the same finding: each part's length,
+// a colon and the part, hashed as it goes rather than joined first (a run
+// may have hundreds of thousands of findings).
+std::uint64_t identity_hash(const Finding& f) {
+  std::uint64_t hash = fnv1a({});
+  const auto add_length = [&hash](std::size_t length) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), length).ptr;
+    hash = fnv1a(std::string_view(digits, static_cast<std::size_t>(end - digits)), hash);
+    hash = fnv1a(":", hash);
+  };
+  for (std::string_view part :
+       {f.code, std::string_view(f.requirement_id), std::string_view(f.stage), f.path}) {
+    add_length(part.size());
+    hash = fnv1a(part, hash);
   }
-  return key;
+  // The tag as written: "[stage->id]".
+  add_length(f.stage.size() + f.requirement_id.size() + 4);
+  hash = fnv1a("[", hash);
+  hash = fnv1a(f.stage, hash);
+  hash = fnv1a("->", hash);
+  hash = fnv1a(f.requirement_id, hash);
+  return fnv1a("]", hash);
 }
 
 constexpr std::string_view kRewrite = "write it anew with `vouchline baseline`";
@@ -131,16 +147,19 @@ std::string_view parser_reason(std::string_view what) {
 std::vector<std::string> finding_fingerprints(const std::vector<Finding>& findings) {
   // Findings that share an identity (two equal tags in one file) are told
   // apart by their order, which moving lines does not change.
-  // Hashed, not ordered: a run with a million tags has hundreds of
-  // thousands of findings, and only the count of each identity matters.
-  std::unordered_map<std::string, std::size_t> seen;
+  // Counted by the identity's hash, the fingerprint's own first half, not
+  // by its text: a run with a million tags has hundreds of thousands of
+  // findings, and a map of their texts spent more time copying and
+  // comparing them than anything else here. Two identities whose hashes
+  // collide share one count, so their fingerprints still differ.
+  std::unordered_map<std::uint64_t, std::size_t> seen;
   seen.reserve(findings.size());
   std::vector<std::string> out;
   out.reserve(findings.size());
   for (const Finding& f : findings) {
-    const std::string key = identity(f);
-    const std::size_t occurrence = ++seen[key];
-    out.push_back(f.fingerprint.empty() ? fmt::format("{:016x}:{}", fnv1a(key), occurrence)
+    const std::uint64_t hash = identity_hash(f);
+    const std::size_t occurrence = ++seen[hash];
+    out.push_back(f.fingerprint.empty() ? fmt::format("{:016x}:{}", hash, occurrence)
                                         : f.fingerprint);
   }
   return out;

@@ -56,6 +56,16 @@ TEST(Fingerprints, SurviveMovedLinesAndTellEqualFindingsApartByOrder) {
   EXPECT_EQ(m[2], a[1]);
 }
 
+// Stored baselines and code-scanning services keep fingerprints from run to
+// run: the same finding must keep the same text in every version.
+TEST(Fingerprints, StayTheSameFromVersionToVersion) {
+  EXPECT_EQ(
+      finding_fingerprints({misplaced("src/a.rs", 4), misplaced("src/a.rs", 9),
+                            incomplete("REQ-A-001", "impl"), misplaced("src/\xc3\xa4.rs", 1)}),
+      (std::vector<std::string>{"35bce42ec2a0649f:1", "35bce42ec2a0649f:2", "0aaccf89baa0c18d:1",
+                                "4689b9d30e3654fc:1"}));
+}
+
 TEST(Fingerprints, ChangeWithEachPartOfWhatIdentifiesAFinding) {
   const Finding base = misplaced("src/a.rs", 4);
   std::vector<Finding> variants(5, base);
