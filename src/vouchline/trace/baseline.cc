@@ -1,6 +1,7 @@
 #include "vouchline/trace/baseline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <iterator>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -148,17 +148,27 @@ std::vector<std::string> finding_fingerprints(const std::vector<Finding>& findin
   // Findings that share an identity (two equal tags in one file) are told
   // apart by their order, which moving lines does not change.
   // Counted by the identity's hash, the fingerprint's own first half, not
-  // by its text: a run with a million tags has hundreds of thousands of
-  // findings, and a map of their texts spent more time copying and
-  // comparing them than anything else here. Two identities whose hashes
-  // collide share one count, so their fingerprints still differ.
-  std::unordered_map<std::uint64_t, std::size_t> seen;
-  seen.reserve(findings.size());
+  // by its text, in one open-addressed table at most half full: a run with
+  // a million tags has hundreds of thousands of findings, and a node-based
+  // map of their texts spent more time allocating, copying and comparing
+  // than anything else here. Two identities whose hashes collide share one
+  // count, so their fingerprints still differ.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t count = 0;  // 0: empty
+  };
+  const int bits = std::bit_width(findings.size() * 2 + 1);
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  std::vector<Slot> seen(mask + 1);
   std::vector<std::string> out;
   out.reserve(findings.size());
   for (const Finding& f : findings) {
     const std::uint64_t hash = identity_hash(f);
-    const std::size_t occurrence = ++seen[hash];
+    // Fibonacci hashing spreads FNV's weak low bits over the table.
+    std::size_t at = static_cast<std::size_t>((hash * 0x9e3779b97f4a7c15ULL) >> (64 - bits));
+    while (seen[at].count != 0 && seen[at].hash != hash) at = (at + 1) & mask;
+    seen[at].hash = hash;
+    const std::size_t occurrence = ++seen[at].count;
     out.push_back(f.fingerprint.empty() ? fmt::format("{:016x}:{}", hash, occurrence)
                                         : f.fingerprint);
   }
