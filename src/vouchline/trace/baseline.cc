@@ -157,7 +157,7 @@ std::vector<std::string> finding_fingerprints(const std::vector<Finding>& findin
     std::uint64_t hash = 0;
     std::size_t count = 0;  // 0: empty
   };
-  const int bits = std::bit_width(findings.size() * 2 + 1);
+  const auto bits = static_cast<int>(std::bit_width(findings.size() * 2 + 1));
   const std::size_t mask = (std::size_t{1} << bits) - 1;
   std::vector<Slot> seen(mask + 1);
   std::vector<std::string> out;
