@@ -1,8 +1,9 @@
-// Throughput of the scanners on large synthetic files: a Rust source with
-// tags, strings, raw strings, attributes and nested comments, a Markdown
-// document with headings, fenced code, inline code and comments, and C++ and
-// Python sources through their grammars; and of the requirement readers on a
-// Markdown file and a ReqIF export of 50,000 requirements each.
+// Throughput of the scanners on large synthetic files in every judged
+// language (Rust with strings, raw strings, attributes and nested comments;
+// Markdown with headings, fenced code, inline code and comments; the others
+// through their grammars), each with a judged tag every few lines and with
+// only a few tags; and of the requirement readers on a Markdown file and a
+// ReqIF export of 50,000 requirements each.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -17,307 +18,285 @@
 
 namespace {
 
+constexpr std::string_view kRustChunk =
+    "/// Adds things.\n"
+    "/// [doc->REQ-B-002]\n"
+    "// [impl->REQ-A-001]\n"
+    "#[inline]\n"
+    "pub(crate) fn add<'a>(x: &'a str, y: u32) -> u32 {\n"
+    "    let s = \"// [impl->NOT-A-TAG] \\\" escaped\";\n"
+    "    let r = r#\"raw \" [unit->NOT] \"#;\n"
+    "    let c = '\\n'; /* block /* nested */ comment */\n"
+    "    y + s.len() as u32 + r.len() as u32 + c as u32\n"
+    "}\n"
+    "\n"
+    "// [unit->REQ-A-001]\n"
+    "#[tokio::test(flavor = \"multi_thread\")]\n"
+    "async fn adds() {\n"
+    "    assert_eq!(add(\"a\", 1), 2);\n"
+    "}\n"
+    "\n"
+    "// [unit->REQ-A-002]\n"
+    "const DRIFTED: usize = 3;\n\n";
+
 std::string rust_source(std::size_t bytes) {
-  static constexpr std::string_view kChunk =
-      "/// Adds things.\n"
-      "/// [doc->REQ-B-002]\n"
-      "// [impl->REQ-A-001]\n"
-      "#[inline]\n"
-      "pub(crate) fn add<'a>(x: &'a str, y: u32) -> u32 {\n"
-      "    let s = \"// [impl->NOT-A-TAG] \\\" escaped\";\n"
-      "    let r = r#\"raw \" [unit->NOT] \"#;\n"
-      "    let c = '\\n'; /* block /* nested */ comment */\n"
-      "    y + s.len() as u32 + r.len() as u32 + c as u32\n"
-      "}\n"
-      "\n"
-      "// [unit->REQ-A-001]\n"
-      "#[tokio::test(flavor = \"multi_thread\")]\n"
-      "async fn adds() {\n"
-      "    assert_eq!(add(\"a\", 1), 2);\n"
-      "}\n"
-      "\n"
-      "// [unit->REQ-A-002]\n"
-      "const DRIFTED: usize = 3;\n\n";
   std::string text;
-  text.reserve(bytes + kChunk.size());
-  while (text.size() < bytes) text += kChunk;
+  text.reserve(bytes + kRustChunk.size());
+  while (text.size() < bytes) text += kRustChunk;
   return text;
 }
 
-std::string markdown_document(std::size_t bytes) {
-  static constexpr std::string_view kChunk =
-      "<!-- [doc->REQ-A-001] -->\n"
-      "# A heading\n"
-      "\n"
-      "Prose with `inline <!-- [doc->NOT] --> code` and a [link](http://x).\n"
-      "<!-- [unit->REQ-A-002] -->\n"
-      "More prose.\n"
-      "\n"
-      "```rust\n"
-      "// <!-- [doc->NOT] -->\n"
-      "fn f() {}\n"
-      "```\n"
-      "\n"
-      "- a list item\n"
-      "- another\n"
-      "\n"
-      "Setext title\n"
-      "------------\n\n";
-  std::string text;
-  text.reserve(bytes + kChunk.size());
-  while (text.size() < bytes) text += kChunk;
-  return text;
-}
+constexpr std::string_view kMarkdownChunk =
+    "<!-- [doc->REQ-A-001] -->\n"
+    "# A heading\n"
+    "\n"
+    "Prose with `inline <!-- [doc->NOT] --> code` and a [link](http://x).\n"
+    "<!-- [unit->REQ-A-002] -->\n"
+    "More prose.\n"
+    "\n"
+    "```rust\n"
+    "// <!-- [doc->NOT] -->\n"
+    "fn f() {}\n"
+    "```\n"
+    "\n"
+    "- a list item\n"
+    "- another\n"
+    "\n"
+    "Setext title\n"
+    "------------\n\n";
 
 void scan(benchmark::State& state, std::string_view path, const std::string& text) {
   const vouchline::Language& language = *vouchline::language_for_path(path);
+  std::size_t tags = 0;
   for (auto _ : state) {
     vouchline::FileScan result = vouchline::scan_file(language, text, vouchline::PlacementRules{});
+    tags = result.tags.size();
     benchmark::DoNotOptimize(result);
   }
+  state.counters["tags"] = static_cast<double>(tags);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
 }
 
-void BM_ScanRust(benchmark::State& state) {
-  static const std::string text = rust_source(8u << 20);
-  scan(state, "src/lib.rs", text);
-}
-BENCHMARK(BM_ScanRust)->Unit(benchmark::kMillisecond);
-
-void BM_ScanMarkdown(benchmark::State& state) {
-  static const std::string text = markdown_document(8u << 20);
-  scan(state, "docs/a.md", text);
-}
-BENCHMARK(BM_ScanMarkdown)->Unit(benchmark::kMillisecond);
-
 // Python through its grammar: trailing tags, decorated tests, a misplaced tag.
-void BM_ScanPython(benchmark::State& state) {
-  static const std::string text = [] {
-    static constexpr std::string_view kChunk =
-        "def f(x):  # [impl->REQ-A-001]\n"
-        "    s = '''# [impl->NOT]'''\n"
-        "    return f\"{x} # not\" + r'\\d+'\n\n"
-        "# [unit->REQ-A-001]\n"
-        "@pytest.mark.parametrize(\n    \"x\",\n    [1, 2],\n)\n"
-        "def test_f(x):\n    assert f(x)\n\n"
-        "# [unit->REQ-A-002]\nLIMIT = 3\n\n";
-    std::string t;
-    while (t.size() < (8u << 20)) t += kChunk;
-    return t;
-  }();
-  scan(state, "tool.py", text);
-}
-BENCHMARK(BM_ScanPython)->Unit(benchmark::kMillisecond);
+constexpr std::string_view kPythonChunk =
+    "def f(x):  # [impl->REQ-A-001]\n"
+    "    s = '''# [impl->NOT]'''\n"
+    "    return f\"{x} # not\" + r'\\d+'\n\n"
+    "# [unit->REQ-A-001]\n"
+    "@pytest.mark.parametrize(\n    \"x\",\n    [1, 2],\n)\n"
+    "def test_f(x):\n    assert f(x)\n\n"
+    "# [unit->REQ-A-002]\nLIMIT = 3\n\n";
 
 // C++ through its grammar: templates, attributes, test macros, methods,
 // preprocessor lines, trailing and misplaced tags.
-void BM_ScanCpp(benchmark::State& state) {
-  static const std::string text = [] {
-    static constexpr std::string_view kChunk =
-        "/// Adds things.\n"
-        "/// [doc->REQ-B-002]\n"
-        "// [impl->REQ-A-001]\n"
-        "template <typename T, typename = std::enable_if_t<(sizeof(T) > 1)>>\n"
-        "[[nodiscard]] constexpr T add(const T& x, std::size_t y) noexcept {\n"
-        "  const char* s = \"// [impl->NOT-A-TAG] \\\" escaped\";\n"
-        "  const char* r = R\"x( [unit->NOT] )x\"; /* block */\n"
-        "  return x + static_cast<T>(y + std::strlen(s) + std::strlen(r));\n"
-        "}\n"
-        "\n"
-        "class Widget : public Base {\n"
-        " public:\n"
-        "  // [impl->REQ-A-003]\n"
-        "  explicit Widget(int w) : w_(w) {}  // [impl->REQ-A-003]\n"
-        "  int w_ = 0;\n"
-        "};\n"
-        "\n"
-        "// [unit->REQ-A-001]\n"
-        "#if defined(HAS_GTEST)\n"
-        "TEST(Adder, Adds) {\n"
-        "  EXPECT_EQ(add(1, 2u), 3);\n"
-        "}\n"
-        "#endif\n"
-        "\n"
-        "// [unit->REQ-A-002]\n"
-        "static const int kDrifted = 3;\n\n";
-    std::string t;
-    while (t.size() < (8u << 20)) t += kChunk;
-    return t;
-  }();
-  scan(state, "src/widget.cc", text);
-}
-BENCHMARK(BM_ScanCpp)->Unit(benchmark::kMillisecond);
+constexpr std::string_view kCppChunk =
+    "/// Adds things.\n"
+    "/// [doc->REQ-B-002]\n"
+    "// [impl->REQ-A-001]\n"
+    "template <typename T, typename = std::enable_if_t<(sizeof(T) > 1)>>\n"
+    "[[nodiscard]] constexpr T add(const T& x, std::size_t y) noexcept {\n"
+    "  const char* s = \"// [impl->NOT-A-TAG] \\\" escaped\";\n"
+    "  const char* r = R\"x( [unit->NOT] )x\"; /* block */\n"
+    "  return x + static_cast<T>(y + std::strlen(s) + std::strlen(r));\n"
+    "}\n"
+    "\n"
+    "class Widget : public Base {\n"
+    " public:\n"
+    "  // [impl->REQ-A-003]\n"
+    "  explicit Widget(int w) : w_(w) {}  // [impl->REQ-A-003]\n"
+    "  int w_ = 0;\n"
+    "};\n"
+    "\n"
+    "// [unit->REQ-A-001]\n"
+    "#if defined(HAS_GTEST)\n"
+    "TEST(Adder, Adds) {\n"
+    "  EXPECT_EQ(add(1, 2u), 3);\n"
+    "}\n"
+    "#endif\n"
+    "\n"
+    "// [unit->REQ-A-002]\n"
+    "static const int kDrifted = 3;\n\n";
 
 // Go through its grammar: doc comments, methods, tests, subtests, raw strings.
-void BM_ScanGo(benchmark::State& state) {
-  static const std::string text = [] {
-    static constexpr std::string_view kChunk =
-        "// Login checks a password.\n"
-        "// [doc->REQ-B-002]\n"
-        "// [impl->REQ-A-001]\n"
-        "func (s *Server) Login(ctx context.Context, user string) (bool, error) {\n"
-        "\tq := `SELECT // [impl->NOT] FROM users`\n"
-        "\treturn len(q) > 0 && user != \"/* [unit->NOT] */\", nil // done\n"
-        "}\n"
-        "\n"
-        "// [unit->REQ-A-001]\n"
-        "func TestLogin(t *testing.T) {\n"
-        "\t// [unit->REQ-A-002]\n"
-        "\tt.Run(\"empty user\", func(t *testing.T) {})\n"
-        "}\n"
-        "\n"
-        "// [unit->REQ-A-002]\n"
-        "var drifted = 3\n\n";
-    std::string t;
-    while (t.size() < (8u << 20)) t += kChunk;
-    return t;
-  }();
-  scan(state, "auth/login_test.go", text);
-}
-BENCHMARK(BM_ScanGo)->Unit(benchmark::kMillisecond);
+constexpr std::string_view kGoChunk =
+    "// Login checks a password.\n"
+    "// [doc->REQ-B-002]\n"
+    "// [impl->REQ-A-001]\n"
+    "func (s *Server) Login(ctx context.Context, user string) (bool, error) {\n"
+    "\tq := `SELECT // [impl->NOT] FROM users`\n"
+    "\treturn len(q) > 0 && user != \"/* [unit->NOT] */\", nil // done\n"
+    "}\n"
+    "\n"
+    "// [unit->REQ-A-001]\n"
+    "func TestLogin(t *testing.T) {\n"
+    "\t// [unit->REQ-A-002]\n"
+    "\tt.Run(\"empty user\", func(t *testing.T) {})\n"
+    "}\n"
+    "\n"
+    "// [unit->REQ-A-002]\n"
+    "var drifted = 3\n\n";
 
 // Java through its grammar: Javadoc, annotations with arguments, tests.
-void BM_ScanJava(benchmark::State& state) {
-  static const std::string text = [] {
-    static constexpr std::string_view kChunk =
-        "  /**\n   * Logs a user in.\n   * [doc->REQ-B-002]\n   */\n"
-        "  // [impl->REQ-A-001]\n"
-        "  public <T extends Comparable<T>> boolean login(String user, List<T> roles) {\n"
-        "    String q = \"// [impl->NOT] \\\" /* */\";\n"
-        "    return user != null && q.length() > roles.size(); /* block */\n"
-        "  }\n"
-        "\n"
-        "  // [unit->REQ-A-001]\n"
-        "  @ParameterizedTest(name = \"{0}\")\n"
-        "  @CsvSource({\n      \"a, 1\",\n      \"b, 2\"\n  })\n"
-        "  void logsIn(String user, int n) {\n"
-        "    assertTrue(login(user, List.of()));\n"
-        "  }\n"
-        "\n"
-        "  // [unit->REQ-A-002]\n"
-        "  private static final int DRIFTED = 3;\n\n";
-    std::string t = "class LoginTest {\n";
-    while (t.size() < (8u << 20)) t += kChunk;
-    return t + "}\n";
-  }();
-  scan(state, "src/test/java/LoginTest.java", text);
-}
-BENCHMARK(BM_ScanJava)->Unit(benchmark::kMillisecond);
+constexpr std::string_view kJavaChunk =
+    "  /**\n   * Logs a user in.\n   * [doc->REQ-B-002]\n   */\n"
+    "  // [impl->REQ-A-001]\n"
+    "  public <T extends Comparable<T>> boolean login(String user, List<T> roles) {\n"
+    "    String q = \"// [impl->NOT] \\\" /* */\";\n"
+    "    return user != null && q.length() > roles.size(); /* block */\n"
+    "  }\n"
+    "\n"
+    "  // [unit->REQ-A-001]\n"
+    "  @ParameterizedTest(name = \"{0}\")\n"
+    "  @CsvSource({\n      \"a, 1\",\n      \"b, 2\"\n  })\n"
+    "  void logsIn(String user, int n) {\n"
+    "    assertTrue(login(user, List.of()));\n"
+    "  }\n"
+    "\n"
+    "  // [unit->REQ-A-002]\n"
+    "  private static final int DRIFTED = 3;\n\n";
 
 // C# through its grammar: attributes over lines, test methods, properties.
-void BM_ScanCSharp(benchmark::State& state) {
-  static const std::string text = [] {
-    static constexpr std::string_view kChunk =
-        "    /// <summary>Logs a user in.</summary>\n"
-        "    /// [doc->REQ-B-002]\n"
-        "    // [impl->REQ-A-001]\n"
-        "    [Obsolete(\"use LoginAsync\",\n              false)]\n"
-        "    public async Task<Result<User>> LoginAsync(string user, CancellationToken ct)\n"
-        "    {\n"
-        "        var q = @\"SELECT // [impl->NOT] FROM users\";\n"
-        "        return await Run(q, \"/* [unit->NOT] */\", ct); // done\n"
-        "    }\n"
-        "\n"
-        "    // [unit->REQ-A-001]\n"
-        "    [Theory, Trait(\"kind\", \"fast\")]\n"
-        "    [InlineData(\"a\")]\n"
-        "    public void RejectsEmpty(string user) { }\n"
-        "\n"
-        "    // [unit->REQ-A-002]\n"
-        "    public int Drifted { get; set; }\n\n";
-    std::string t;
-    while (t.size() < (8u << 20)) t += kChunk;
-    return t;
-  }();
-  scan(state, "Tests/LoginTests.cs", text);
-}
-BENCHMARK(BM_ScanCSharp)->Unit(benchmark::kMillisecond);
+constexpr std::string_view kCSharpChunk =
+    "    /// <summary>Logs a user in.</summary>\n"
+    "    /// [doc->REQ-B-002]\n"
+    "    // [impl->REQ-A-001]\n"
+    "    [Obsolete(\"use LoginAsync\",\n              false)]\n"
+    "    public async Task<Result<User>> LoginAsync(string user, CancellationToken ct)\n"
+    "    {\n"
+    "        var q = @\"SELECT // [impl->NOT] FROM users\";\n"
+    "        return await Run(q, \"/* [unit->NOT] */\", ct); // done\n"
+    "    }\n"
+    "\n"
+    "    // [unit->REQ-A-001]\n"
+    "    [Theory, Trait(\"kind\", \"fast\")]\n"
+    "    [InlineData(\"a\")]\n"
+    "    public void RejectsEmpty(string user) { }\n"
+    "\n"
+    "    // [unit->REQ-A-002]\n"
+    "    public int Drifted { get; set; }\n\n";
 
 // TypeScript through its grammar: decorators, arrow functions, test calls,
 // template literals and JSX.
-void BM_ScanTypeScript(benchmark::State& state) {
-  static const std::string text = [] {
-    static constexpr std::string_view kChunk =
-        "/**\n"
-        " * Logs a user in. [doc->REQ-B-002]\n"
-        " */\n"
-        "// [impl->REQ-A-001]\n"
-        "export const login = async (user: string): Promise<boolean> => {\n"
-        "  const q = `SELECT // [impl->NOT] ${user} FROM users`;\n"
-        "  return q.length > 0 && user !== '/* [unit->NOT] */'; // done\n"
-        "};\n"
-        "\n"
-        "// [unit->REQ-A-001]\n"
-        "test.each([[1, 2]])('adds %i', (a, b) => {\n"
-        "  render(<Login onSubmit={() => login('a')} />);\n"
-        "});\n"
-        "\n"
-        "// [unit->REQ-A-002]\n"
-        "const drifted = 3;\n\n";
-    std::string t;
-    while (t.size() < (8u << 20)) t += kChunk;
-    return t;
-  }();
-  scan(state, "src/login.test.tsx", text);
-}
-BENCHMARK(BM_ScanTypeScript)->Unit(benchmark::kMillisecond);
+constexpr std::string_view kTypeScriptChunk =
+    "/**\n"
+    " * Logs a user in. [doc->REQ-B-002]\n"
+    " */\n"
+    "// [impl->REQ-A-001]\n"
+    "export const login = async (user: string): Promise<boolean> => {\n"
+    "  const q = `SELECT // [impl->NOT] ${user} FROM users`;\n"
+    "  return q.length > 0 && user !== '/* [unit->NOT] */'; // done\n"
+    "};\n"
+    "\n"
+    "// [unit->REQ-A-001]\n"
+    "test.each([[1, 2]])('adds %i', (a, b) => {\n"
+    "  render(<Login onSubmit={() => login('a')} />);\n"
+    "});\n"
+    "\n"
+    "// [unit->REQ-A-002]\n"
+    "const drifted = 3;\n\n";
 // Swift through its grammar: doc comments, attributes with arguments,
 // swift-testing and XCTest tests.
-void BM_ScanSwift(benchmark::State& state) {
-  static const std::string text = [] {
-    static constexpr std::string_view kChunk =
-        "  /// Logs a user in.\n  /// [doc->REQ-B-002]\n"
-        "  // [impl->REQ-A-001]\n"
-        "  @discardableResult\n"
-        "  public func login<T: Codable>(user: String, roles: [T]) async throws -> Bool {\n"
-        "    let q = \"// [impl->NOT] \\\" /* */\"\n"
-        "    return !user.isEmpty && q.count > roles.count /* block */\n"
-        "  }\n"
-        "\n"
-        "  // [unit->REQ-A-001]\n"
-        "  @Test(\"logs in\", .tags(.fast),\n        arguments: [1, 2])\n"
-        "  func logsIn(n: Int) async throws {\n"
-        "    #expect(try await login(user: \"u\", roles: [Int]()))\n"
-        "  }\n"
-        "\n"
-        "  // [unit->REQ-A-001]\n  func testLogin() throws {}\n\n"
-        "  // [unit->REQ-A-002]\n"
-        "  private static let drifted = 3\n\n";
-    std::string t = "final class LoginTests: XCTestCase {\n";
-    while (t.size() < (8u << 20)) t += kChunk;
-    return t + "}\n";
-  }();
-  scan(state, "Tests/LoginTests.swift", text);
-}
-BENCHMARK(BM_ScanSwift)->Unit(benchmark::kMillisecond);
+constexpr std::string_view kSwiftChunk =
+    "  /// Logs a user in.\n  /// [doc->REQ-B-002]\n"
+    "  // [impl->REQ-A-001]\n"
+    "  @discardableResult\n"
+    "  public func login<T: Codable>(user: String, roles: [T]) async throws -> Bool {\n"
+    "    let q = \"// [impl->NOT] \\\" /* */\"\n"
+    "    return !user.isEmpty && q.count > roles.count /* block */\n"
+    "  }\n"
+    "\n"
+    "  // [unit->REQ-A-001]\n"
+    "  @Test(\"logs in\", .tags(.fast),\n        arguments: [1, 2])\n"
+    "  func logsIn(n: Int) async throws {\n"
+    "    #expect(try await login(user: \"u\", roles: [Int]()))\n"
+    "  }\n"
+    "\n"
+    "  // [unit->REQ-A-001]\n  func testLogin() throws {}\n\n"
+    "  // [unit->REQ-A-002]\n"
+    "  private static let drifted = 3\n\n";
 
 // Scala through its grammar: Scaladoc, annotations, test statements.
-void BM_ScanScala(benchmark::State& state) {
-  static const std::string text = [] {
-    static constexpr std::string_view kChunk =
-        "  /**\n   * Logs a user in.\n   * [doc->REQ-B-002]\n   */\n"
-        "  // [impl->REQ-A-001]\n"
-        "  private[app] def login[T <: AnyRef](user: String, roles: List[T]): Boolean = {\n"
-        "    val q = \"// [impl->NOT] \\\" /* */\"\n"
-        "    user.nonEmpty && q.length > roles.size /* block */\n"
-        "  }\n"
-        "\n"
-        "  // [unit->REQ-A-001]\n"
-        "  test(\"logs in\".tag(Slow)) {\n"
-        "    assert(login(\"u\", Nil))\n"
-        "  }\n"
-        "\n"
-        "  // [unit->REQ-A-001]\n  \"login\" should \"reject empty\" in {}\n\n"
-        "  // [unit->REQ-A-002]\n"
-        "  private final val drifted = 3\n\n";
-    std::string t = "class LoginSuite extends munit.FunSuite {\n";
-    while (t.size() < (8u << 20)) t += kChunk;
-    return t + "}\n";
-  }();
-  scan(state, "src/test/scala/LoginSuite.scala", text);
+constexpr std::string_view kScalaChunk =
+    "  /**\n   * Logs a user in.\n   * [doc->REQ-B-002]\n   */\n"
+    "  // [impl->REQ-A-001]\n"
+    "  private[app] def login[T <: AnyRef](user: String, roles: List[T]): Boolean = {\n"
+    "    val q = \"// [impl->NOT] \\\" /* */\"\n"
+    "    user.nonEmpty && q.length > roles.size /* block */\n"
+    "  }\n"
+    "\n"
+    "  // [unit->REQ-A-001]\n"
+    "  test(\"logs in\".tag(Slow)) {\n"
+    "    assert(login(\"u\", Nil))\n"
+    "  }\n"
+    "\n"
+    "  // [unit->REQ-A-001]\n  \"login\" should \"reject empty\" in {}\n\n"
+    "  // [unit->REQ-A-002]\n"
+    "  private final val drifted = 3\n\n";
+
+// A language's benchmark text: `chunk` over and over between `head` and
+// `tail`, in a file named `path`.
+struct LanguageText {
+  std::string_view name;
+  std::string_view path;
+  std::string_view head;
+  std::string_view chunk;
+  std::string_view tail;
+};
+
+constexpr LanguageText kLanguageTexts[] = {
+    {"Rust", "src/lib.rs", "", kRustChunk, ""},
+    {"Markdown", "docs/a.md", "", kMarkdownChunk, ""},
+    {"Python", "tool.py", "", kPythonChunk, ""},
+    {"Cpp", "src/widget.cc", "", kCppChunk, ""},
+    {"Go", "auth/login_test.go", "", kGoChunk, ""},
+    {"Java", "src/test/java/LoginTest.java", "class LoginTest {\n", kJavaChunk, "}\n"},
+    {"CSharp", "Tests/LoginTests.cs", "", kCSharpChunk, ""},
+    {"TypeScript", "src/login.test.tsx", "", kTypeScriptChunk, ""},
+    {"Swift", "Tests/LoginTests.swift", "final class LoginTests: XCTestCase {\n", kSwiftChunk,
+     "}\n"},
+    {"Scala", "src/test/scala/LoginSuite.scala", "class LoginSuite extends munit.FunSuite {\n",
+     kScalaChunk, "}\n"},
+};
+
+// `chunk` with the arrows of its tags broken ("[unit_>REQ"): the same code,
+// comments and strings, and no tag.
+std::string without_tags(std::string_view chunk) {
+  std::string out(chunk);
+  for (std::size_t i = 1; i + 1 < out.size(); ++i) {
+    if (out.compare(i, 2, "->") == 0 && out[i - 1] >= 'a' && out[i - 1] <= 'z') out[i] = '_';
+  }
+  return out;
 }
-BENCHMARK(BM_ScanScala)->Unit(benchmark::kMillisecond);
+
+// About 8 MiB of a language's text. With `few_tags`, only the first and the
+// last chunk keep their tags: the reader runs over all of it and the judges
+// over a handful of tags, so this measures finding comments, not judging.
+std::string language_text(const LanguageText& language, bool few_tags) {
+  const std::string quiet = without_tags(language.chunk);
+  std::string t(language.head);
+  t += language.chunk;
+  while (t.size() < (8u << 20)) t += few_tags ? std::string_view(quiet) : language.chunk;
+  t += language.chunk;
+  t += language.tail;
+  return t;
+}
+
+// BM_Scan<Language> (a judged tag every few lines) and
+// BM_ScanFewTags/<Language> for every row above.
+const bool kLanguageBenchmarksRegistered = [] {
+  for (const LanguageText& language : kLanguageTexts) {
+    for (const bool few_tags : {false, true}) {
+      const std::string name = few_tags ? fmt::format("BM_ScanFewTags/{}", language.name)
+                                        : fmt::format("BM_Scan{}", language.name);
+      benchmark::RegisterBenchmark(name.c_str(), [&language, few_tags](benchmark::State& state) {
+        const std::string text = language_text(language, few_tags);
+        scan(state, language.path, text);
+      })->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
 
 // The test every file goes through before any reading: most files hold no
 // tag-shaped text and end here. Rust code full of "->" arrows, none a tag.
