@@ -409,16 +409,23 @@ namespace {
 
 enum class Verdict { same, differs, unsure };
 
+// The facts of `st` that comparing a file with its index entry needs.
+SeenFile seen_file(const struct stat& st) {
+  return SeenFile{static_cast<std::uint32_t>(st.st_mode), static_cast<std::int64_t>(st.st_size),
+                  static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                  static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 // Tells from a work-tree file's facts alone whether it differs from its
 // index entry, as git does before hashing: by kind, executable bit, size and
 // modification time; unsure when the times agree but the file may have
 // changed in the moment the index was written (racy), or they disagree while
 // the size does not.
-Verdict by_facts(const git_index_entry& entry, const SeenFile& file, bool link,
-                 const struct stat& index_stat, bool file_mode) {
-  const bool entry_link = entry.mode == GIT_FILEMODE_LINK;
-  if (entry_link != link) return Verdict::differs;
-  if (!link && !file.regular) return Verdict::differs;
+Verdict by_facts(const git_index_entry& entry, const SeenFile& file, const struct stat& index_stat,
+                 bool file_mode) {
+  const bool link = S_ISLNK(file.mode);
+  if ((entry.mode == GIT_FILEMODE_LINK) != link) return Verdict::differs;
+  if (!link && !S_ISREG(file.mode)) return Verdict::differs;
   if (!link && file_mode &&
       ((file.mode & S_IXUSR) != 0) != (entry.mode == GIT_FILEMODE_BLOB_EXECUTABLE)) {
     return Verdict::differs;
@@ -441,12 +448,7 @@ bool entry_differs(git_repository* repo, const git_index_entry& entry, int dir_f
                    const std::string& full_path, const struct stat& index_stat, bool file_mode) {
   struct stat st {};
   if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // deleted
-  const bool link = S_ISLNK(st.st_mode);
-  const SeenFile facts{S_ISREG(st.st_mode), static_cast<std::uint32_t>(st.st_mode),
-                       static_cast<std::int64_t>(st.st_size),
-                       static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                       static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-  switch (by_facts(entry, facts, link, index_stat, file_mode)) {
+  switch (by_facts(entry, seen_file(st), index_stat, file_mode)) {
     case Verdict::same:
       return false;
     case Verdict::differs:
@@ -455,7 +457,7 @@ bool entry_differs(git_repository* repo, const git_index_entry& entry, int dir_f
       break;
   }
   git_oid oid;
-  if (link) {
+  if (S_ISLNK(st.st_mode)) {
     std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
     const ssize_t n = readlinkat(dir_fd, name, target.data(), target.size());
     if (n < 0) return true;
@@ -476,7 +478,7 @@ const SeenFile* seen_regular(const SeenFiles* seen, std::string_view path) {
   const auto at = std::lower_bound(seen->paths.begin(), seen->paths.end(), path);
   if (at == seen->paths.end() || *at != path) return nullptr;
   const SeenFile& file = seen->seen[static_cast<std::size_t>(at - seen->paths.begin())];
-  return file.regular ? &file : nullptr;
+  return S_ISREG(file.mode) ? &file : nullptr;
 }
 
 // Whether the tracked files below `prefix` differ from HEAD: staged (the
@@ -537,7 +539,7 @@ bool differs_from_head(git_repository* repo, const std::string& prefix,
       continue;
     }
     if (const SeenFile* file = seen_regular(seen, path.substr(prefix.size()))) {
-      const Verdict verdict = by_facts(*entry, *file, false, index_stat, file_mode != 0);
+      const Verdict verdict = by_facts(*entry, *file, index_stat, file_mode != 0);
       if (verdict == Verdict::differs) return true;
       if (verdict == Verdict::same) continue;
     }
@@ -778,12 +780,7 @@ WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<s
             continue;
           }
           if (!S_ISREG(st.st_mode)) continue;  // a tracked file replaced by a directory, say
-          if (seen != nullptr) {
-            (*seen)[i] = SeenFile{true, static_cast<std::uint32_t>(st.st_mode),
-                                  static_cast<std::int64_t>(st.st_size),
-                                  static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                                  static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-          }
+          if (seen != nullptr) (*seen)[i] = seen_file(st);
           if (auto err = visit(worker, WalkedFile{dir_fd.get(), name, path, file.get(),
                                                   static_cast<std::size_t>(st.st_size)})) {
             fail(std::move(*err));

@@ -60,8 +60,7 @@ Result<std::vector<std::optional<std::string>>> git_files_at(
 // What visiting a listed file saw of it, taken from the descriptor it was read
 // through, so that comparing it with the index needs no second look.
 struct SeenFile {
-  bool regular = false;  // false: not visited, or not a regular file
-  std::uint32_t mode = 0;
+  std::uint32_t mode = 0;  // st_mode; 0: not visited
   std::int64_t size = 0;
   std::int64_t mtime_seconds = 0;
   std::int64_t mtime_nanoseconds = 0;

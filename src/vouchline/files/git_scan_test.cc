@@ -472,8 +472,8 @@ TEST(GitHead, ComparesTheFilesAScanSawByWhatItSaw) {
   test_support::git_init_and_commit(tree.root());
   struct stat st {};
   ASSERT_EQ(::stat((tree.root() / "a.rs").c_str(), &st), 0);
-  const SeenFile as_on_disk{true, static_cast<std::uint32_t>(st.st_mode), st.st_size,
-                            st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  const SeenFile as_on_disk{static_cast<std::uint32_t>(st.st_mode), st.st_size, st.st_mtim.tv_sec,
+                            st.st_mtim.tv_nsec};
   SeenFile grown = as_on_disk;
   grown.size += 1;
   SeenFile not_read;  // not regular: looked at again

@@ -21,12 +21,11 @@
 namespace vouchline {
 namespace {
 
-// What identifies a finding apart from where its line is: its code,
-// requirement, stage, file and tag text. Each part is length-prefixed so
-// that no two different findings give the same key.
-// The hash of what makes two findings the same finding: each part's length,
-// a colon and the part, hashed as it goes rather than joined first (a run
-// may have hundreds of thousands of findings).
+// The hash of what identifies a finding apart from where its line is: its
+// code, requirement, stage, file and tag text, each led by its length and a
+// colon so that no two different findings give the same bytes; hashed as the
+// parts come rather than joined first (a run may have hundreds of thousands
+// of findings).
 std::uint64_t identity_hash(const Finding& f) {
   std::uint64_t hash = fnv1a({});
   const auto add_length = [&hash](std::size_t length) {
