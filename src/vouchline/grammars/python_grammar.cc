@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,83 +77,128 @@ std::size_t line_code(const Code& code, std::size_t start, bool& continued) {
   return p;
 }
 
-// The definitions of a file that stand inside a function, found in one
-// pass over its logical lines (a line break inside brackets or after a
-// backslash continues one): the lines that open the blocks around each are
-// those less indented before it, as Python reads them.
-struct Outline {
-  std::vector<std::size_t> nested;  // first code of each def or class line inside a function
-  // Each def or class line's first code, in text order, with the index of
-  // the class whose body holds it (kNone at module level or in a function).
-  std::vector<std::pair<std::size_t, std::size_t>> headers;
+// Whether the line starting at `start`, whose first code stands at `p`, goes
+// on a logical line begun above: it starts inside a literal, after a
+// backslash that ends the line before, or inside brackets. The brackets are
+// asked about last: that indexes every bracket above `p` once per file.
+bool continues_above(const Code& code, std::size_t start, std::size_t p) {
+  if (start == 0) return false;
+  if (code.in_span(start - 1)) return true;
+  const std::string_view text = code.text();
+  std::size_t end = start - 1;  // the line break ending the line above
+  if (end > 0 && text[end - 1] == '\r') --end;
+  if (end > 0 && text[end - 1] == '\\' && !code.in_span(end - 1)) return true;
+  return code.enclosure(p, 0).open != kNoBracket;
+}
+
+// A line that opens a block around a def or class: its first code and its
+// start, the indent of the block it opens, and whether it is a def or a class
+// line.
+struct Opener {
+  std::size_t at = 0;
+  std::size_t line = 0;
+  std::size_t inner = 0;
+  bool def = false;
+  bool is_class = false;
 };
 
-Outline outline(const Code& code) {
+Opener opener_at(const Code& code, std::size_t line, std::size_t p, std::size_t inner) {
   const std::string_view text = code.text();
-  Outline out;
-  struct Block {
-    std::size_t indent = 0;
-    bool def = false;
-    std::size_t class_header = kNone;  // the header, when a class opens the block
+  const auto word = [&](std::size_t at, std::string_view w) {
+    if (text.substr(at, w.size()) != w) return false;
+    return at + w.size() == text.size() || !is_word_char(text[at + w.size()]);
   };
-  std::vector<Block> blocks;
-  std::size_t functions = 0;  // blocks opened by a def
-  std::size_t depth = 0;
-  bool line = true;
-  bool continued = false;
-  constexpr std::size_t kChunk = 4096;
-  for (std::size_t at = 0;;) {
-    bool complete = false;
-    const std::vector<Token> chunk = code.tokens(at, kChunk, &complete);
-    for (const Token& t : chunk) {
-      if (t.line_break_before && depth == 0 && !continued) line = true;
-      continued = false;
-      if (line) {
-        line = false;
-        const std::size_t indent = t.begin - line_start(text, t.begin);
-        while (!blocks.empty() && blocks.back().indent >= indent) {
-          functions -= blocks.back().def ? 1 : 0;
-          blocks.pop_back();
-        }
-        const std::string_view word = t.kind == TokKind::word ? code.of(t) : std::string_view{};
-        std::size_t after = t.end;
-        while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
-        const bool def = word == "def" || (word == "async" && text.substr(after, 4) == "def ");
-        if ((def || word == "class") && functions > 0) out.nested.push_back(t.begin);
-        std::size_t header = kNone;
-        if (def || word == "class") {
-          // The class around it: the innermost block a class or def opened.
-          std::size_t parent = kNone;
-          for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
-            if (b->def) break;
-            if (b->class_header != kNone) {
-              parent = b->class_header;
-              break;
-            }
-          }
-          header = out.headers.size();
-          out.headers.emplace_back(t.begin, parent);
-        }
-        blocks.push_back(Block{indent, def, word == "class" ? header : kNone});
-        functions += def ? 1 : 0;
-      }
-      if (t.kind != TokKind::punct) continue;
-      const char c = code.of(t)[0];
-      if (c == '(' || c == '[' || c == '{') ++depth;
-      if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
-      continued = c == '\\';
-    }
-    if (chunk.empty() || complete) break;
-    at = chunk.back().end;
+  std::size_t after_async = p + 5;
+  while (after_async < text.size() && (text[after_async] == ' ' || text[after_async] == '\t')) {
+    ++after_async;
   }
+  const bool def = word(p, "def") || (word(p, "async") && text.substr(after_async, 4) == "def ");
+  return Opener{p, line, inner, def, word(p, "class")};
+}
+
+// What the def and class lines asked about so far found above them. The
+// judge asks from the last tag to the first, and the docstring judge from the
+// first to the last, so a def in a long class reuses what was found for its
+// neighbours either way instead of walking up to the class's header again.
+struct KnownOpeners {
+  // Each line asked about, by its start: a def below in the same block meets
+  // it while walking up.
+  mutable std::map<std::size_t, std::vector<Opener>> lines;
+  // The openers of the line asked about last, and that line's start: every
+  // logical line between one of them and that line is at least as indented
+  // as the block it opens.
+  mutable std::vector<Opener> last;
+  mutable std::size_t last_line = 0;
+};
+KnownOpeners no_known_openers(const Code& /*code*/) {
+  return {};
+}
+
+// The lines that open the blocks around the def or class line whose first
+// code stands at `at`, innermost first, as Python reads blocks: each is the
+// nearest logical line above that is less indented than the block it holds.
+// Only the lines between a block and its opener are read, each with a look at
+// its first bytes unless it is less indented. Nothing when `at` opens no
+// logical line, so no block can be told.
+std::optional<std::vector<Opener>> openers(const Code& code, std::size_t at) {
+  const std::string_view text = code.text();
+  std::size_t start = line_start(text, at);
+  for (std::size_t p = start; p < at; ++p) {
+    if (text[p] != ' ' && text[p] != '\t' && text[p] != '\f') return std::nullopt;
+  }
+  // Brackets are not asked about here: def and class are statements, which
+  // never stand inside brackets, and asking would index every bracket above.
+  if (start > 0 && code.in_span(start - 1)) return std::nullopt;
+  const KnownOpeners& known = code.memo(no_known_openers);
+  if (const auto k = known.lines.find(start); k != known.lines.end()) return k->second;
+  const std::size_t own_line = start;
+  std::vector<Opener> out;
+  std::size_t indent = at - start;
+  // The logical line starting at `start`, indented `indent`, stands in one of
+  // the blocks around the line asked about last: the rest is those openers.
+  const auto reuse = [&] {
+    for (auto o = known.last.begin(); o != known.last.end(); ++o) {
+      if (o->inner == indent && o->line < start && start <= known.last_line) {
+        out.insert(out.end(), o, known.last.end());
+        return true;
+      }
+    }
+    return false;
+  };
+  bool done = reuse();
+  while (!done && indent > 0 && start > 0) {
+    start = line_start(text, start - 1);
+    std::size_t p = start;
+    const std::size_t most = start + indent;  // a line indented this far stays inside
+    while (p < most && (text[p] == ' ' || text[p] == '\t' || text[p] == '\f')) ++p;
+    if (p == most) {
+      // A def or class asked about before, in the same block: its openers
+      // are these.
+      const auto k = known.lines.find(start);
+      if (k != known.lines.end() && !is_space(text[most])) {
+        out.insert(out.end(), k->second.begin(), k->second.end());
+        break;
+      }
+      continue;
+    }
+    if (text[p] == '\n' || text[p] == '\r' || text[p] == '#') continue;
+    if (continues_above(code, start, p)) continue;
+    out.push_back(opener_at(code, start, p, indent));
+    indent = p - start;
+    done = reuse();
+  }
+  known.lines.emplace(own_line, out);
+  known.last = out;
+  known.last_line = own_line;
   return out;
 }
 
 // Whether the def or class whose first code stands at `at` lies inside a
 // function, where pytest and unittest never collect it.
 bool inside_function(const Code& code, std::size_t at) {
-  const std::vector<std::size_t>& nested = code.memo(outline).nested;
-  return std::binary_search(nested.begin(), nested.end(), at);
+  const auto around = openers(code, at);
+  return around &&
+         std::any_of(around->begin(), around->end(), [](const Opener& o) { return o.def; });
 }
 
 // class TestLogin: or class LoginTests(unittest.TestCase): as pytest and
@@ -258,11 +305,13 @@ std::optional<TestName> name_test(const Code& code, std::size_t at) {
   const std::size_t k = t.is(0, "async") ? 1 : 0;
   if (!t.is(k, "def") || t.word(k + 1).empty()) return std::nullopt;
   TestName out{{}, std::string(t.word(k + 1)), parametrized(code, at)};
-  const auto& headers = code.memo(outline).headers;
-  auto h = std::lower_bound(headers.begin(), headers.end(), std::make_pair(at, std::size_t{0}));
-  if (h == headers.end() || h->first != at) return std::nullopt;
-  for (std::size_t parent = h->second; parent != kNone; parent = headers[parent].second) {
-    const TokenReader c{code, code.tokens(headers[parent].first, 2)};
+  // The classes around it up to the function or module holding them.
+  const auto around = openers(code, at);
+  if (!around) return std::nullopt;
+  for (const Opener& o : *around) {
+    if (o.def) break;
+    if (!o.is_class) continue;
+    const TokenReader c{code, code.tokens(o.at, 2)};
     if (c.word(1).empty()) return std::nullopt;
     out.scopes.emplace_back(c.word(1));
   }

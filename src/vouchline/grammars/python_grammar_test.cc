@@ -81,6 +81,11 @@ const PlacementCase kPythonCases[] = {
      "            pass\n",
      {bad({"`def test_generated` (line 3)", "defined inside another function"}), ok, ok,
       bad({"`def test_x` (line 19)", "defined inside another function"})}},
+    {"lines_continued_at_the_left_edge_open_no_blocks",
+     "def outer():\n    x = call(\n1)\n    y = 1 + \\\n2\n    # [unit->A]\n"
+     "    def test_hidden():\n        pass\nclass TestA:\n    z = [\n0]\n    s = '''\n"
+     "'''\n    # [unit->A]\n    def test_ok(self):\n        pass\n",
+     {bad({"`def test_hidden` (line 7)", "defined inside another function"}), ok}},
     {"types_made_by_aliases_and_calls",
      "x = 1\n# [impl->A]\nVector: TypeAlias = list[float]\n# [impl->A]\n"
      "Json: typing.TypeAlias = \"dict[str, Json]\"\n# [impl->A]\n"
@@ -193,6 +198,10 @@ const NamingCase kPythonNames[] = {
      "# [unit->A]\ndef test_e():\n    pass\n",
      {named({"TestOuter"}, "test_a"), named({"TestOuter", "TestInner"}, "test_b"),
       named({"TestOuter"}, "test_c"), named({"TestGuarded"}, "test_d"), named({}, "test_e")}},
+    {"classes_past_lines_continued_at_the_left_edge",
+     "class TestOuter:\n    x = call(\n0)\n    class TestInner:\n        y = 1 + \\\n"
+     "2\n        # [unit->A]\n        def test_b(self):\n            pass\n",
+     {named({"TestOuter", "TestInner"}, "test_b")}},
     {"parametrize_decorators",
      "import pytest\n# [unit->A]\n@pytest.mark.parametrize(\n    \"v\", [1, 2]\n)\n"
      "@pytest.mark.slow\ndef test_v(v):\n    pass\n"

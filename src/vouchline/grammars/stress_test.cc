@@ -85,8 +85,8 @@ TEST(GrammarStress, HostileInputsEndWithOneVerdictPerTag) {
       {"py_hundred_megabyte_line", "a.py",
        "x = 1\n# [unit->A]\ndef test_" + std::string(100u << 20, 'x') + "():\n    pass\n", 1, true},
       {"py_unclosed_string", "a.py", "x = 1\n# [impl->A]\nx = '''\ndef f():\n", 1, false},
-      // Each test method asks what encloses it: one outline of the file
-      // answers all, not a read back over the methods above.
+      // Each test method asks what encloses it: what was found for its
+      // neighbour answers, not a read back over the methods above.
       {"py_many_tagged_methods_in_one_class", "a.py",
        "class TestA:\n" + repeat("    # [unit->A]\n    def test_a(self):\n        pass\n", kDeep),
        kDeep, true},

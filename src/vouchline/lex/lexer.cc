@@ -882,6 +882,14 @@ class Lexer {
   std::vector<Span> spans_;
 };
 
+// The bytes that matter in a statement that can neither be a docstring nor
+// open a body: those that end it or nest it.
+constexpr std::array<bool, 256> kStatementBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (char c : std::string_view("\n\\;()[]{}")) bytes[static_cast<unsigned char>(c)] = true;
+  return bytes;
+}();
+
 // Python's docstrings: reads the code between the spans a statement at a
 // time (a line end outside brackets, a backslash continuing the line, or ';'
 // ends one) and marks the strings that make up the whole of the first
@@ -897,6 +905,12 @@ void mark_docstrings(std::string_view t, std::vector<Span>& spans) {
     std::size_t words = 0;
     std::size_t first = kNone;  // its string spans
     std::size_t last = 0;
+  };
+  // A statement past its first words that is not a def or class header and
+  // holds more than strings, or cannot document: only its end matters.
+  const auto settled = [](const Statement& s) {
+    return s.open && !s.header && !(s.may_document && s.strings_only) &&
+           (s.words >= 2 || (s.words == 1 && !s.async));
   };
   Statement st;
   bool next_documents = true;
@@ -923,6 +937,12 @@ void mark_docstrings(std::string_view t, std::vector<Span>& spans) {
       i = std::max(i, spans[j].end);
       ++j;
       continue;
+    }
+    if (settled(st)) {
+      // Up to the next byte that can end the statement or nest it.
+      const std::size_t limit = j < spans.size() ? std::min(spans[j].begin, t.size()) : t.size();
+      while (i < limit && !kStatementBytes[static_cast<unsigned char>(t[i])]) ++i;
+      if (i == limit) continue;
     }
     const char c = t[i];
     if (c == '\\') {  // a backslash carries the statement over its line end
