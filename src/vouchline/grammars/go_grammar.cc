@@ -151,7 +151,7 @@ bool is_subtest(const Reader& r) {
 
 // Whether the file imports Ginkgo (v1 or v2, dot-imported or not).
 bool imports_ginkgo(const Code& code) {
-  return code.text().find("\"github.com/onsi/ginkgo") != std::string_view::npos;
+  return find_text(code.text(), "\"github.com/onsi/ginkgo") != std::string_view::npos;
 }
 
 // A Ginkgo node in a file that imports Ginkgo, whatever its description:

@@ -13,6 +13,13 @@
 
 namespace vouchline::grammar {
 
+std::size_t find_text(std::string_view text, std::string_view needle, std::size_t from) {
+  if (from > text.size()) return std::string_view::npos;
+  const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return hit == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
 CommentKind star_doc_kind(std::string_view comment) {
   return is_star_doc(comment) ? CommentKind::item_doc : CommentKind::plain;
 }

@@ -50,6 +50,11 @@ inline bool starts(std::string_view s, std::string_view p) {
   return s.substr(0, p.size()) == p;
 }
 
+// The first `needle` in `text` from `from` on, or npos. Looks at the whole
+// needle at once, so one that opens with a common byte (" as ", a quote)
+// does not stop at every such byte as a search for its first byte would.
+std::size_t find_text(std::string_view text, std::string_view needle, std::size_t from = 0);
+
 // No index: a token or position not found.
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 

@@ -171,8 +171,9 @@ TestNames read_test_names(const Code& code) {
     if (found != std::string_view::npos) return from + found;
     return from == 0 ? 0 : std::string_view::npos;  // the file's first line
   };
-  for (std::size_t at = text.find(" as "); at != std::string_view::npos && names.size() < kMaxNames;
-       at = text.find(" as ", at + 1)) {
+  for (std::size_t at = find_text(text, " as ", 0);
+       at != std::string_view::npos && names.size() < kMaxNames;
+       at = find_text(text, " as ", at + 1)) {
     const std::size_t from = back_to(at, "{,\n", 16);
     if (from == std::string_view::npos || code.in_span(at)) continue;
     const Tokens t{code, code.tokens(from, 5)};
@@ -182,9 +183,9 @@ TestNames read_test_names(const Code& code) {
       names.push_back(t.word(k + 2));
     }
   }
-  for (std::size_t at = text.find(".extend");
+  for (std::size_t at = find_text(text, ".extend", 0);
        at != std::string_view::npos && names.size() < kMaxNames;
-       at = text.find(".extend", at + 1)) {
+       at = find_text(text, ".extend", at + 1)) {
     const std::size_t line = back_to(at, "\n", 256);
     if (line == std::string_view::npos || code.in_span(at)) continue;
     const Tokens t{code, code.tokens(line, 24)};
