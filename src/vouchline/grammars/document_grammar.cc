@@ -146,7 +146,9 @@ std::vector<bool> in_own_section(const GrammarInput& input, const MarkdownBlocks
 
 std::vector<Verdict> judge_markdown(const GrammarInput& input) {
   if (input.tags.empty()) return {};
-  const MarkdownBlocks blocks = read_markdown_blocks(input.text);
+  std::optional<MarkdownBlocks> read;
+  const MarkdownBlocks& blocks =
+      input.blocks != nullptr ? *input.blocks : read.emplace(read_markdown_blocks(input.text));
   // Headings are read only once a doc tag is found out of place otherwise.
   std::optional<std::vector<bool>> own;
   const auto stands_in_own_section = [&](std::size_t tag) {
@@ -159,15 +161,20 @@ std::vector<Verdict> judge_markdown(const GrammarInput& input) {
 
 std::vector<Verdict> judge_rst(const GrammarInput& input) {
   if (input.tags.empty()) return {};
+  std::optional<MarkdownBlocks> read;
+  const MarkdownBlocks& blocks =
+      input.blocks != nullptr ? *input.blocks : read.emplace(read_rst_blocks(input.text));
   return judge_document(
-      input, read_rst_blocks(input.text).lines,
+      input, blocks.lines,
       DocumentRules{.document = "a reStructuredText document", .blank_lines_pass = true});
 }
 
 std::vector<Verdict> judge_asciidoc(const GrammarInput& input) {
   if (input.tags.empty()) return {};
-  return judge_document(input, read_asciidoc_blocks(input.text).lines,
-                        DocumentRules{.document = "an AsciiDoc document"});
+  std::optional<MarkdownBlocks> read;
+  const MarkdownBlocks& blocks =
+      input.blocks != nullptr ? *input.blocks : read.emplace(read_asciidoc_blocks(input.text));
+  return judge_document(input, blocks.lines, DocumentRules{.document = "an AsciiDoc document"});
 }
 
 // Each document language has a reader of its own (".asc" is left to armoured
@@ -179,11 +186,13 @@ constexpr std::array<std::string_view, 2> kAsciiDocExt = {".adoc", ".asciidoc"};
 // A document language's row: extensions in any case, as the tools that read
 // documents take them, and no tests.
 constexpr Language document_row(std::string_view name, std::span<const std::string_view> extensions,
-                                Reader reader, Grammar grammar, std::string_view comments) {
+                                Reader reader, MarkdownBlocks (*blocks)(std::string_view),
+                                Grammar grammar, std::string_view comments) {
   return {.name = name,
           .extensions = extensions,
           .reader = reader,
           .grammar = grammar,
+          .blocks = blocks,
           .any_case = true,
           .comments = comments,
           .tests = "none: a document holds doc tags only"};
@@ -191,15 +200,15 @@ constexpr Language document_row(std::string_view name, std::span<const std::stri
 
 }  // namespace
 
-constexpr Language kMarkdownLanguage =
-    document_row("Markdown", kMarkdownExt, read_markdown, judge_markdown, "<!-- -->");
+constexpr Language kMarkdownLanguage = document_row(
+    "Markdown", kMarkdownExt, read_markdown, read_markdown_blocks, judge_markdown, "<!-- -->");
 
 constexpr Language kRstLanguage = document_row(
-    "reStructuredText", kRstExt, read_rst, judge_rst,
+    "reStructuredText", kRstExt, read_rst, read_rst_blocks, judge_rst,
     ".. that opens no directive, target, footnote or citation, with its indented lines");
 
 constexpr Language kAsciiDocLanguage =
-    document_row("AsciiDoc", kAsciiDocExt, read_asciidoc, judge_asciidoc,
+    document_row("AsciiDoc", kAsciiDocExt, read_asciidoc, read_asciidoc_blocks, judge_asciidoc,
                  "// at the start of a line, //// ... //// around a block");
 
 }  // namespace vouchline

@@ -20,6 +20,10 @@ struct Language {
   Syntax syntax = {};
   Reader reader = nullptr;    // null: the table-driven lexer reads `syntax`
   Grammar grammar = nullptr;  // null: tags are found but their placement is not judged
+  // A document row's blocks: its comments and the kind of every line, read
+  // in one pass. When set, the scan takes the comments from here instead of
+  // `reader` and hands the blocks to the grammar, so a document is read once.
+  MarkdownBlocks (*blocks)(std::string_view text) = nullptr;
   // Extensions match in any case (README.MD, x.CPP), as the tools that read
   // these files do; file names always match exactly.
   bool any_case = false;

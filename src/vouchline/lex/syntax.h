@@ -151,6 +151,8 @@ class LineIndex {
   mutable std::size_t indexed_ = 0;  // every break before this offset is in starts_
 };
 
+struct MarkdownBlocks;
+
 // What a placement grammar is given for one file. Tags are in text order.
 struct GrammarInput {
   std::string_view text;
@@ -158,6 +160,9 @@ struct GrammarInput {
   std::span<const FoundTag> tags;
   const LineIndex& lines;
   PlacementRules rules;
+  // A document row's blocks, read with its comments; null: the grammar reads
+  // them itself.
+  const MarkdownBlocks* blocks = nullptr;
 };
 
 // Finds the comments and literals of a text; a row without its own reader

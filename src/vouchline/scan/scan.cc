@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vouchline/lex/lexer.h"
+#include "vouchline/lex/markdown.h"
 #include "vouchline/lex/tags.h"
 #include "vouchline/lex/text_decode.h"
 #include "vouchline/scan/languages.h"
@@ -25,7 +26,10 @@ FileScan scan_file(const Language& language, std::string_view text, const Placem
   scan.judged = has_grammar(language);
   if (!has_tag_text(text)) return scan;
 
-  const std::vector<Span> spans = language.reader != nullptr
+  std::optional<MarkdownBlocks> blocks;
+  if (language.blocks != nullptr) blocks = language.blocks(text);
+  const std::vector<Span> spans = blocks ? blocks->comments
+                                  : language.reader != nullptr
                                       ? language.reader(language.syntax, text)
                                       : lex(language.syntax, text);
   const LineIndex lines(text);
@@ -33,7 +37,8 @@ FileScan scan_file(const Language& language, std::string_view text, const Placem
 
   if (scan.judged && !found.empty()) {
     // With enforcement off every tag stands where it is; no grammar needs to run.
-    scan.verdicts = rules.enforce ? language.grammar(GrammarInput{text, spans, found, lines, rules})
+    scan.verdicts = rules.enforce ? language.grammar(GrammarInput{text, spans, found, lines, rules,
+                                                                  blocks ? &*blocks : nullptr})
                                   : std::vector<Verdict>(found.size());
   }
   scan.tags.reserve(found.size());
