@@ -614,17 +614,17 @@ bool is_test_class_name(std::string_view name) {
 QtTests read_qt_tests(const Code& code) {
   QtTests out;
   const std::string_view text = code.text();
-  const bool qt_test_file = text.find("QTest") != std::string_view::npos ||
-                            text.find("QtTest") != std::string_view::npos ||
-                            text.find("QTEST_") != std::string_view::npos;
+  const bool qt_test_file = find_text(text, "QTest") != std::string_view::npos ||
+                            find_text(text, "QtTest") != std::string_view::npos ||
+                            find_text(text, "QTEST_") != std::string_view::npos;
   // A word of code starts at `at` (and ends after `size` bytes, if given).
   const auto word_at = [&](std::size_t at, std::size_t size) {
     return !(at > 0 && is_word_char(text[at - 1])) &&
            !(size > 0 && at + size < text.size() && is_word_char(text[at + size])) &&
            !code.in_span(at);
   };
-  for (std::size_t at = text.find("QTEST_"); at != std::string_view::npos;
-       at = text.find("QTEST_", at + 1)) {
+  for (std::size_t at = find_text(text, "QTEST_"); at != std::string_view::npos;
+       at = find_text(text, "QTEST_", at + 1)) {
     if (!word_at(at, 0)) continue;
     // QTEST_MAIN(C), QTEST_GUILESS_MAIN(ns::C): the class's own name.
     const Tokens m{code, code.tokens(at, 16)};
@@ -635,8 +635,8 @@ QtTests read_qt_tests(const Code& code) {
   }
   std::vector<std::size_t> marks;  // where "slots" or "Q_SLOTS" stands as a word of code
   for (const std::string_view slots : {std::string_view("slots"), std::string_view("Q_SLOTS")}) {
-    for (std::size_t at = text.find(slots); at != std::string_view::npos;
-         at = text.find(slots, at + 1)) {
+    for (std::size_t at = find_text(text, slots); at != std::string_view::npos;
+         at = find_text(text, slots, at + 1)) {
       if (word_at(at, slots.size())) marks.push_back(at);
     }
   }

@@ -14,10 +14,32 @@
 namespace vouchline::grammar {
 
 std::size_t find_text(std::string_view text, std::string_view needle, std::size_t from) {
-  if (from > text.size()) return std::string_view::npos;
-  const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-  return hit == nullptr ? std::string_view::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+  if (from > text.size() || needle.size() > text.size() - from) return std::string_view::npos;
+  if (needle.empty()) return from;
+  // Candidates are where two of the needle's bytes stand at their distance:
+  // its first and last, or its first two when those are alike (" as ").
+  const std::size_t other =
+      needle.size() > 1 && needle.front() == needle.back() ? 1 : needle.size() - 1;
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(needle.front());
+  const __m128i second = _mm_set1_epi8(needle[other]);
+  for (; i + other + 16 <= text.size(); i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + other));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    while (mask != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (text.substr(at, needle.size()) == needle) return at;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i + needle.size() <= text.size(); ++i) {
+    if (text[i] == needle.front() && text.substr(i, needle.size()) == needle) return i;
+  }
+  return std::string_view::npos;
 }
 
 CommentKind star_doc_kind(std::string_view comment) {
@@ -37,10 +59,10 @@ bool is_closer(char c) {
   return c == ')' || c == ']' || c == '}';
 }
 
-// The first bracket of any kind in [i, stop), or stop. Code between
-// brackets is mostly words and blanks: it is passed over 16 bytes at a time
-// where the machine allows.
-std::size_t next_bracket(std::string_view text, std::size_t i, std::size_t stop) {
+// The first bracket of any kind (or `also`) in [i, stop), or stop. Code
+// between brackets is mostly words and blanks: it is passed over 16 bytes at
+// a time where the machine allows.
+std::size_t next_bracket(std::string_view text, std::size_t i, std::size_t stop, char also = '(') {
   const char* s = text.data();
 #if defined(__SSE2__)
   const __m128i round_open = _mm_set1_epi8('(');
@@ -49,6 +71,7 @@ std::size_t next_bracket(std::string_view text, std::size_t i, std::size_t stop)
   const __m128i square_close = _mm_set1_epi8(']');
   const __m128i curly_open = _mm_set1_epi8('{');
   const __m128i curly_close = _mm_set1_epi8('}');
+  const __m128i other = _mm_set1_epi8(also);
   for (; i + 16 <= stop; i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     const __m128i round =
@@ -57,13 +80,14 @@ std::size_t next_bracket(std::string_view text, std::size_t i, std::size_t stop)
         _mm_or_si128(_mm_cmpeq_epi8(block, square_open), _mm_cmpeq_epi8(block, square_close));
     const __m128i curly =
         _mm_or_si128(_mm_cmpeq_epi8(block, curly_open), _mm_cmpeq_epi8(block, curly_close));
-    const auto mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(round, square), curly)));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(round, square),
+                                      _mm_or_si128(curly, _mm_cmpeq_epi8(block, other)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
 #endif
   for (; i < stop; ++i) {
-    if (is_opener(s[i]) || is_closer(s[i])) return i;
+    if (is_opener(s[i]) || is_closer(s[i]) || s[i] == also) return i;
   }
   return stop;
 }
@@ -205,6 +229,8 @@ void Code::index_to(std::size_t offset) const {
       continue;
     }
     for (; at < stop; ++at) {
+      // Once the line holds code, only its end and brackets matter.
+      if (!line_open_ && (at = next_bracket(text_, at, stop, '\n')) == stop) break;
       const char c = text_[at];
       if (c == '\n') {
         line_open_ = true;

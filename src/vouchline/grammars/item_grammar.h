@@ -50,9 +50,10 @@ inline bool starts(std::string_view s, std::string_view p) {
   return s.substr(0, p.size()) == p;
 }
 
-// The first `needle` in `text` from `from` on, or npos. Looks at the whole
-// needle at once, so one that opens with a common byte (" as ", a quote)
-// does not stop at every such byte as a search for its first byte would.
+// The first `needle` in `text` from `from` on, or npos. Looks for two of the
+// needle's bytes at once, 16 positions at a time where the machine allows,
+// so a needle that opens with a common byte (" as ", a quote, "s") does not
+// stop at every such byte as a search for its first byte would.
 std::size_t find_text(std::string_view text, std::string_view needle, std::size_t from = 0);
 
 // No index: a token or position not found.

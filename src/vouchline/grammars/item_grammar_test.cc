@@ -95,6 +95,37 @@ TEST(Enclosure, AsksInAnyOrderGiveTheSameAnswers) {
   EXPECT_EQ(r.words(r.code.enclosure(x, 2).head), "enum A");
 }
 
+TEST(FindText, FindsTheFirstWholeNeedleFromWhereItStarts) {
+  // Long enough that the 16-byte steps and the byte-at-a-time tail both run,
+  // with near misses (" a s", "slot s") and needles across step boundaries.
+  std::string text = std::string(13, ' ') + " a s  as" + std::string(20, 's') + "slot s";
+  const std::size_t as = text.size();
+  text += " as x slots";
+  const std::size_t slots = text.size() - 5;
+  struct Case {
+    std::string_view needle;
+    std::size_t from;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {" as ", 0, as},
+      {" as ", as + 1, std::string_view::npos},
+      {"slots", 0, slots},
+      {"slots", slots, slots},
+      {"slots", slots + 1, std::string_view::npos},
+      {"ss", 0, 20},
+      {"x", 0, as + 4},
+      {"", 7, 7},
+      {"s", text.size(), std::string_view::npos},
+      {"absent", 0, std::string_view::npos},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_text(text, c.needle, c.from), c.expected) << c.needle << " from " << c.from;
+    EXPECT_EQ(find_text(text, c.needle, c.from), std::string_view(text).find(c.needle, c.from))
+        << c.needle << " from " << c.from;
+  }
+}
+
 TEST(TokensBefore, PassesOverClosedGroupsAndComments) {
   const Read r("A.kt", "enum class Color(val rgb: Int /* ) */) : Base() {\n  RED(1),\n}\n");
   const Enclosure e = r.code.enclosure(r.at("RED"), 8);
