@@ -51,6 +51,34 @@ std::string describe(MdLine kind, std::size_t line) {
   return fmt::format("{} (line {})", kLineNames[static_cast<std::size_t>(kind)], line);
 }
 
+// The first line at or after `from` that `stops` holds for, or `count`. Most
+// tags stand right above what they land on, so a few lines are looked at one
+// by one; past that a table of every line's answer is built once, so many
+// tags above one long run of comments or blank lines cost one pass over it.
+template <class Stops>
+class NextLine {
+ public:
+  NextLine(std::size_t count, Stops stops) : count_(count), stops_(stops) {}
+
+  std::size_t operator()(std::size_t from) {
+    if (table_.empty()) {
+      constexpr std::size_t kLooked = 64;
+      for (std::size_t l = from; l < count_ && l - from < kLooked; ++l) {
+        if (stops_(l)) return l;
+      }
+      if (from + kLooked >= count_) return count_;
+      table_.assign(count_ + 1, count_);
+      for (std::size_t l = count_; l-- > 0;) table_[l] = stops_(l) ? l : table_[l + 1];
+    }
+    return table_[std::min(from, count_)];
+  }
+
+ private:
+  std::size_t count_;
+  Stops stops_;
+  std::vector<std::size_t> table_;  // empty until a walk runs long
+};
+
 // The placement rule of every documentation language: a doc tag is in place
 // in a comment that opens or ends on a heading line, or directly above a
 // heading with only comments and attribute lines between, or where
@@ -64,17 +92,17 @@ std::vector<Verdict> judge_document(
   std::vector<Verdict> verdicts(input.tags.size());
   if (input.tags.empty()) return verdicts;
   const std::size_t count = lines.size();
-  // For each line index, the first line at or after it that the tag does not
-  // reach over (comments, attribute lines, and blank lines where they pass),
-  // and the first that is no comment, attribute line or blank (count when none).
-  std::vector<std::size_t> next_uncommented(count + 1, count);
-  std::vector<std::size_t> next_content(count + 1, count);
-  for (std::size_t l = count; l-- > 0;) {
-    const bool blank = lines[l] == MdLine::blank;
-    next_uncommented[l] =
-        passed_over(lines[l]) || (blank && rules.blank_lines_pass) ? next_uncommented[l + 1] : l;
-    next_content[l] = passed_over(lines[l]) || blank ? next_content[l + 1] : l;
-  }
+  // The first line at or after a line that the tag does not reach over
+  // (comments, attribute lines, and blank lines where they pass), and the
+  // first that is no comment, attribute line or blank (count when none).
+  const auto uncommented = [&](std::size_t l) {
+    return !passed_over(lines[l]) && !(lines[l] == MdLine::blank && rules.blank_lines_pass);
+  };
+  const auto content = [&](std::size_t l) {
+    return !passed_over(lines[l]) && lines[l] != MdLine::blank;
+  };
+  NextLine next_uncommented(count, uncommented);
+  NextLine next_content(count, content);
   for (std::size_t t = 0; t < input.tags.size(); ++t) {
     const FoundTag& found = input.tags[t];
     const std::optional<Stage> stage = parse_stage(found.tag.stage);
@@ -97,11 +125,11 @@ std::vector<Verdict> judge_document(
       message = fmt::format("doc tag stands in {}; doc tags belong directly above a heading",
                             describe(lines[last], last + 1));
     } else {
-      const std::size_t next = last + 1 < count ? next_uncommented[last + 1] : count;
+      const std::size_t next = last + 1 < count ? next_uncommented(last + 1) : count;
       if (next == count) {
         message = grammar::nothing_follows_message(*stage, kHeading);
       } else if (lines[next] == MdLine::blank) {
-        const std::size_t after = next_content[next];
+        const std::size_t after = next_content(next);
         message = grammar::blank_line_message(
             *stage, next + 1, after == count ? "" : describe(lines[after], after + 1));
       } else if (lines[next] != MdLine::heading) {

@@ -136,6 +136,32 @@ TEST(MarkdownPlacement, DocAndCodeStageTags) {
   }
 }
 
+// Runs of comments and blank lines longer than a tag's first look reach: each
+// is still read to its end, whichever tag asks first.
+TEST(DocumentPlacement, LongRunsOfCommentsAndBlankLinesAreReadToTheirEnd) {
+  std::string comments;
+  for (int i = 0; i < 100; ++i) comments += "<!-- note -->\n";
+  const std::string blanks(100, '\n');
+  const auto verdicts = [](std::string_view path, const std::string& text) {
+    return scan_file(*language_for_path(path), text, PlacementRules{}).verdicts;
+  };
+  const auto reach = verdicts("a.md", "<!-- [doc->A] -->\n" + comments + "# H\n");
+  ASSERT_EQ(reach.size(), 1u);
+  EXPECT_TRUE(reach[0].in_place) << reach[0].message;
+  const auto blank = verdicts("a.md", "<!-- [doc->A] -->\n" + comments + blanks + "# H\n" +
+                                          "<!-- [doc->B] -->\n" + comments + "\n\n# H\n");
+  ASSERT_EQ(blank.size(), 2u);
+  EXPECT_EQ(blank[0].message,
+            "doc tag: a blank line (line 102) ends the tag's reach before a heading (line 202)");
+  EXPECT_NE(blank[1].message.find("a blank line (line 304) ends the tag's reach before a heading "
+                                  "(line 306)"),
+            std::string::npos)
+      << blank[1].message;
+  const auto rst = verdicts("a.rst", ".. [doc->A]\n" + blanks + "Login\n=====\n");
+  ASSERT_EQ(rst.size(), 1u);
+  EXPECT_TRUE(rst[0].in_place) << rst[0].message;
+}
+
 // A design page with front matter, a tag in a list item's second paragraph
 // (indented like code, but it is not) and a heading inside a list item.
 TEST(MarkdownPlacement, DesignPageWithFrontMatterAndListItems) {
