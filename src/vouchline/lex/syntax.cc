@@ -60,11 +60,22 @@ std::size_t count_line_breaks(std::string_view text) {
   std::size_t count = 0;
   std::size_t i = 0;
 #if defined(__SSE2__)
+  // Each byte lane counts the line breaks it sees (a match is -1, so it is
+  // subtracted) for up to 255 blocks before the lanes are summed: no
+  // population count per block, which the baseline instruction set lacks.
   const __m128i newline = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    count += static_cast<std::size_t>(__builtin_popcount(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)))));
+  const __m128i zero = _mm_setzero_si128();
+  const std::size_t blocks_end = n - n % 16;
+  while (i < blocks_end) {
+    const std::size_t stop = std::min(blocks_end, i + std::size_t{255} * 16);
+    __m128i lanes = zero;
+    for (; i < stop; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, newline));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
 #endif
   for (; i < n; ++i) count += s[i] == '\n' ? 1 : 0;

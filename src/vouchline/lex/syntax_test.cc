@@ -32,6 +32,10 @@ TEST(LineIndex, AgreesWithCountingFromTheStart) {
     EXPECT_EQ(lines.line_count(), starts.size());
     EXPECT_EQ(count_line_breaks(text), starts.size() - 1);
   }
+  // Nothing but line breaks, past the 255 blocks a byte lane can count.
+  for (const std::size_t size : {4079u, 4080u, 4097u, 100000u}) {
+    EXPECT_EQ(count_line_breaks(std::string(size, '\n')), size);
+  }
 }
 
 }  // namespace
