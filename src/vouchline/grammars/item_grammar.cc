@@ -264,6 +264,39 @@ std::size_t Code::mark_before(std::size_t at) const {
   return past == marks_.begin() ? kNoBracket : static_cast<std::size_t>(past - marks_.begin()) - 1;
 }
 
+std::size_t Code::opener_of(std::size_t at) const {
+  if (in_span(at)) return kNoBracket;  // a bracket in a comment or literal closes nothing
+  if (!directive_lines_ && at >= indexed_) {
+    // Brackets of every kind count and nest alike, as in the index, so a
+    // look back finds the opener the index would: the nearest one that the
+    // code between leaves unclosed.
+    constexpr std::size_t kLooked = 4096;
+    const std::size_t stop = at > kLooked ? at - kLooked : 0;
+    std::size_t j = span_after(at);  // spans before j end at or before `at`
+    std::size_t depth = 0;
+    for (std::size_t p = at; p > stop;) {
+      if (j > 0 && spans_[j - 1].end >= p) {
+        p = spans_[j - 1].begin;
+        --j;
+        continue;
+      }
+      const char c = text_[--p];
+      if (is_closer(c)) {
+        ++depth;
+      } else if (is_opener(c)) {
+        if (depth == 0) return p;
+        --depth;
+      }
+    }
+    if (stop == 0) return kNoBracket;
+  }
+  const std::size_t m = mark_before(at + 1);
+  if (m == kNoBracket || marks_[m].at != at || m == 0 || marks_[m - 1].inner == 0) {
+    return kNoBracket;
+  }
+  return marks_[marks_[m - 1].inner - 1].at;
+}
+
 Enclosure Code::enclosure(std::size_t at, std::size_t head_tokens) const {
   Enclosure out;
   const std::size_t m = mark_before(at);
@@ -315,9 +348,8 @@ std::vector<Token> Code::tokens_before(std::size_t end, std::size_t count) const
     --at;
     if (!is_closer(c)) continue;
     // The group this closer ends, passed over to its opener.
-    const std::size_t m = mark_before(at + 1);
-    if (m == kNoBracket || marks_[m].at != at || m == 0 || marks_[m - 1].inner == 0) continue;
-    const std::size_t open = marks_[marks_[m - 1].inner - 1].at;
+    const std::size_t open = opener_of(at);
+    if (open == kNoBracket) continue;
     push(Token{open, open + 1, TokKind::punct});
     at = open;
     j = span_after(at);

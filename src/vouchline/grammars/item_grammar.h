@@ -163,6 +163,10 @@ class Code {
   void index_to(std::size_t offset) const;
   // The index of the last mark before `at`, or kNoBracket.
   std::size_t mark_before(std::size_t at) const;
+  // The opener of the closer of code at `at`, or kNoBracket when it closes
+  // nothing. Code not yet indexed is looked back over first, a few KiB at
+  // most, so a question near the end of a file need not index all of it.
+  std::size_t opener_of(std::size_t at) const;
 
   std::string_view text_;
   std::span<const Span> spans_;

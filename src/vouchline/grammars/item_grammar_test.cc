@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +143,30 @@ TEST(TokensBefore, MarksLineBreaksAndReadsLiteralsWhole) {
   EXPECT_EQ(t[3].kind, TokKind::literal);
   EXPECT_TRUE(t[4].line_break_before);
   EXPECT_FALSE(t[3].line_break_before);
+}
+
+// Groups are passed over by looking back from their closer where the code is
+// not yet indexed, and by the bracket index where it is; both find the same
+// opener, with unmatched and mismatched brackets, literals and comments, and
+// groups longer than the look back.
+TEST(TokensBefore, LookingBackAndTheIndexFindTheSameOpeners) {
+  std::mt19937 random(7);
+  const std::string_view pieces[] = {"(", ")",  "[",    "]",       "{",      "}",    "x",
+                                     " ", "\n", "'(' ", "/* ) */", "// ]\n", "\"}\""};
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const std::size_t count = round % 10 == 0 ? 3000 : 60;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    const Read indexed("a.c", text);
+    indexed.code.enclosure(text.size(), 0);  // indexes the whole text
+    for (int q = 0; q < 20; ++q) {
+      const std::size_t end = random() % (text.size() + 1);
+      const Read fresh("a.c", text);
+      ASSERT_EQ(fresh.words(fresh.code.tokens_before(end, 12)),
+                indexed.words(indexed.code.tokens_before(end, 12)))
+          << "round " << round << " end " << end;
+    }
+  }
 }
 
 // joined() never cuts a label inside a token.
