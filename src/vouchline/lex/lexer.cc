@@ -204,8 +204,16 @@ class Lexer {
     std::size_t k = i;
     while (k > 0 && is_word_char(t_[k - 1]) && i - k <= 2) --k;
     if (k > 0 && is_word_char(t_[k - 1])) return true;
+    // A word of at most three bytes, compared in place: a library comparison
+    // per prefix costs more than the bytes it compares.
     const std::string_view word = t_.substr(k, i - k);
-    return std::find(prefixes.begin(), prefixes.end(), word) == prefixes.end();
+    return std::none_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) {
+      if (p.size() != word.size()) return false;
+      for (std::size_t b = 0; b < p.size(); ++b) {
+        if (p[b] != word[b]) return false;
+      }
+      return true;
+    });
   }
 
   // True when position i follows one of `prefixes` (any word when there are
