@@ -264,27 +264,17 @@ std::size_t Code::mark_before(std::size_t at) const {
   return past == marks_.begin() ? kNoBracket : static_cast<std::size_t>(past - marks_.begin()) - 1;
 }
 
-std::size_t Code::open_before(std::size_t at) const {
-  at = std::min(at, text_.size());
-  // Looks back while all looks so far have read less than the text: many
-  // questions close together then cost no more than indexing it would.
-  if (!directive_lines_ && at >= indexed_ && looked_ <= text_.size()) {
+std::size_t Code::opener_of(std::size_t at) const {
+  if (in_span(at)) return kNoBracket;  // a bracket in a comment or literal closes nothing
+  if (!directive_lines_ && at >= indexed_) {
     // Brackets of every kind count and nest alike, as in the index, so a
     // look back finds the opener the index would: the nearest one that the
     // code between leaves unclosed.
     constexpr std::size_t kLooked = 4096;
     const std::size_t stop = at > kLooked ? at - kLooked : 0;
     std::size_t j = span_after(at);  // spans before j end at or before `at`
-    std::size_t p = at;
-    // From inside a comment or literal, from its start: nothing in it counts.
-    if (j < spans_.size() && spans_[j].begin < p) p = spans_[j].begin;
     std::size_t depth = 0;
-    const std::size_t from = p;
-    const auto found = [&](std::size_t opener) {
-      looked_ += from - p;
-      return opener;
-    };
-    while (p > stop) {
+    for (std::size_t p = at; p > stop;) {
       if (j > 0 && spans_[j - 1].end >= p) {
         p = spans_[j - 1].begin;
         --j;
@@ -294,27 +284,24 @@ std::size_t Code::open_before(std::size_t at) const {
       if (is_closer(c)) {
         ++depth;
       } else if (is_opener(c)) {
-        if (depth == 0) return found(p);
+        if (depth == 0) return p;
         --depth;
       }
     }
-    if (stop == 0) return found(kNoBracket);
-    looked_ += from - p;
+    if (stop == 0) return kNoBracket;
   }
-  const std::size_t m = mark_before(at);
-  if (m == kNoBracket || marks_[m].inner == 0) return kNoBracket;
-  return marks_[marks_[m].inner - 1].at;
-}
-
-std::size_t Code::opener_of(std::size_t at) const {
-  if (in_span(at)) return kNoBracket;  // a bracket in a comment or literal closes nothing
-  return open_before(at);
+  const std::size_t m = mark_before(at + 1);
+  if (m == kNoBracket || marks_[m].at != at || m == 0 || marks_[m - 1].inner == 0) {
+    return kNoBracket;
+  }
+  return marks_[marks_[m - 1].inner - 1].at;
 }
 
 Enclosure Code::enclosure(std::size_t at, std::size_t head_tokens) const {
   Enclosure out;
-  out.open = open_before(at);
-  if (out.open == kNoBracket) return out;
+  const std::size_t m = mark_before(at);
+  if (m == kNoBracket || marks_[m].inner == 0) return out;
+  out.open = marks_[marks_[m].inner - 1].at;
   out.bracket = text_[out.open];
   out.head = tokens_before(out.open, head_tokens);
   return out;

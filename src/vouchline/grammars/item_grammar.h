@@ -132,11 +132,9 @@ class Code {
 
   // The bracket group open at `at` (the innermost; brackets of all three
   // kinds count, an unmatched closer is passed over) with up to
-  // `head_tokens` tokens before its opener. Answered by looking back a few
-  // KiB from `at` where the index of the file's brackets does not reach yet,
-  // else from that index, built in one pass as far as a question needs and
-  // extended as later positions are asked about, so each question costs log
-  // time.
+  // `head_tokens` tokens before its opener. Answered from an index of the
+  // file's brackets, built in one pass on first use and extended as later
+  // positions are asked about, so each question costs log time.
   Enclosure enclosure(std::size_t at, std::size_t head_tokens) const;
   // Up to `count` tokens of code ending at or before `end`, read backwards
   // and returned in text order; comments are left out (each counts against
@@ -165,12 +163,9 @@ class Code {
   void index_to(std::size_t offset) const;
   // The index of the last mark before `at`, or kNoBracket.
   std::size_t mark_before(std::size_t at) const;
-  // The innermost bracket open at `at`, or kNoBracket. Code not yet indexed
-  // is looked back over first, a few KiB at most, so a question near the end
-  // of a file need not index all of it.
-  std::size_t open_before(std::size_t at) const;
   // The opener of the closer of code at `at`, or kNoBracket when it closes
-  // nothing.
+  // nothing. Code not yet indexed is looked back over first, a few KiB at
+  // most, so a question near the end of a file need not index all of it.
   std::size_t opener_of(std::size_t at) const;
 
   std::string_view text_;
@@ -180,7 +175,6 @@ class Code {
   mutable std::vector<std::uint32_t> open_;  // marks of the brackets open at indexed_
   mutable std::size_t indexed_ = 0;          // every bracket before this offset is marked
   mutable bool line_open_ = true;            // no code yet on the line at indexed_
-  mutable std::size_t looked_ = 0;           // bytes read by open_before()'s looks back
   mutable std::list<std::any> facts_;        // memo()'s, each staying where it was put
 };
 

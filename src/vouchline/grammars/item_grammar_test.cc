@@ -145,10 +145,10 @@ TEST(TokensBefore, MarksLineBreaksAndReadsLiteralsWhole) {
   EXPECT_FALSE(t[3].line_break_before);
 }
 
-// Open groups are found, and closed ones passed over, by looking back where
-// the code is not yet indexed, and by the bracket index where it is; both find
-// the same openers, with unmatched and mismatched brackets, literals and
-// comments, positions inside them, and groups longer than the look back.
+// Groups are passed over by looking back from their closer where the code is
+// not yet indexed, and by the bracket index where it is; both find the same
+// opener, with unmatched and mismatched brackets, literals and comments, and
+// groups longer than the look back.
 TEST(TokensBefore, LookingBackAndTheIndexFindTheSameOpeners) {
   std::mt19937 random(7);
   const std::string_view pieces[] = {"(", ")",  "[",    "]",       "{",      "}",    "x",
@@ -159,19 +159,12 @@ TEST(TokensBefore, LookingBackAndTheIndexFindTheSameOpeners) {
     for (std::size_t i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
     const Read indexed("a.c", text);
     indexed.code.enclosure(text.size(), 0);  // indexes the whole text
-    const Read asked_often("a.c", text);     // looks back until it has read the text
     for (int q = 0; q < 20; ++q) {
       const std::size_t end = random() % (text.size() + 1);
       const Read fresh("a.c", text);
       ASSERT_EQ(fresh.words(fresh.code.tokens_before(end, 12)),
                 indexed.words(indexed.code.tokens_before(end, 12)))
           << "round " << round << " end " << end;
-      const Read looked("a.c", text);
-      const Enclosure back = looked.code.enclosure(end, 3);
-      const Enclosure index = indexed.code.enclosure(end, 3);
-      ASSERT_EQ(back.open, index.open) << "round " << round << " end " << end;
-      ASSERT_EQ(looked.words(back.head), indexed.words(index.head));
-      ASSERT_EQ(asked_often.code.enclosure(end, 0).open, index.open);
     }
   }
 }
