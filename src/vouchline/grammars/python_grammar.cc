@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,21 +115,17 @@ Opener opener_at(const Code& code, std::size_t line, std::size_t p, std::size_t 
   return Opener{p, line, inner, def, word(p, "class")};
 }
 
-// What the def and class lines asked about so far found above them. The
-// judge asks from the last tag to the first, and the docstring judge from the
-// first to the last, so a def in a long class reuses what was found for its
-// neighbours either way instead of walking up to the class's header again.
-struct KnownOpeners {
-  // Each line asked about, by its start: a def below in the same block meets
-  // it while walking up.
-  mutable std::map<std::size_t, std::vector<Opener>> lines;
-  // The openers of the line asked about last, and that line's start: every
-  // logical line between one of them and that line is at least as indented
-  // as the block it opens.
-  mutable std::vector<Opener> last;
-  mutable std::size_t last_line = 0;
+// The openers of the def or class line asked about last, and that line's
+// start: every logical line between one of them and that line is at least as
+// indented as the block it opens. The judge asks from the last tag to the
+// first and the docstring judge from the first to the last; either way a def
+// in a long class meets its neighbour's block and stops there instead of
+// walking up to the class's header again.
+struct LastOpeners {
+  mutable std::vector<Opener> openers;
+  mutable std::size_t line = 0;
 };
-KnownOpeners no_known_openers(const Code& /*code*/) {
+LastOpeners no_openers_yet(const Code& /*code*/) {
   return {};
 }
 
@@ -149,17 +144,17 @@ std::optional<std::vector<Opener>> openers(const Code& code, std::size_t at) {
   // Brackets are not asked about here: def and class are statements, which
   // never stand inside brackets, and asking would index every bracket above.
   if (start > 0 && code.in_span(start - 1)) return std::nullopt;
-  const KnownOpeners& known = code.memo(no_known_openers);
-  if (const auto k = known.lines.find(start); k != known.lines.end()) return k->second;
+  const LastOpeners& last = code.memo(no_openers_yet);
   const std::size_t own_line = start;
   std::vector<Opener> out;
   std::size_t indent = at - start;
-  // The logical line starting at `start`, indented `indent`, stands in one of
+  // The line starting at `start`, which stands in the block holding the
+  // line asked about and is indented `indent` or more, also stands in one of
   // the blocks around the line asked about last: the rest is those openers.
   const auto reuse = [&] {
-    for (auto o = known.last.begin(); o != known.last.end(); ++o) {
-      if (o->inner == indent && o->line < start && start <= known.last_line) {
-        out.insert(out.end(), o, known.last.end());
+    for (auto o = last.openers.begin(); o != last.openers.end(); ++o) {
+      if (o->inner == indent && o->line < start && start <= last.line) {
+        out.insert(out.end(), o, last.openers.end());
         return true;
       }
     }
@@ -172,13 +167,9 @@ std::optional<std::vector<Opener>> openers(const Code& code, std::size_t at) {
     const std::size_t most = start + indent;  // a line indented this far stays inside
     while (p < most && (text[p] == ' ' || text[p] == '\t' || text[p] == '\f')) ++p;
     if (p == most) {
-      // A def or class asked about before, in the same block: its openers
-      // are these.
-      const auto k = known.lines.find(start);
-      if (k != known.lines.end() && !is_space(text[most])) {
-        out.insert(out.end(), k->second.begin(), k->second.end());
-        break;
-      }
+      // A line as indented as the block: the neighbour asked about last may
+      // have found its opener.
+      done = !is_space(text[most]) && reuse();
       continue;
     }
     if (text[p] == '\n' || text[p] == '\r' || text[p] == '#') continue;
@@ -187,9 +178,8 @@ std::optional<std::vector<Opener>> openers(const Code& code, std::size_t at) {
     indent = p - start;
     done = reuse();
   }
-  known.lines.emplace(own_line, out);
-  known.last = out;
-  known.last_line = own_line;
+  last.openers = out;
+  last.line = own_line;
   return out;
 }
 
