@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <git2.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,12 +15,14 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "vouchline/core/error_log.h"
 #include "vouchline/files/beneath.h"
 #include "vouchline/files/file_io.h"
+#include "vouchline/files/git_index.h"
 #include "vouchline/files/ignore_pattern.h"
 #include "vouchline/files/worker_pool.h"
 
@@ -191,6 +194,87 @@ std::vector<IgnorePattern> excludes_file_patterns(git_repository* repo, ReadBuff
   return ignore_file_patterns(buffer.text());
 }
 
+// The index as its file stands, with the file's facts (its modification
+// time tells which entries may be racy). Read by parse_git_index when it can,
+// which costs a small part of what libgit2's reader does (no checksum, no
+// allocation per entry); else by libgit2. Read only, never refreshed.
+struct Mapping {
+  void* at = MAP_FAILED;
+  std::size_t size = 0;
+  Mapping() = default;
+  Mapping(void* a, std::size_t n) : at(a), size(n) {}
+  Mapping(Mapping&& other) noexcept : at(std::exchange(other.at, MAP_FAILED)), size(other.size) {}
+  Mapping& operator=(Mapping&&) = delete;
+  ~Mapping() {
+    if (at != MAP_FAILED) munmap(at, size);
+  }
+};
+
+struct LoadedIndex {
+  Mapping bytes;  // the index file, which `index` views
+  GitIndex index;
+  struct stat facts {};
+  bool has_file = true;  // false: there is no index file (nothing staged yet)
+};
+
+// Mapped with its pages at once: the file is in the page cache after git
+// wrote it, and reading it into fresh memory would fault page by page.
+std::optional<LoadedIndex> read_index_file(git_repository* repo) {
+  const std::string path = std::string(git_repository_path(repo)) + "index";
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat facts {};
+  if (fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size <= 0 ||
+      static_cast<std::uint64_t>(facts.st_size) > kMaxFileBytes) {
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::size_t>(facts.st_size);
+  Mapping bytes(mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0), size);
+  if (bytes.at == MAP_FAILED) return std::nullopt;
+  auto parsed = parse_git_index(std::string_view(static_cast<const char*>(bytes.at), size));
+  if (!parsed) return std::nullopt;
+  return LoadedIndex{std::move(bytes), std::move(*parsed), facts, true};
+}
+
+// libgit2's reading of the index as a GitIndex.
+GitIndex from_libgit2(git_index* index) {
+  GitIndex out;
+  const std::size_t count = git_index_entrycount(index);
+  out.entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const git_index_entry* entry = git_index_get_byindex(index, i);
+    if (entry == nullptr) continue;
+    GitIndexEntry e;
+    e.path_offset = static_cast<std::uint32_t>(out.built.size());
+    out.built.append(entry->path);
+    e.path_size = static_cast<std::uint32_t>(out.built.size() - e.path_offset);
+    e.mode = entry->mode;
+    e.file_size = entry->file_size;
+    e.mtime_seconds = entry->mtime.seconds;
+    e.mtime_nanoseconds = entry->mtime.nanoseconds;
+    e.flags = entry->flags;
+    e.flags_extended = entry->flags_extended;
+    std::memcpy(e.id.data(), entry->id.id, e.id.size());
+    out.entries.push_back(e);
+  }
+  return out;
+}
+
+// The index, by parse_git_index or else by libgit2, whose error is kept.
+Result<LoadedIndex> load_index(git_repository* repo) {
+  if (auto own = read_index_file(repo)) return *std::move(own);
+  git_index* raw_index = nullptr;
+  if (git_repository_index(&raw_index, repo) != 0) {
+    return Error{"git_error", "", "cannot read the index: " + last_git_error()};
+  }
+  const Index index(raw_index);
+  LoadedIndex out;
+  out.index = from_libgit2(index.get());
+  const char* path = git_index_path(index.get());
+  out.has_file = path != nullptr && stat(path, &out.facts) == 0;
+  return out;
+}
+
 // Lists the untracked files below one directory of the work tree.
 class UntrackedWalk {
  public:
@@ -305,25 +389,24 @@ Result<GitIndexFiles> git_index_files(const fs::path& project_root) {
   out.prefix = opened.value().prefix;
   out.work_tree = git_repository_workdir(repo);
 
-  // The index as it stands on disk, read and never written.
-  git_index* raw_index = nullptr;
-  if (git_repository_index(&raw_index, repo) != 0) {
-    return Error{"git_error", "", "cannot read the index: " + last_git_error()};
-  }
-  const Index index(raw_index);
-  const std::size_t count = git_index_entrycount(index.get());
-  out.tracked.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const git_index_entry* entry = git_index_get_byindex(index.get(), i);
-    if (entry == nullptr) continue;
-    const auto rel = below(entry->path, out.prefix);
+  auto index = load_index(repo);
+  if (!index) return index.error();
+  const GitIndex& entries = index.value().index;
+  out.tracked.reserve(entries.entries.size());
+  for (const GitIndexEntry& entry : entries.entries) {
+    const auto rel = below(entries.path(entry), out.prefix);
     if (!rel) continue;
-    (entry->mode == GIT_FILEMODE_COMMIT ? out.submodules : out.tracked).emplace_back(*rel);
+    std::vector<std::string>& list = entry.mode == kGitModeSubmodule ? out.submodules : out.tracked;
+    // The stages of a conflict are one file; the entries come in path order.
+    if (list.empty() || list.back() != *rel) list.emplace_back(*rel);
   }
-  std::sort(out.tracked.begin(), out.tracked.end());
-  out.tracked.erase(std::unique(out.tracked.begin(), out.tracked.end()),
-                    out.tracked.end());  // a conflict's stages
-  std::sort(out.submodules.begin(), out.submodules.end());
+  // libgit2 keeps a case-insensitive repository's index in that order.
+  for (std::vector<std::string>* list : {&out.tracked, &out.submodules}) {
+    if (!std::is_sorted(list->begin(), list->end())) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+  }
 
   ReadBuffer buffer;
   const std::string common = git_repository_commondir(repo);
@@ -421,19 +504,18 @@ SeenFile seen_file(const struct stat& st) {
 // modification time; unsure when the times agree but the file may have
 // changed in the moment the index was written (racy), or they disagree while
 // the size does not.
-Verdict by_facts(const git_index_entry& entry, const SeenFile& file, const struct stat& index_stat,
+Verdict by_facts(const GitIndexEntry& entry, const SeenFile& file, const struct stat& index_stat,
                  bool file_mode) {
   const bool link = S_ISLNK(file.mode);
-  if ((entry.mode == GIT_FILEMODE_LINK) != link) return Verdict::differs;
+  if ((entry.mode == kGitModeLink) != link) return Verdict::differs;
   if (!link && !S_ISREG(file.mode)) return Verdict::differs;
-  if (!link && file_mode &&
-      ((file.mode & S_IXUSR) != 0) != (entry.mode == GIT_FILEMODE_BLOB_EXECUTABLE)) {
+  if (!link && file_mode && ((file.mode & S_IXUSR) != 0) != (entry.mode == kGitModeExecutable)) {
     return Verdict::differs;
   }
   if (static_cast<std::uint32_t>(file.size) != entry.file_size) return Verdict::differs;
   const bool same_time =
-      file.mtime_seconds == entry.mtime.seconds &&
-      static_cast<std::uint32_t>(file.mtime_nanoseconds) == entry.mtime.nanoseconds;
+      file.mtime_seconds == entry.mtime_seconds &&
+      static_cast<std::uint32_t>(file.mtime_nanoseconds) == entry.mtime_nanoseconds;
   const bool racy = file.mtime_seconds > index_stat.st_mtim.tv_sec ||
                     (file.mtime_seconds == index_stat.st_mtim.tv_sec &&
                      file.mtime_nanoseconds >= index_stat.st_mtim.tv_nsec);
@@ -444,7 +526,7 @@ Verdict by_facts(const git_index_entry& entry, const SeenFile& file, const struc
 // as git tells: by the file facts the index keeps (size and modification
 // time, unless the file changed in the second the index was written), and
 // otherwise by hashing the file as git would store it.
-bool entry_differs(git_repository* repo, const git_index_entry& entry, int dir_fd, const char* name,
+bool entry_differs(git_repository* repo, const GitIndexEntry& entry, int dir_fd, const char* name,
                    const std::string& full_path, const struct stat& index_stat, bool file_mode) {
   struct stat st {};
   if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // deleted
@@ -468,7 +550,7 @@ bool entry_differs(git_repository* repo, const git_index_entry& entry, int dir_f
              0) {
     return true;
   }
-  return git_oid_cmp(&oid, &entry.id) != 0;
+  return std::memcmp(oid.id, entry.id.data(), entry.id.size()) != 0;
 }
 
 // What `seen` says of the project-relative `path`: null when it does not
@@ -488,31 +570,57 @@ const SeenFile* seen_regular(const SeenFiles* seen, std::string_view path) {
 // difference. A failure to tell counts as a difference.
 bool differs_from_head(git_repository* repo, const std::string& prefix,
                        const std::function<const SeenFiles*()>& seen_files) {
-  git_index* raw_index = nullptr;
-  if (git_repository_index(&raw_index, repo) != 0) return true;
-  const Index index(raw_index);
-
   git_tree* raw_tree = nullptr;  // none on a branch with no commit yet: all is new
   git_object* raw_head = nullptr;
   if (git_revparse_single(&raw_head, repo, "HEAD^{tree}") == 0) {
     raw_tree = reinterpret_cast<git_tree*>(raw_head);
   }
   const Tree tree(raw_tree);
-  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-  options.flags = GIT_DIFF_IGNORE_SUBMODULES | GIT_DIFF_DISABLE_PATHSPEC_MATCH;
-  std::string spec = prefix.empty() ? std::string() : prefix.substr(0, prefix.size() - 1);
-  char* specs[] = {spec.data()};
-  if (!spec.empty()) options.pathspec = {specs, 1};
-  git_diff* raw_diff = nullptr;
-  if (git_diff_tree_to_index(&raw_diff, repo, tree.get(), index.get(), &options) != 0) return true;
-  const Diff staged(raw_diff);
-  if (git_diff_num_deltas(staged.get()) > 0) return true;
 
-  struct stat index_stat {};
-  if (const char* path = git_index_path(index.get());
-      path == nullptr || stat(path, &index_stat) != 0) {
-    return true;
+  // Nothing is staged below the prefix when the tree the index would write
+  // for it, which git keeps in the index, is HEAD's; else the index and
+  // HEAD's tree are compared entry by entry.
+  std::optional<LoadedIndex> loaded = read_index_file(repo);
+  const bool staged_same = loaded && tree && [&] {
+    const auto cached = cached_tree_id(loaded->index, prefix);
+    if (!cached) return false;
+    git_oid head_id = *git_tree_id(tree.get());
+    if (!prefix.empty()) {
+      git_tree_entry* raw_entry = nullptr;
+      if (git_tree_entry_bypath(&raw_entry, tree.get(),
+                                prefix.substr(0, prefix.size() - 1).c_str()) != 0) {
+        return false;
+      }
+      const TreeEntry entry(raw_entry);
+      if (git_tree_entry_type(entry.get()) != GIT_OBJECT_TREE) return false;
+      head_id = *git_tree_entry_id(entry.get());
+    }
+    return std::memcmp(head_id.id, cached->data(), cached->size()) == 0;
+  }();
+  if (!staged_same) {
+    git_index* raw_index = nullptr;
+    if (git_repository_index(&raw_index, repo) != 0) return true;
+    const Index index(raw_index);
+    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+    options.flags = GIT_DIFF_IGNORE_SUBMODULES | GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    std::string spec = prefix.empty() ? std::string() : prefix.substr(0, prefix.size() - 1);
+    char* specs[] = {spec.data()};
+    if (!spec.empty()) options.pathspec = {specs, 1};
+    git_diff* raw_diff = nullptr;
+    if (git_diff_tree_to_index(&raw_diff, repo, tree.get(), index.get(), &options) != 0) {
+      return true;
+    }
+    const Diff staged(raw_diff);
+    if (git_diff_num_deltas(staged.get()) > 0) return true;
+    if (!loaded) {
+      loaded.emplace();
+      loaded->index = from_libgit2(index.get());
+      const char* path = git_index_path(index.get());
+      loaded->has_file = path != nullptr && stat(path, &loaded->facts) == 0;
+    }
   }
+  if (!loaded->has_file) return true;
+  const struct stat& index_stat = loaded->facts;
   int file_mode = 1;
   git_config* raw_config = nullptr;
   if (git_repository_config_snapshot(&raw_config, repo) == 0) {
@@ -525,21 +633,19 @@ bool differs_from_head(git_repository* repo, const std::string& prefix,
   if (top_fd.get() < 0) return true;
   std::string open_dir;
   UniqueFd dir_fd(-1);
-  const std::size_t count = git_index_entrycount(index.get());
-  for (std::size_t i = 0; i < count; ++i) {
-    const git_index_entry* entry = git_index_get_byindex(index.get(), i);
-    if (entry == nullptr) continue;
-    const std::string_view path = entry->path;
+  const GitIndex& index = loaded->index;
+  for (const GitIndexEntry& entry : index.entries) {
+    const std::string_view path = index.path(entry);
     if (!path.starts_with(prefix)) continue;
-    if (GIT_INDEX_ENTRY_STAGE(entry) != 0) return true;  // a conflict
-    if (entry->mode == GIT_FILEMODE_COMMIT) continue;    // a submodule
+    if (entry.stage() != 0) return true;            // a conflict
+    if (entry.mode == kGitModeSubmodule) continue;  // a submodule
     // Left out of a sparse checkout, or marked unchanged: git does not look.
-    if ((entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0 ||
-        (entry->flags & GIT_INDEX_ENTRY_VALID) != 0) {
+    if ((entry.flags_extended & kGitIndexSkipWorktree) != 0 ||
+        (entry.flags & kGitIndexAssumeValid) != 0) {
       continue;
     }
     if (const SeenFile* file = seen_regular(seen, path.substr(prefix.size()))) {
-      const Verdict verdict = by_facts(*entry, *file, index_stat, file_mode != 0);
+      const Verdict verdict = by_facts(entry, *file, index_stat, file_mode != 0);
       if (verdict == Verdict::differs) return true;
       if (verdict == Verdict::same) continue;
     }
@@ -554,7 +660,7 @@ bool differs_from_head(git_repository* repo, const std::string& prefix,
       if (dir_fd.get() < 0) return true;  // its directory is gone
     }
     const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    if (entry_differs(repo, *entry, dir_fd.get(), name.c_str(), top + std::string(path), index_stat,
+    if (entry_differs(repo, entry, dir_fd.get(), name.c_str(), top + std::string(path), index_stat,
                       file_mode != 0)) {
       return true;
     }
