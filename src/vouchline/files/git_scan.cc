@@ -554,12 +554,14 @@ bool entry_differs(git_repository* repo, const GitIndexEntry& entry, int dir_fd,
 }
 
 // What `seen` says of the project-relative `path`: null when it does not
-// list it as a regular file.
-const SeenFile* seen_regular(const SeenFiles* seen, std::string_view path) {
+// list it as a regular file. The paths are asked in order, so the search
+// goes on from `from`, the place of the path asked before.
+const SeenFile* seen_regular(const SeenFiles* seen, std::string_view path, std::size_t& from) {
   if (seen == nullptr) return nullptr;
-  const auto at = std::lower_bound(seen->paths.begin(), seen->paths.end(), path);
-  if (at == seen->paths.end() || *at != path) return nullptr;
-  const SeenFile& file = seen->seen[static_cast<std::size_t>(at - seen->paths.begin())];
+  const std::vector<std::string>& paths = seen->paths;
+  while (from < paths.size() && paths[from] < path) ++from;
+  if (from == paths.size() || paths[from] != path) return nullptr;
+  const SeenFile& file = seen->seen[from];
   return S_ISREG(file.mode) ? &file : nullptr;
 }
 
@@ -634,6 +636,7 @@ bool differs_from_head(git_repository* repo, const std::string& prefix,
   std::string open_dir;
   UniqueFd dir_fd(-1);
   const GitIndex& index = loaded->index;
+  std::size_t seen_from = 0;
   for (const GitIndexEntry& entry : index.entries) {
     const std::string_view path = index.path(entry);
     if (!path.starts_with(prefix)) continue;
@@ -644,7 +647,7 @@ bool differs_from_head(git_repository* repo, const std::string& prefix,
         (entry.flags & kGitIndexAssumeValid) != 0) {
       continue;
     }
-    if (const SeenFile* file = seen_regular(seen, path.substr(prefix.size()))) {
+    if (const SeenFile* file = seen_regular(seen, path.substr(prefix.size()), seen_from)) {
       const Verdict verdict = by_facts(entry, *file, index_stat, file_mode != 0);
       if (verdict == Verdict::differs) return true;
       if (verdict == Verdict::same) continue;

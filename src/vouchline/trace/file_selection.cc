@@ -56,10 +56,18 @@ std::vector<UnknownType> merge_kinds(const std::vector<KindCounts>& counts, std:
   return out;
 }
 
-// Whether the project-relative `path` is a file root or lies below a root.
+// The roots as written, in the form paths are compared with.
+std::vector<std::string> normalized(const std::vector<std::string>& roots) {
+  std::vector<std::string> out;
+  out.reserve(roots.size());
+  for (const std::string& root : roots) out.push_back(normalize_root(root));
+  return out;
+}
+
+// Whether the project-relative `path` is a file root or lies below a root
+// (`roots` normalized).
 bool under_roots(const std::vector<std::string>& roots, std::string_view path) {
-  return std::any_of(roots.begin(), roots.end(), [&](const std::string& raw) {
-    const std::string root = normalize_root(raw);
+  return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
     return root.empty() || path == root ||
            (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
   });
@@ -90,7 +98,7 @@ Error git_unusable(const Manifest& manifest, const Error& why) {
 std::optional<Error> empty_root(const Manifest& manifest, const std::vector<std::string>& tracked,
                                 const std::vector<std::string>& untracked) {
   for (std::size_t i = 0; i < manifest.roots.size(); ++i) {
-    const std::vector<std::string> one = {manifest.roots[i]};
+    const std::vector<std::string> one = {normalize_root(manifest.roots[i])};
     const auto holds = [&](const std::string& path) { return under_roots(one, path); };
     if (std::any_of(tracked.begin(), tracked.end(), holds) ||
         std::any_of(untracked.begin(), untracked.end(), holds)) {
@@ -113,9 +121,10 @@ std::optional<Error> empty_root(const Manifest& manifest, const std::vector<std:
 std::vector<std::string> git_selected(const std::vector<std::string>& listed,
                                       const Manifest& manifest, KindCounts& unknown) {
   const std::vector<IgnorePattern>& exclude = manifest.exclude;
+  const std::vector<std::string> roots = normalized(manifest.roots);
   std::vector<std::string> files;
   for (const std::string& path : listed) {
-    if (!under_roots(manifest.roots, path) || in_excluded_dir(exclude, path)) continue;
+    if (!under_roots(roots, path) || in_excluded_dir(exclude, path)) continue;
     if (language_for_path(path) == nullptr) {
       if (!is_excluded(exclude, path, false)) count_kind(unknown, path);
     } else if (!is_excluded(exclude, path, false)) {
