@@ -824,9 +824,10 @@ Result<std::set<std::string, std::less<>>> git_changed_files(const fs::path& pro
   return out;
 }
 
-WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<std::string>& files,
-                               unsigned threads, const FileVisitor& visit,
-                               std::vector<SeenFile>* seen) {
+WalkOutcome visit_listed_files(
+    const fs::path& project_root, const std::vector<std::string>& files, unsigned threads,
+    const FileVisitor& visit, std::vector<SeenFile>* seen,
+    const std::function<bool(unsigned worker, std::string_view path)>& wanted) {
   WalkOutcome outcome;
   if (seen != nullptr) seen->assign(files.size(), SeenFile{});
   const std::string root = project_root.string();
@@ -854,6 +855,7 @@ WalkOutcome visit_listed_files(const fs::path& project_root, const std::vector<s
       for (std::size_t i = begin; i < end; ++i) {
         const std::string& path = files[i];
         try {
+          if (wanted && !wanted(worker, path)) continue;
           const std::size_t slash = path.rfind('/');
           const std::string dir =
               slash == std::string::npos ? std::string() : path.substr(0, slash);

@@ -101,9 +101,12 @@ std::string shareable_remote_url(std::string_view url);
 // without following links. A file link is not followed but listed as
 // skipped; a file missing from the work tree (deleted, not yet committed) is
 // passed over. Each file comes to the visit already open (WalkedFile::fd).
-// With `seen`, (*seen)[k] is what was seen of files[k].
-WalkOutcome visit_listed_files(const std::filesystem::path& project_root,
-                               const std::vector<std::string>& files, unsigned threads,
-                               const FileVisitor& visit, std::vector<SeenFile>* seen = nullptr);
+// With `seen`, (*seen)[k] is what was seen of files[k]. With `wanted`, a
+// file it refuses (asked from the worker that would visit it) is neither
+// opened nor visited.
+WalkOutcome visit_listed_files(
+    const std::filesystem::path& project_root, const std::vector<std::string>& files,
+    unsigned threads, const FileVisitor& visit, std::vector<SeenFile>* seen = nullptr,
+    const std::function<bool(unsigned worker, std::string_view path)>& wanted = {});
 
 }  // namespace vouchline

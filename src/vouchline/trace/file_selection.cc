@@ -116,43 +116,61 @@ std::optional<Error> empty_root(const Manifest& manifest, const std::vector<std:
   return std::nullopt;
 }
 
-// Of the files git would commit, those under the roots, not excluded, that
-// some row reads; the others of no known type are counted in `unknown`.
-std::vector<std::string> git_selected(const std::vector<std::string>& listed,
-                                      const Manifest& manifest, KindCounts& unknown) {
-  const std::vector<IgnorePattern>& exclude = manifest.exclude;
-  const std::vector<std::string> roots = normalized(manifest.roots);
-  std::vector<std::string> files;
-  for (const std::string& path : listed) {
-    if (!under_roots(roots, path) || in_excluded_dir(exclude, path)) continue;
-    if (language_for_path(path) == nullptr) {
-      if (!is_excluded(exclude, path, false)) count_kind(unknown, path);
-    } else if (!is_excluded(exclude, path, false)) {
-      files.push_back(path);
-    }
+// Which of the files git would commit are scanned: those under the roots,
+// not excluded, that some row reads; the others of no known type are
+// counted. Built once per selection; asked from any worker.
+class GitSelection {
+ public:
+  explicit GitSelection(const Manifest& manifest)
+      : exclude_(manifest.exclude), roots_(normalized(manifest.roots)) {}
+
+  // Whether `path` is scanned; when it is not and is of no known type, it is
+  // counted in `unknown`.
+  bool wanted(std::string_view path, KindCounts& unknown) const {
+    if (!under_roots(roots_, path) || in_excluded_dir(exclude_, path)) return false;
+    const bool known = language_for_path(path) != nullptr;
+    if (is_excluded(exclude_, path, false)) return false;
+    if (!known) count_kind(unknown, path);
+    return known;
   }
-  return files;
-}
+
+  std::vector<std::string> selected(const std::vector<std::string>& listed,
+                                    KindCounts& unknown) const {
+    std::vector<std::string> files;
+    for (const std::string& path : listed) {
+      if (wanted(path, unknown)) files.push_back(path);
+    }
+    return files;
+  }
+
+ private:
+  const std::vector<IgnorePattern>& exclude_;
+  std::vector<std::string> roots_;
+};
 
 // Visits the files git would commit: the tracked ones, told by the index,
 // are read while the untracked ones are looked for on a thread of their own.
+// Which tracked files are scanned is asked by the workers as they go, and
+// every tracked file is in `tracked_seen`, with what was seen of those read.
 Result<WalkOutcome> visit_git_files(const std::filesystem::path& root, const Manifest& manifest,
-                                    unsigned workers, const FileVisitor& visit, KindCounts& unknown,
-                                    SeenFiles& tracked_seen) {
+                                    unsigned workers, const FileVisitor& visit,
+                                    std::vector<KindCounts>& unknown, SeenFiles& tracked_seen) {
   auto index = git_index_files(root);
   if (!index) return git_unusable(manifest, index.error());
   std::future<Result<std::vector<std::string>>> looked_for =
       std::async(std::launch::async, [&index] { return git_untracked_files(index.value()); });
-  tracked_seen.paths = git_selected(index.value().tracked, manifest, unknown);
-  WalkOutcome tracked =
-      visit_listed_files(root, tracked_seen.paths, workers, visit, &tracked_seen.seen);
+  const GitSelection selection(manifest);
+  const std::vector<std::string>& listed = index.value().tracked;
+  WalkOutcome tracked = visit_listed_files(root, listed, workers, visit, &tracked_seen.seen,
+                                           [&](unsigned worker, std::string_view path) {
+                                             return selection.wanted(path, unknown[worker]);
+                                           });
   auto untracked = looked_for.get();
   if (!untracked) return git_unusable(manifest, untracked.error());
-  if (auto error = empty_root(manifest, index.value().tracked, untracked.value())) {
-    return *std::move(error);
-  }
+  if (auto error = empty_root(manifest, listed, untracked.value())) return *std::move(error);
   WalkOutcome rest =
-      visit_listed_files(root, git_selected(untracked.value(), manifest, unknown), workers, visit);
+      visit_listed_files(root, selection.selected(untracked.value(), unknown[0]), workers, visit);
+  tracked_seen.paths = std::move(index.value().tracked);
   // As one walk would end: the error whose place sorts first, the links in path order.
   ErrorLog errors;
   for (WalkOutcome* part : {&tracked, &rest}) {
@@ -179,7 +197,7 @@ Result<FileSelection> visit_selected_files(const std::filesystem::path& project_
   FileSelection out;
   if (manifest.git) {
     auto visited =
-        visit_git_files(project_root, manifest, workers, visit, unknown[0], out.tracked_seen);
+        visit_git_files(project_root, manifest, workers, visit, unknown, out.tracked_seen);
     if (!visited) return visited.error();
     walk = std::move(visited).value();
   } else {
