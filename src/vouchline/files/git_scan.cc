@@ -275,6 +275,14 @@ Result<LoadedIndex> load_index(git_repository* repo) {
   return out;
 }
 
+}  // namespace
+
+struct GitIndexRead {
+  LoadedIndex loaded;
+};
+
+namespace {
+
 // Lists the untracked files below one directory of the work tree.
 class UntrackedWalk {
  public:
@@ -391,7 +399,8 @@ Result<GitIndexFiles> git_index_files(const fs::path& project_root) {
 
   auto index = load_index(repo);
   if (!index) return index.error();
-  const GitIndex& entries = index.value().index;
+  out.index = std::make_shared<const GitIndexRead>(GitIndexRead{std::move(index).value()});
+  const GitIndex& entries = out.index->loaded.index;
   out.tracked.reserve(entries.entries.size());
   for (const GitIndexEntry& entry : entries.entries) {
     const auto rel = below(entries.path(entry), out.prefix);
@@ -579,11 +588,15 @@ bool differs_from_head(git_repository* repo, const std::string& prefix,
   }
   const Tree tree(raw_tree);
 
+  // The scan's index, when it read one, else the file's.
+  const SeenFiles* seen = seen_files ? seen_files() : nullptr;
+  const bool shared = seen != nullptr && seen->index != nullptr;
+  std::optional<LoadedIndex> own = shared ? std::nullopt : read_index_file(repo);
+  const LoadedIndex* loaded = shared ? &seen->index->loaded : own ? &*own : nullptr;
   // Nothing is staged below the prefix when the tree the index would write
   // for it, which git keeps in the index, is HEAD's; else the index and
   // HEAD's tree are compared entry by entry.
-  std::optional<LoadedIndex> loaded = read_index_file(repo);
-  const bool staged_same = loaded && tree && [&] {
+  const bool staged_same = loaded != nullptr && tree && [&] {
     const auto cached = cached_tree_id(loaded->index, prefix);
     if (!cached) return false;
     git_oid head_id = *git_tree_id(tree.get());
@@ -614,11 +627,12 @@ bool differs_from_head(git_repository* repo, const std::string& prefix,
     }
     const Diff staged(raw_diff);
     if (git_diff_num_deltas(staged.get()) > 0) return true;
-    if (!loaded) {
-      loaded.emplace();
-      loaded->index = from_libgit2(index.get());
+    if (loaded == nullptr) {
+      own.emplace();
+      own->index = from_libgit2(index.get());
       const char* path = git_index_path(index.get());
-      loaded->has_file = path != nullptr && stat(path, &loaded->facts) == 0;
+      own->has_file = path != nullptr && stat(path, &own->facts) == 0;
+      loaded = &*own;
     }
   }
   if (!loaded->has_file) return true;
@@ -629,7 +643,6 @@ bool differs_from_head(git_repository* repo, const std::string& prefix,
     const Config config(raw_config);
     if (git_config_get_bool(&file_mode, config.get(), "core.filemode") != 0) file_mode = 1;
   }
-  const SeenFiles* seen = seen_files ? seen_files() : nullptr;
   const std::string top = git_repository_workdir(repo);
   const UniqueFd top_fd(open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (top_fd.get() < 0) return true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,13 +30,18 @@ Result<std::vector<std::string>> git_listed_files(const std::filesystem::path& p
 // root, with the ignore rules that hold across the repository, and then,
 // from that alone (no libgit2 object: any thread may run it), the untracked
 // files. Errors as git_listed_files'.
+// The index as git_index_files read it, which git_head may read again from
+// (see SeenFiles).
+struct GitIndexRead;
+
 struct GitIndexFiles {
-  std::vector<std::string> tracked;          // project-relative, sorted, each once
-  std::vector<std::string> submodules;       // project-relative, sorted; never entered
-  std::string work_tree;                     // the work tree's top
-  std::string prefix;                        // the project root from the top: "" or "sub/dir/"
-  std::vector<IgnorePattern> info_exclude;   // the repository's info/exclude
-  std::vector<IgnorePattern> excludes_file;  // core.excludesFile, or git's default for it
+  std::vector<std::string> tracked;           // project-relative, sorted, each once
+  std::vector<std::string> submodules;        // project-relative, sorted; never entered
+  std::string work_tree;                      // the work tree's top
+  std::string prefix;                         // the project root from the top: "" or "sub/dir/"
+  std::vector<IgnorePattern> info_exclude;    // the repository's info/exclude
+  std::vector<IgnorePattern> excludes_file;   // core.excludesFile, or git's default for it
+  std::shared_ptr<const GitIndexRead> index;  // what the files were read from
 };
 Result<GitIndexFiles> git_index_files(const std::filesystem::path& project_root);
 // The untracked files below the project root that no ignore rule covers,
@@ -70,6 +76,9 @@ struct SeenFile {
 struct SeenFiles {
   std::vector<std::string> paths;  // project-relative, sorted
   std::vector<SeenFile> seen;
+  // The index the paths were listed from, when there was one: read again
+  // from here rather than from the file.
+  std::shared_ptr<const GitIndexRead> index;
 };
 
 // What a report says of the commit a project stands at.
@@ -83,8 +92,8 @@ struct GitHead {
 // Cheap on big trees: untracked files are not looked for, and tracked ones
 // are compared by the index's cached file facts, so only files touched since
 // the index was written are read. Never writes the index. When `seen` is
-// given it is called once, after the staged changes are known and before
-// the work tree is looked at; the regular files it lists (null: none) are
+// given it is called once, before the index is read (the index it carries,
+// if any, is used instead); the regular files it lists (null: none) are
 // compared by what it says of them, and only files it does not list, or
 // whose facts cannot settle it, are looked at again.
 std::optional<GitHead> git_head(const std::filesystem::path& project_root,

@@ -494,7 +494,7 @@ TEST(GitHead, ComparesTheFilesAScanSawByWhatItSaw) {
   const std::vector<std::pair<SeenFile, bool>> table = {
       {as_on_disk, false}, {grown, true}, {not_read, false}};
   for (const auto& [seen_a, modified] : table) {
-    const SeenFiles seen{{"a.rs"}, {seen_a}};
+    const SeenFiles seen{{"a.rs"}, {seen_a}, nullptr};
     int asked = 0;
     const auto facts = git_head(tree.root(), [&]() -> const SeenFiles* {
       ++asked;
@@ -507,6 +507,18 @@ TEST(GitHead, ComparesTheFilesAScanSawByWhatItSaw) {
   const auto nothing_seen = git_head(tree.root(), [] { return nullptr; });
   ASSERT_TRUE(nothing_seen.has_value());
   EXPECT_FALSE(nothing_seen->modified);
+  // The index the scan listed its files from is the one compared: with the
+  // index file gone since, the tree is not taken for modified.
+  auto listed = git_index_files(tree.root());
+  ASSERT_TRUE(listed.ok());
+  const SeenFiles with_index{{"a.rs"}, {as_on_disk}, listed.value().index};
+  fs::remove(tree.root() / ".git/index");
+  const auto from_listing = git_head(tree.root(), [&] { return &with_index; });
+  ASSERT_TRUE(from_listing.has_value());
+  EXPECT_FALSE(from_listing->modified);
+  const auto from_the_file = git_head(tree.root(), [] { return nullptr; });
+  ASSERT_TRUE(from_the_file.has_value());
+  EXPECT_TRUE(from_the_file->modified);
 }
 
 TEST(GitHead, RemoteAddressesLoseCredentialsAndBecomeUris) {

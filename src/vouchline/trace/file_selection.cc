@@ -171,6 +171,7 @@ Result<WalkOutcome> visit_git_files(const std::filesystem::path& root, const Man
   WalkOutcome rest =
       visit_listed_files(root, selection.selected(untracked.value(), unknown[0]), workers, visit);
   tracked_seen.paths = std::move(index.value().tracked);
+  tracked_seen.index = std::move(index.value().index);
   // As one walk would end: the error whose place sorts first, the links in path order.
   ErrorLog errors;
   for (WalkOutcome* part : {&tracked, &rest}) {
