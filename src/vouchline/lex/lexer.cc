@@ -48,6 +48,9 @@ class Lexer {
 
  public:
   Lexer(const Syntax& syntax, std::string_view text) : s_(syntax), t_(text), n_(text.size()) {
+    // Room for a span every 32 bytes, more than most code holds, so the list
+    // seldom moves as it grows; room never written costs no memory.
+    spans_.reserve(n_ / 32 + 8);
     for (const BlockComment& b : s_.block_comments) mark(b.open);
     for (std::string_view l : s_.line_comments) mark(l);
     if (s_.code_escapes) interesting_['\\'] = true;
@@ -960,6 +963,11 @@ void mark_docstrings(std::string_view t, std::vector<Span>& spans) {
     if (c == '\n') {
       if (depth == 0) end_statement();
       ++i;
+      continue;
+    }
+    if (c == ' ' || c == '\t') {  // indentation, or blanks between words: no span starts there
+      while (i + 8 <= t.size() && std::memcmp(t.data() + i, "        ", 8) == 0) i += 8;
+      while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
       continue;
     }
     if (is_space(c)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -20,12 +21,19 @@ std::vector<Span> read_make(const Syntax& shell, std::string_view text);
 
 // ASCII helpers shared by the readers. Bytes of UTF-8 sequences count as word
 // characters so identifiers in any script stay whole.
-inline bool is_word_char(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-         u >= 0x80;
+// By table: one load where the readers test every byte of a word.
+inline constexpr std::array<bool, 256> kWordBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int u = 0; u < 256; ++u) {
+    bytes[u] = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+               u == '_' || u >= 0x80;
+  }
+  return bytes;
+}();
+constexpr bool is_word_char(char c) {
+  return kWordBytes[static_cast<unsigned char>(c)];
 }
-inline bool is_space(char c) {
+constexpr bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
