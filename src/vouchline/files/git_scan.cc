@@ -211,14 +211,15 @@ struct Mapping {
 };
 
 struct LoadedIndex {
-  Mapping bytes;  // the index file, which `index` views
+  Mapping bytes;  // the index file's bytes, which `index` views
   GitIndex index;
   struct stat facts {};
   bool has_file = true;  // false: there is no index file (nothing staged yet)
 };
 
-// Mapped with its pages at once: the file is in the page cache after git
-// wrote it, and reading it into fresh memory would fault page by page.
+// Read into memory whose pages are all made at once: on fresh memory every
+// page would otherwise fault on its own as the read fills it. Read, not
+// mapped: a mapped file cut short by another program would kill the run.
 std::optional<LoadedIndex> read_index_file(git_repository* repo) {
   const std::string path = std::string(git_repository_path(repo)) + "index";
   const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -229,9 +230,19 @@ std::optional<LoadedIndex> read_index_file(git_repository* repo) {
     return std::nullopt;
   }
   const auto size = static_cast<std::size_t>(facts.st_size);
-  Mapping bytes(mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0), size);
+  Mapping bytes(mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0),
+                size);
   if (bytes.at == MAP_FAILED) return std::nullopt;
-  auto parsed = parse_git_index(std::string_view(static_cast<const char*>(bytes.at), size));
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd.get(), static_cast<char*>(bytes.at) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;  // cut short since: what was read is parsed, and refused if broken
+    got += static_cast<std::size_t>(n);
+  }
+  auto parsed = parse_git_index(std::string_view(static_cast<const char*>(bytes.at), got));
   if (!parsed) return std::nullopt;
   return LoadedIndex{std::move(bytes), std::move(*parsed), facts, true};
 }
