@@ -297,8 +297,8 @@ namespace {
 // Lists the untracked files below one directory of the work tree.
 class UntrackedWalk {
  public:
-  UntrackedWalk(IgnoreRules& rules, const std::vector<std::string>& tracked,
-                const std::vector<std::string>& gitlinks, std::size_t prefix_size,
+  UntrackedWalk(IgnoreRules& rules, const std::vector<std::string_view>& tracked,
+                const std::vector<std::string_view>& gitlinks, std::size_t prefix_size,
                 std::vector<std::string>& out)
       : rules_(rules),
         tracked_(tracked),
@@ -391,8 +391,8 @@ class UntrackedWalk {
   }
 
   IgnoreRules& rules_;
-  const std::vector<std::string>& tracked_;   // project-relative, sorted
-  const std::vector<std::string>& gitlinks_;  // project-relative, sorted
+  const std::vector<std::string_view>& tracked_;   // project-relative, sorted
+  const std::vector<std::string_view>& gitlinks_;  // project-relative, sorted
   std::size_t prefix_size_;
   std::vector<std::string>& out_;
   ReadBuffer buffer_;
@@ -416,12 +416,13 @@ Result<GitIndexFiles> git_index_files(const fs::path& project_root) {
   for (const GitIndexEntry& entry : entries.entries) {
     const auto rel = below(entries.path(entry), out.prefix);
     if (!rel) continue;
-    std::vector<std::string>& list = entry.mode == kGitModeSubmodule ? out.submodules : out.tracked;
+    std::vector<std::string_view>& list =
+        entry.mode == kGitModeSubmodule ? out.submodules : out.tracked;
     // The stages of a conflict are one file; the entries come in path order.
-    if (list.empty() || list.back() != *rel) list.emplace_back(*rel);
+    if (list.empty() || list.back() != *rel) list.push_back(*rel);
   }
   // libgit2 keeps a case-insensitive repository's index in that order.
-  for (std::vector<std::string>* list : {&out.tracked, &out.submodules}) {
+  for (std::vector<std::string_view>* list : {&out.tracked, &out.submodules}) {
     if (!std::is_sorted(list->begin(), list->end())) {
       std::sort(list->begin(), list->end());
       list->erase(std::unique(list->begin(), list->end()), list->end());
@@ -477,7 +478,8 @@ Result<std::vector<std::string>> git_listed_files(const fs::path& project_root) 
   if (!index) return index.error();
   auto untracked = git_untracked_files(index.value());
   if (!untracked) return untracked.error();
-  std::vector<std::string> out = std::move(index.value().tracked);
+  const std::vector<std::string_view>& tracked = index.value().tracked;
+  std::vector<std::string> out(tracked.begin(), tracked.end());
   const auto middle = static_cast<std::ptrdiff_t>(out.size());
   out.insert(out.end(), std::make_move_iterator(untracked.value().begin()),
              std::make_move_iterator(untracked.value().end()));
@@ -578,7 +580,7 @@ bool entry_differs(git_repository* repo, const GitIndexEntry& entry, int dir_fd,
 // goes on from `from`, the place of the path asked before.
 const SeenFile* seen_regular(const SeenFiles* seen, std::string_view path, std::size_t& from) {
   if (seen == nullptr) return nullptr;
-  const std::vector<std::string>& paths = seen->paths;
+  const std::vector<std::string_view>& paths = seen->paths;
   while (from < paths.size() && paths[from] < path) ++from;
   if (from == paths.size() || paths[from] != path) return nullptr;
   const SeenFile& file = seen->seen[from];
@@ -849,7 +851,7 @@ Result<std::set<std::string, std::less<>>> git_changed_files(const fs::path& pro
 }
 
 WalkOutcome visit_listed_files(
-    const fs::path& project_root, const std::vector<std::string>& files, unsigned threads,
+    const fs::path& project_root, const std::vector<std::string_view>& files, unsigned threads,
     const FileVisitor& visit, std::vector<SeenFile>* seen,
     const std::function<bool(unsigned worker, std::string_view path)>& wanted) {
   WalkOutcome outcome;
@@ -871,26 +873,27 @@ WalkOutcome visit_listed_files(
   // one file usually serves the next.
   auto work = [&](unsigned worker) {
     std::string open_dir;
+    std::string name;  // the file's name, NUL-terminated for the open
     UniqueFd dir_fd(-1);
     while (true) {
       const std::size_t begin = next.fetch_add(kBatch);
       if (begin >= files.size()) return;
       const std::size_t end = std::min(begin + kBatch, files.size());
       for (std::size_t i = begin; i < end; ++i) {
-        const std::string& path = files[i];
+        const std::string_view path = files[i];
         try {
           if (wanted && !wanted(worker, path)) continue;
           const std::size_t slash = path.rfind('/');
-          const std::string dir =
-              slash == std::string::npos ? std::string() : path.substr(0, slash);
-          const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+          const std::string_view dir =
+              slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+          name.assign(slash == std::string_view::npos ? path : path.substr(slash + 1));
           if (dir_fd.get() < 0 || dir != open_dir) {
             dir_fd = UniqueFd(open_beneath(root_fd.get(), dir, O_PATH | O_DIRECTORY));
             const int err = errno;  // before anything that may change it (a copy, a message)
-            open_dir = dir;
+            open_dir.assign(dir);
             if (dir_fd.get() < 0) {
               // A directory gone from the work tree holds no file to scan.
-              if (err != ENOENT) fail(io_error(dir, "cannot open directory", err));
+              if (err != ENOENT) fail(io_error(std::string(dir), "cannot open directory", err));
               continue;
             }
           }
@@ -903,15 +906,17 @@ WalkOutcome visit_listed_files(
             const int err = errno;
             if (err == ELOOP) {
               const std::lock_guard lock(mutex);
-              skipped.push_back(SkippedLink{path, "a link git tracks as a link; not followed"});
+              skipped.push_back(
+                  SkippedLink{std::string(path), "a link git tracks as a link; not followed"});
             } else if (err != ENOENT) {
-              fail(io_error(path, "cannot read", err));
+              fail(io_error(std::string(path), "cannot read", err));
             }
             continue;  // deleted in the work tree: not a file to scan
           }
           struct stat st {};
           if (fstat(file.get(), &st) != 0) {
-            fail(io_error(path, "cannot inspect", errno));
+            const int err = errno;
+            fail(io_error(std::string(path), "cannot inspect", err));
             continue;
           }
           if (!S_ISREG(st.st_mode)) continue;  // a tracked file replaced by a directory, say

@@ -35,8 +35,10 @@ Result<std::vector<std::string>> git_listed_files(const std::filesystem::path& p
 struct GitIndexRead;
 
 struct GitIndexFiles {
-  std::vector<std::string> tracked;           // project-relative, sorted, each once
-  std::vector<std::string> submodules;        // project-relative, sorted; never entered
+  // Project-relative and sorted, viewed in `index`: the files, each once,
+  // and the submodules, never entered.
+  std::vector<std::string_view> tracked;
+  std::vector<std::string_view> submodules;
   std::string work_tree;                      // the work tree's top
   std::string prefix;                         // the project root from the top: "" or "sub/dir/"
   std::vector<IgnorePattern> info_exclude;    // the repository's info/exclude
@@ -74,7 +76,7 @@ struct SeenFile {
 
 // The files a visit of listed files saw: seen[k] is what it saw of paths[k].
 struct SeenFiles {
-  std::vector<std::string> paths;  // project-relative, sorted
+  std::vector<std::string_view> paths;  // project-relative, sorted; kept alive by `index`
   std::vector<SeenFile> seen;
   // The index the paths were listed from, when there was one: read again
   // from here rather than from the file.
@@ -114,7 +116,7 @@ std::string shareable_remote_url(std::string_view url);
 // file it refuses (asked from the worker that would visit it) is neither
 // opened nor visited.
 WalkOutcome visit_listed_files(
-    const std::filesystem::path& project_root, const std::vector<std::string>& files,
+    const std::filesystem::path& project_root, const std::vector<std::string_view>& files,
     unsigned threads, const FileVisitor& visit, std::vector<SeenFile>* seen = nullptr,
     const std::function<bool(unsigned worker, std::string_view path)>& wanted = {});
 

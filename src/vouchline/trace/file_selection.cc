@@ -95,11 +95,12 @@ Error git_unusable(const Manifest& manifest, const Error& why) {
 
 // A root under which git would commit nothing (ignored, say) would pass in
 // silence: it is named instead. `tracked` and `untracked` are sorted.
-std::optional<Error> empty_root(const Manifest& manifest, const std::vector<std::string>& tracked,
+std::optional<Error> empty_root(const Manifest& manifest,
+                                const std::vector<std::string_view>& tracked,
                                 const std::vector<std::string>& untracked) {
   for (std::size_t i = 0; i < manifest.roots.size(); ++i) {
     const std::vector<std::string> one = {normalize_root(manifest.roots[i])};
-    const auto holds = [&](const std::string& path) { return under_roots(one, path); };
+    const auto holds = [&](std::string_view path) { return under_roots(one, path); };
     if (std::any_of(tracked.begin(), tracked.end(), holds) ||
         std::any_of(untracked.begin(), untracked.end(), holds)) {
       continue;
@@ -160,7 +161,7 @@ Result<WalkOutcome> visit_git_files(const std::filesystem::path& root, const Man
   std::future<Result<std::vector<std::string>>> looked_for =
       std::async(std::launch::async, [&index] { return git_untracked_files(index.value()); });
   const GitSelection selection(manifest);
-  const std::vector<std::string>& listed = index.value().tracked;
+  const std::vector<std::string_view>& listed = index.value().tracked;
   WalkOutcome tracked = visit_listed_files(root, listed, workers, visit, &tracked_seen.seen,
                                            [&](unsigned worker, std::string_view path) {
                                              return selection.wanted(path, unknown[worker]);
@@ -168,9 +169,10 @@ Result<WalkOutcome> visit_git_files(const std::filesystem::path& root, const Man
   auto untracked = looked_for.get();
   if (!untracked) return git_unusable(manifest, untracked.error());
   if (auto error = empty_root(manifest, listed, untracked.value())) return *std::move(error);
-  WalkOutcome rest =
-      visit_listed_files(root, selection.selected(untracked.value(), unknown[0]), workers, visit);
-  tracked_seen.paths = std::move(index.value().tracked);
+  const std::vector<std::string> others = selection.selected(untracked.value(), unknown[0]);
+  WalkOutcome rest = visit_listed_files(
+      root, std::vector<std::string_view>(others.begin(), others.end()), workers, visit);
+  tracked_seen.paths = std::move(index.value().tracked);  // views kept alive by the index
   tracked_seen.index = std::move(index.value().index);
   // As one walk would end: the error whose place sorts first, the links in path order.
   ErrorLog errors;
