@@ -58,7 +58,6 @@ std::optional<GitIndex> parse_git_index(std::string_view bytes) {
   out.entries.reserve(count);
   std::string& built = out.built;
   const unsigned char* at = data + kHeaderBytes;
-  std::string_view previous;  // the last entry's path
   for (std::uint32_t i = 0; i < count; ++i) {
     if (static_cast<std::size_t>(end - at) < kEntryFixedBytes) return std::nullopt;
     const unsigned char* const start = at;
@@ -79,15 +78,15 @@ std::optional<GitIndex> parse_git_index(std::string_view bytes) {
     std::size_t path_start = 0;
     std::size_t path_size = 0;
     if (version == 4) {
-      // The previous path less its last `strip` bytes, then this one's own.
-      // The previous path is the end of `built`, which may move as it grows.
+      // The previous path (the end of `built`) less its last `strip` bytes,
+      // then this one's own.
+      const std::size_t previous = out.entries.empty() ? 0 : out.entries.back().path_size;
       const auto strip = read_varint(at, end);
-      if (!strip || *strip > previous.size()) return std::nullopt;
+      if (!strip || *strip > previous) return std::nullopt;
       const auto* nul = static_cast<const unsigned char*>(std::memchr(at, 0, end - at));
       if (nul == nullptr) return std::nullopt;
-      const std::size_t previous_at = built.size() - previous.size();
       path_start = built.size();
-      built.append(built, previous_at, previous.size() - *strip);
+      built.append(built, path_start - previous, previous - *strip);
       built.append(reinterpret_cast<const char*>(at), nul - at);
       path_size = built.size() - path_start;
       at = nul + 1;
@@ -116,16 +115,12 @@ std::optional<GitIndex> parse_git_index(std::string_view bytes) {
     }
     e.path_offset = static_cast<std::uint32_t>(path_start);
     e.path_size = static_cast<std::uint32_t>(path_size);
-    const std::string_view path = out.path(e);
     // In order of path, then stage, each once: else the fuller reader sorts it out.
-    if (i > 0) {
-      const int order =
-          path.compare(version == 4 ? std::string_view(built).substr(path_start - previous.size(),
-                                                                     previous.size())
-                                    : previous);
-      if (order < 0 || (order == 0 && e.stage() <= out.entries.back().stage())) return std::nullopt;
+    if (!out.entries.empty()) {
+      const GitIndexEntry& last = out.entries.back();
+      const int order = out.path(e).compare(out.path(last));
+      if (order < 0 || (order == 0 && e.stage() <= last.stage())) return std::nullopt;
     }
-    previous = path;
     out.entries.push_back(e);
   }
 

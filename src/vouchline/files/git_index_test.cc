@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "support/git_repo.h"
 #include "support/temp_tree.h"
@@ -17,13 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::git;
 using test_support::TempTree;
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // What libgit2 reads from the index file at `path`, in the reader's terms.
 struct Seen {
@@ -74,8 +65,8 @@ std::vector<Seen> by_reader(const GitIndex& index) {
 
 // A repository whose index holds what the reader must tell apart: nested
 // directories whose names sort around "/", an executable, a link and the
-// three stages of a conflict. Returns the index file's path.
-fs::path make_repository(const TempTree& tree) {
+// three stages of a conflict.
+void make_repository(const TempTree& tree) {
   tree.write("a.rs", "one\n");
   tree.write("sub/b.rs", "two\n");
   tree.write("sub/deeper/c.rs", "three\n");
@@ -100,12 +91,12 @@ fs::path make_repository(const TempTree& tree) {
   const std::string theirs = head();
   git(tree.root(), {"checkout", "-q", "main"});
   git(tree.root(), {"read-tree", "-m", base, ours, theirs});  // a.rs in conflict
-  return tree.root() / ".git/index";
 }
 
 TEST(GitIndexReader, ReadsWhatLibgit2ReadsInEveryVersion) {
   TempTree tree;
-  const fs::path index_path = make_repository(tree);
+  make_repository(tree);
+  const fs::path index_path = tree.root() / ".git/index";
   struct Row {
     char version;
     std::vector<std::vector<std::string>> steps;
@@ -124,7 +115,7 @@ TEST(GitIndexReader, ReadsWhatLibgit2ReadsInEveryVersion) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "version " << int{row.version});
     for (const auto& step : row.steps) git(tree.root(), step);
-    const std::string bytes = read_bytes(index_path);
+    const std::string bytes = tree.read(".git/index");
     ASSERT_GT(bytes.size(), 8U);
     ASSERT_EQ(bytes[7], row.version);
     const auto read = parse_git_index(bytes);
@@ -156,8 +147,7 @@ TEST(GitIndexReader, CachedTreesAreTheTreesGitWouldWrite) {
   tree.write("sub/other/d.rs", "four\n");
   tree.write("sub-not/e.rs", "five\n");
   test_support::git_init_and_commit(tree.root());
-  const fs::path index_path = tree.root() / ".git/index";
-  std::string bytes = read_bytes(index_path);
+  std::string bytes = tree.read(".git/index");
   auto read = parse_git_index(bytes);
   ASSERT_TRUE(read.has_value());
   for (const char* dir : {"", "sub/", "sub/deeper/", "sub/other/", "sub-not/"}) {
@@ -170,7 +160,7 @@ TEST(GitIndexReader, CachedTreesAreTheTreesGitWouldWrite) {
   // Staging a file invalidates the trees above it, and only those.
   tree.write("sub/deeper/c.rs", "changed\n");
   git(tree.root(), {"add", "sub/deeper/c.rs"});
-  bytes = read_bytes(index_path);
+  bytes = tree.read(".git/index");
   read = parse_git_index(bytes);
   ASSERT_TRUE(read.has_value());
   for (const char* dir : {"", "sub/", "sub/deeper/"})
@@ -185,7 +175,8 @@ TEST(GitIndexReader, CachedTreesAreTheTreesGitWouldWrite) {
 // the entries that are whole; it never reads past the bytes it is given.
 TEST(GitIndexReader, DamagedIndexesAreRefusedOrReadAsTheyStand) {
   TempTree tree;
-  const std::string bytes = read_bytes(make_repository(tree));
+  make_repository(tree);
+  const std::string bytes = tree.read(".git/index");
   const auto whole = parse_git_index(bytes);
   ASSERT_TRUE(whole.has_value());
   const std::vector<Seen> entries = by_reader(*whole);

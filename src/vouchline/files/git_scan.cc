@@ -194,10 +194,7 @@ std::vector<IgnorePattern> excludes_file_patterns(git_repository* repo, ReadBuff
   return ignore_file_patterns(buffer.text());
 }
 
-// The index as its file stands, with the file's facts (its modification
-// time tells which entries may be racy). Read by parse_git_index when it can,
-// which costs a small part of what libgit2's reader does (no checksum, no
-// allocation per entry); else by libgit2. Read only, never refreshed.
+// Memory from mmap, unmapped when it goes out of scope.
 struct Mapping {
   void* at = MAP_FAILED;
   std::size_t size = 0;
@@ -210,6 +207,10 @@ struct Mapping {
   }
 };
 
+// The index as its file stands, with the file's facts (its modification
+// time tells which entries may be racy). Read by parse_git_index when it can,
+// which costs a small part of what libgit2's reader does (no checksum, no
+// allocation per entry); else by libgit2. Read only, never refreshed.
 struct LoadedIndex {
   Mapping bytes;  // the index file's bytes, which `index` views
   GitIndex index;
@@ -247,9 +248,12 @@ std::optional<LoadedIndex> read_index_file(git_repository* repo) {
   return LoadedIndex{std::move(bytes), std::move(*parsed), facts, true};
 }
 
-// libgit2's reading of the index as a GitIndex.
-GitIndex from_libgit2(git_index* index) {
-  GitIndex out;
+// libgit2's reading of the index, with its file's facts.
+LoadedIndex from_libgit2(git_index* index) {
+  LoadedIndex loaded;
+  const char* path = git_index_path(index);
+  loaded.has_file = path != nullptr && stat(path, &loaded.facts) == 0;
+  GitIndex& out = loaded.index;
   const std::size_t count = git_index_entrycount(index);
   out.entries.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -268,7 +272,7 @@ GitIndex from_libgit2(git_index* index) {
     std::memcpy(e.id.data(), entry->id.id, e.id.size());
     out.entries.push_back(e);
   }
-  return out;
+  return loaded;
 }
 
 // The index, by parse_git_index or else by libgit2, whose error is kept.
@@ -279,11 +283,7 @@ Result<LoadedIndex> load_index(git_repository* repo) {
     return Error{"git_error", "", "cannot read the index: " + last_git_error()};
   }
   const Index index(raw_index);
-  LoadedIndex out;
-  out.index = from_libgit2(index.get());
-  const char* path = git_index_path(index.get());
-  out.has_file = path != nullptr && stat(path, &out.facts) == 0;
-  return out;
+  return from_libgit2(index.get());
 }
 
 }  // namespace
@@ -640,13 +640,7 @@ bool differs_from_head(git_repository* repo, const std::string& prefix,
     }
     const Diff staged(raw_diff);
     if (git_diff_num_deltas(staged.get()) > 0) return true;
-    if (loaded == nullptr) {
-      own.emplace();
-      own->index = from_libgit2(index.get());
-      const char* path = git_index_path(index.get());
-      own->has_file = path != nullptr && stat(path, &own->facts) == 0;
-      loaded = &*own;
-    }
+    if (loaded == nullptr) loaded = &own.emplace(from_libgit2(index.get()));
   }
   if (!loaded->has_file) return true;
   const struct stat& index_stat = loaded->facts;
