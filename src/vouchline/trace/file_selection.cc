@@ -135,9 +135,10 @@ class GitSelection {
     return known;
   }
 
-  std::vector<std::string> selected(const std::vector<std::string>& listed,
-                                    KindCounts& unknown) const {
-    std::vector<std::string> files;
+  // The scanned ones of `listed`, viewed there.
+  std::vector<std::string_view> selected(const std::vector<std::string>& listed,
+                                         KindCounts& unknown) const {
+    std::vector<std::string_view> files;
     for (const std::string& path : listed) {
       if (wanted(path, unknown)) files.push_back(path);
     }
@@ -169,9 +170,8 @@ Result<WalkOutcome> visit_git_files(const std::filesystem::path& root, const Man
   auto untracked = looked_for.get();
   if (!untracked) return git_unusable(manifest, untracked.error());
   if (auto error = empty_root(manifest, listed, untracked.value())) return *std::move(error);
-  const std::vector<std::string> others = selection.selected(untracked.value(), unknown[0]);
-  WalkOutcome rest = visit_listed_files(
-      root, std::vector<std::string_view>(others.begin(), others.end()), workers, visit);
+  WalkOutcome rest =
+      visit_listed_files(root, selection.selected(untracked.value(), unknown[0]), workers, visit);
   tracked_seen.paths = std::move(index.value().tracked);  // views kept alive by the index
   tracked_seen.index = std::move(index.value().index);
   // As one walk would end: the error whose place sorts first, the links in path order.
