@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "reqif_text.h"
 #include "vouchline/lex/tags.h"
 #include "vouchline/scan/languages.h"
 #include "vouchline/scan/scan.h"
@@ -359,86 +360,6 @@ std::string markdown_requirements(std::size_t count) {
   return text;
 }
 
-// A ReqIF export of 50,000 SPEC-OBJECTs: id, name, XHTML text and
-// enumeration stages each, in one document two levels deep, with a
-// "refines" relation for every tenth.
-std::string reqif_export(std::size_t count) {
-  std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
-<REQ-IF xmlns="http://www.omg.org/spec/ReqIF/20110401/reqif.xsd" xmlns:xhtml="http://www.w3.org/1999/xhtml">
-  <THE-HEADER><REQ-IF-HEADER IDENTIFIER="h"><TITLE>Bench</TITLE></REQ-IF-HEADER></THE-HEADER>
-  <CORE-CONTENT>
-    <REQ-IF-CONTENT>
-      <DATATYPES>
-        <DATATYPE-DEFINITION-STRING IDENTIFIER="dt-s" LONG-NAME="String" MAX-LENGTH="1000"/>
-        <DATATYPE-DEFINITION-XHTML IDENTIFIER="dt-x" LONG-NAME="XHTML"/>
-        <DATATYPE-DEFINITION-ENUMERATION IDENTIFIER="dt-e" LONG-NAME="Stages">
-          <SPECIFIED-VALUES>
-            <ENUM-VALUE IDENTIFIER="ev-impl" LONG-NAME="impl"/>
-            <ENUM-VALUE IDENTIFIER="ev-unit" LONG-NAME="unit"/>
-          </SPECIFIED-VALUES>
-        </DATATYPE-DEFINITION-ENUMERATION>
-      </DATATYPES>
-      <SPEC-TYPES>
-        <SPEC-OBJECT-TYPE IDENTIFIER="sot" LONG-NAME="Requirement">
-          <SPEC-ATTRIBUTES>
-            <ATTRIBUTE-DEFINITION-STRING IDENTIFIER="ad-id" LONG-NAME="ReqIF.ForeignID"/>
-            <ATTRIBUTE-DEFINITION-STRING IDENTIFIER="ad-name" LONG-NAME="ReqIF.Name"/>
-            <ATTRIBUTE-DEFINITION-XHTML IDENTIFIER="ad-text" LONG-NAME="ReqIF.Text"/>
-            <ATTRIBUTE-DEFINITION-ENUMERATION IDENTIFIER="ad-stages" LONG-NAME="Stages" MULTI-VALUED="true"/>
-          </SPEC-ATTRIBUTES>
-        </SPEC-OBJECT-TYPE>
-        <SPEC-RELATION-TYPE IDENTIFIER="srt" LONG-NAME="refines"/>
-      </SPEC-TYPES>
-      <SPEC-OBJECTS>
-)";
-  for (std::size_t i = 0; i < count; ++i) {
-    text += fmt::format(
-        R"(        <SPEC-OBJECT IDENTIFIER="so-{0}" LAST-CHANGE="2024-03-01T10:00:00+01:00">
-          <TYPE><SPEC-OBJECT-TYPE-REF>sot</SPEC-OBJECT-TYPE-REF></TYPE>
-          <VALUES>
-            <ATTRIBUTE-VALUE-STRING THE-VALUE="REQ-{0:06}"><DEFINITION><ATTRIBUTE-DEFINITION-STRING-REF>ad-id</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION></ATTRIBUTE-VALUE-STRING>
-            <ATTRIBUTE-VALUE-STRING THE-VALUE="Requirement number {0}"><DEFINITION><ATTRIBUTE-DEFINITION-STRING-REF>ad-name</ATTRIBUTE-DEFINITION-STRING-REF></DEFINITION></ATTRIBUTE-VALUE-STRING>
-            <ATTRIBUTE-VALUE-XHTML><DEFINITION><ATTRIBUTE-DEFINITION-XHTML-REF>ad-text</ATTRIBUTE-DEFINITION-XHTML-REF></DEFINITION>
-              <THE-VALUE><xhtml:div><xhtml:p>The system <xhtml:b>shall</xhtml:b> handle case {0} within the agreed time &amp; report it.</xhtml:p></xhtml:div></THE-VALUE>
-            </ATTRIBUTE-VALUE-XHTML>
-            <ATTRIBUTE-VALUE-ENUMERATION><DEFINITION><ATTRIBUTE-DEFINITION-ENUMERATION-REF>ad-stages</ATTRIBUTE-DEFINITION-ENUMERATION-REF></DEFINITION>
-              <VALUES><ENUM-VALUE-REF>ev-impl</ENUM-VALUE-REF><ENUM-VALUE-REF>ev-unit</ENUM-VALUE-REF></VALUES>
-            </ATTRIBUTE-VALUE-ENUMERATION>
-          </VALUES>
-        </SPEC-OBJECT>
-)",
-        i);
-  }
-  text += "      </SPEC-OBJECTS>\n      <SPEC-RELATIONS>\n";
-  for (std::size_t i = 10; i < count; i += 10) {
-    text += fmt::format(
-        "        <SPEC-RELATION IDENTIFIER=\"rel-{}\"><TYPE><SPEC-RELATION-TYPE-REF>srt"
-        "</SPEC-RELATION-TYPE-REF></TYPE><SOURCE><SPEC-OBJECT-REF>so-{}</SPEC-OBJECT-REF></SOURCE>"
-        "<TARGET><SPEC-OBJECT-REF>so-{}</SPEC-OBJECT-REF></TARGET></SPEC-RELATION>\n",
-        i, i, i - 1);
-  }
-  text +=
-      "      </SPEC-RELATIONS>\n      <SPECIFICATIONS>\n        <SPECIFICATION "
-      "IDENTIFIER=\"spec\" LONG-NAME=\"software\"><CHILDREN>\n";
-  for (std::size_t i = 0; i < count; i += 100) {
-    text += fmt::format(
-        "          <SPEC-HIERARCHY IDENTIFIER=\"sh-{0}\"><OBJECT><SPEC-OBJECT-REF>so-{0}"
-        "</SPEC-OBJECT-REF></OBJECT><CHILDREN>\n",
-        i);
-    for (std::size_t j = i + 1; j < i + 100 && j < count; ++j) {
-      text += fmt::format(
-          "            <SPEC-HIERARCHY IDENTIFIER=\"sh-{0}\"><OBJECT><SPEC-OBJECT-REF>so-{0}"
-          "</SPEC-OBJECT-REF></OBJECT></SPEC-HIERARCHY>\n",
-          j);
-    }
-    text += "          </CHILDREN></SPEC-HIERARCHY>\n";
-  }
-  text +=
-      "        </CHILDREN></SPECIFICATION>\n      </SPECIFICATIONS>\n    </REQ-IF-CONTENT>\n"
-      "  </CORE-CONTENT>\n</REQ-IF>\n";
-  return text;
-}
-
 constexpr std::size_t kBenchRequirements = 50'000;
 
 // Each run must read every requirement back; a failure stops the benchmark
@@ -468,7 +389,7 @@ void BM_ReadMarkdownRequirements(benchmark::State& state) {
 BENCHMARK(BM_ReadMarkdownRequirements)->Unit(benchmark::kMillisecond);
 
 void BM_ReadReqif(benchmark::State& state) {
-  static const std::string text = reqif_export(kBenchRequirements);
+  static const std::string text = vouchline_bench::reqif_bench_export(kBenchRequirements);
   vouchline::ReqifSettings settings;
   settings.stages_attribute = "Stages";
   settings.parent_relation = "refines";
